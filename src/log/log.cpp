@@ -1,0 +1,52 @@
+#include "log/log.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+namespace voxmere::log {
+namespace {
+
+std::atomic<bool> verbose{false};
+std::mutex mu;
+std::FILE* file = nullptr;
+
+}  // namespace
+
+MaybeError Initialize(bool verboseFlag) {
+    verbose = verboseFlag;
+    std::lock_guard lock(mu);
+    if (file != nullptr) std::fclose(file);
+    // "w+" creates or truncates, for reading and writing, with the permissions the user's umask
+    // allows.
+    file = std::fopen("log.txt", "w+");
+    if (file == nullptr) {
+        return makeError("Failed to open log file: {}\n", std::strerror(errno));
+    }
+    std::setvbuf(file, nullptr, _IONBF, 0);
+    return std::nullopt;
+}
+
+void Terminate() {
+    std::lock_guard lock(mu);
+    if (file != nullptr) std::fclose(file);
+    file = nullptr;
+}
+
+bool verboseEnabled() { return verbose.load(std::memory_order_relaxed); }
+
+void writeLine(std::string_view text) {
+    std::string line;
+    line.reserve(text.size() + 1);
+    line.append(text);
+    line += '\n';
+    std::lock_guard lock(mu);
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fflush(stdout);
+    if (file != nullptr) std::fwrite(line.data(), 1, line.size(), file);
+}
+
+}  // namespace voxmere::log

@@ -1,0 +1,37 @@
+#pragma once
+// The application log: one line per call to log.txt in the starting directory and to standard
+// output, written at once. Callers put their own prefix ("Microphone: ", "UI: ", ...) into the
+// text; the log adds nothing.
+
+#include <string_view>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "log/gofmt.h"
+#include "messaging/error.h"
+
+namespace voxmere::log {
+
+// Stores the verbose flag and opens (creating or truncating) log.txt in the working directory.
+MaybeError Initialize(bool verbose);
+// Closes the file; later lines go to standard output only.
+void Terminate();
+
+bool verboseEnabled();
+// Writes the text and a newline, as one line, to standard output and the file.
+void writeLine(std::string_view text);
+
+template <class... Args>
+void Info(fmt::format_string<Args...> format, Args&&... args) {
+    writeLine(fmt::format(format, std::forward<Args>(args)...));
+}
+
+// Formats nothing at all unless verbose logging is on.
+template <class... Args>
+void Verbose(fmt::format_string<Args...> format, Args&&... args) {
+    if (!verboseEnabled()) return;
+    writeLine(fmt::format(format, std::forward<Args>(args)...));
+}
+
+}  // namespace voxmere::log

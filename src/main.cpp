@@ -1,0 +1,11 @@
+#include "master/master.h"
+#include "master/quit_signals.h"
+#include "settings/settings.h"
+
+int main(int argc, char** argv) {
+    voxmere::master::QuitSignals quitSignals;
+    voxmere::master::Services services;
+    services.readSettings = [argc, argv] { return voxmere::settings::Initialize(argc, argv); };
+    voxmere::master::Start(services);
+    return 0;
+}

@@ -1,0 +1,28 @@
+#pragma once
+// The supervisor: reads the settings, starts the services in order, waits for a quit request or
+// an error, stops the services in order and waits for every task to end.
+
+#include <functional>
+
+#include "messaging/error.h"
+#include "messaging/wait_group.h"
+
+namespace voxmere::master {
+
+using StartService = std::function<void(messaging::WaitGroup&)>;
+
+// How the supervisor reaches the parts it drives. A service without a start function is not
+// started: its requests are dropped and its quit signal is never sent.
+struct Services {
+    std::function<MaybeError()> readSettings;
+    StartService startUi;
+    StartService startInterpreter;
+    // Creates the back end named by the recognizer setting and starts it.
+    StartService startRecognizer;
+    StartService startMicrophone;
+};
+
+// Runs the whole life of the program; returns once every service has ended.
+void Start(const Services& services);
+
+}  // namespace voxmere::master

@@ -1,0 +1,16 @@
+#pragma once
+// Turns the terminal's interrupt and terminate requests (Ctrl+C, kill, closing the console) into
+// a quit request for the supervisor, so that the program always ends through its normal shutdown.
+
+namespace voxmere::master {
+
+class QuitSignals {
+public:
+    // Call before any other thread starts, so that every thread inherits the signal handling.
+    QuitSignals();
+    ~QuitSignals();
+    QuitSignals(const QuitSignals&) = delete;
+    QuitSignals& operator=(const QuitSignals&) = delete;
+};
+
+}  // namespace voxmere::master

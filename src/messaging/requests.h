@@ -1,0 +1,109 @@
+#pragma once
+// The request records that travel between the services, and their type codes. Code 0 is always
+// Unspecified and ignored by the receiver.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "messaging/channel.h"
+
+namespace voxmere::settings {
+struct RecognitionBias;
+}
+
+namespace voxmere::messaging {
+
+enum MasterRequestType : std::int64_t {
+    MasterRequestType_Unspecified = 0,
+    MasterRequestType_Quit = 1,
+};
+
+enum MicrophoneRequestType : std::int64_t {
+    MicrophoneRequestType_Unspecified = 0,
+    MicrophoneRequestType_MicrophoneOff = 1,
+    MicrophoneRequestType_MicrophoneOn = 2,
+    MicrophoneRequestType_DynamicSettingsUpdate = 3,
+};
+
+enum RecognizerRequestType : std::int64_t {
+    RecognizerRequestType_Unspecified = 0,
+    RecognizerRequestType_Buffer = 1,
+    RecognizerRequestType_BufferFloat32 = 2,
+    RecognizerRequestType_BiasUpdate = 3,
+};
+
+enum InterpreterRequestType : std::int64_t {
+    InterpreterRequestType_Unspecified = 0,
+    InterpreterRequestType_Utterance = 1,
+    InterpreterRequestType_MicrophoneClickOff = 2,
+    InterpreterRequestType_OpenHelp = 3,
+    InterpreterRequestType_ScalingUpdate = 4,
+};
+
+enum UiRequestType : std::int64_t {
+    UiRequestType_Unspecified = 0,
+    UiRequestType_OpenGuideGrid = 1,
+    UiRequestType_OpenGuidePixels = 2,
+    UiRequestType_OpenGuideScreen = 3,
+    UiRequestType_SelectGuide = 4,
+    UiRequestType_CloseGuide = 5,
+    UiRequestType_MicrophoneDisable = 6,
+    UiRequestType_MicrophoneOff = 7,
+    UiRequestType_MicrophoneOn = 8,
+    UiRequestType_MicrophonePause = 9,
+    UiRequestType_ActiveModeUpdate = 10,
+    UiRequestType_UtteranceInfo = 11,
+    UiRequestType_UtteranceComplete = 12,
+    UiRequestType_ErrorMessageBox = 13,
+    UiRequestType_OpenSetup = 14,
+    UiRequestType_KeyPress = 15,
+};
+
+struct MasterRequest {
+    MasterRequestType Type = MasterRequestType_Unspecified;
+};
+
+struct MicrophoneRequest {
+    MicrophoneRequestType Type = MicrophoneRequestType_Unspecified;
+};
+
+using BiasList = std::vector<std::shared_ptr<const settings::RecognitionBias>>;
+
+struct RecognizerRequest {
+    RecognizerRequestType Type = RecognizerRequestType_Unspecified;
+    // 16-bit signed little-endian mono samples; empty marks the end of the utterance.
+    std::vector<std::uint8_t> Buffer;
+    // Float samples; empty marks the end of the utterance.
+    std::vector<float> BufferFloat32;
+    // Every bias that applies now; the records belong to the loaded mode tables.
+    BiasList ActiveBiases;
+};
+
+struct InterpreterRequest {
+    InterpreterRequestType Type = InterpreterRequestType_Unspecified;
+    std::string Utterance;
+    // Display scaling of the primary monitor, 1.0 = 96 dots per inch.
+    double Scaling = 0;
+};
+
+struct UiScreenLabel {
+    std::int64_t X = 0;
+    std::int64_t Y = 0;
+};
+
+// The UI service answers a CloseGuide by putting true into this one-slot channel.
+using CloseGuideReply = std::shared_ptr<Channel<bool>>;
+
+struct UiRequest {
+    UiRequestType Type = UiRequestType_Unspecified;
+    std::int64_t GuideSelection = 0;
+    CloseGuideReply CloseGuideChannel;
+    std::vector<std::string> ActiveStates;
+    std::vector<std::string> ActiveModes;
+    std::string Text;
+    std::vector<UiScreenLabel> ScreenLabels;
+};
+
+}  // namespace voxmere::messaging

@@ -1,0 +1,45 @@
+#pragma once
+// The process-wide settings: finding the data directory and reading its settings, numbers and
+// mode files. Filled once at start-up; afterwards only the interpreter's reload changes the
+// numbers and the modes.
+
+#include <string>
+#include <utility>
+
+#include "messaging/error.h"
+#include "settings/settings_data.h"
+
+namespace voxmere::settings {
+
+inline constexpr int AudioSampleRate = 16000;
+inline constexpr int AudioByteDepth = 2;
+inline constexpr int AudioBuffersPerSecond = 10;
+inline constexpr int AudioMaxBuffers = AudioBuffersPerSecond * 30;
+inline constexpr int AudioSamplesPerBuffer = AudioSampleRate / AudioBuffersPerSecond;
+
+enum AudioDataFormatType : int { AudioDataFormatInt16 = 0, AudioDataFormatFloat32 = 1 };
+
+inline constexpr const char* Version = "1.09";
+
+extern SettingsData Settings;
+// Set while the settings are read, before any service starts; read-only afterwards.
+extern AudioDataFormatType AudioDataFormat;
+
+extern const std::string settingsFileName;
+extern const std::string numbersFileName;
+extern const std::string modeFilesDirectory;
+
+// Parses the command line, opens the log, finds the data directory (which becomes the working
+// directory) and reads the settings, numbers and mode files.
+MaybeError Initialize(int argc, char** argv);
+
+// Re-reads config/numbers.yaml; on failure the previous numbers stay.
+MaybeError ReadNumberSettings();
+
+// Reads config/modes/*.yaml into Settings.Modes, writes the help pages and compiles the biases.
+MaybeError ReadModeFiles();
+
+// The warnings collected while reading mode files, separated by blank lines; empties the list.
+std::string GetErrorMessages();
+
+}  // namespace voxmere::settings

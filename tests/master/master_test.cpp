@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "master/master.h"
+#include "messaging/channels.h"
+
+namespace voxmere::master {
+namespace {
+
+using namespace messaging;
+
+// Stands in for all services: one task that takes the quit signals in the order the supervisor
+// sends them, and the UI's requests.
+class FakeServices {
+public:
+    ~FakeServices() {
+        if (task_.joinable()) task_.join();
+        InterpreterChannel.reset();
+        MicrophoneChannel.reset();
+        RecognizerChannel.reset();
+        UiChannel.reset();
+        MasterChannel.reset();
+        ErrorChannel.reset();
+    }
+
+    Services services(MaybeError settingsError) {
+        Services s;
+        s.readSettings = [settingsError] { return settingsError; };
+        s.startUi = starter("ui");
+        s.startInterpreter = starter("interpreter");
+        s.startRecognizer = starter("recognizer");
+        s.startMicrophone = starter("microphone");
+        return s;
+    }
+
+    std::vector<std::string> started, quitOrder;
+    std::vector<UiRequest> uiRequests;
+
+private:
+    StartService starter(const std::string& name) {
+        return [this, name](WaitGroup& waitGroup) {
+            started.push_back(name);
+            waitGroup.add();
+            ++running_;
+            if (name == "ui") task_ = std::thread([this, &waitGroup] { run(waitGroup); });
+        };
+    }
+
+    void run(WaitGroup& waitGroup) {
+        Select select;
+        select.on(InterpreterQuitChannel, [&](bool) { quitOrder.push_back("interpreter"); })
+            .on(MicrophoneQuitChannel, [&](bool) { quitOrder.push_back("microphone"); })
+            .on(RecognizerQuitChannel, [&](bool) { quitOrder.push_back("recognizer"); })
+            .on(UiQuitChannel, [&](bool) { quitOrder.push_back("ui"); })
+            .on(UiChannel, [&](UiRequest request) { uiRequests.push_back(std::move(request)); });
+        while (quitOrder.empty() || quitOrder.back() != "ui") select.wait();
+        while (auto request = UiChannel.tryReceive()) uiRequests.push_back(std::move(*request));
+        for (int i = 0; i < running_; ++i) waitGroup.done();
+    }
+
+    std::thread task_;
+    int running_ = 0;
+};
+
+TEST(Supervisor, StartsInOrderAndStopsInTheShutdownOrder) {
+    FakeServices fake;
+    MasterChannel.send(MasterRequest{MasterRequestType_Unspecified});
+    MasterChannel.send(MasterRequest{MasterRequestType_Quit});
+    Start(fake.services(std::nullopt));
+    EXPECT_EQ(fake.started, (std::vector<std::string>{"ui", "interpreter", "recognizer", "microphone"}));
+    EXPECT_EQ(fake.quitOrder, (std::vector<std::string>{"interpreter", "microphone", "recognizer", "ui"}));
+    EXPECT_TRUE(fake.uiRequests.empty());
+}
+
+TEST(Supervisor, SettingsFailureStartsOnlyTheUiAndTellsItTwice) {
+    FakeServices fake;
+    MasterChannel.send(MasterRequest{MasterRequestType_Quit});
+    Start(fake.services(Error("Could not find settings file")));
+    EXPECT_EQ(fake.started, (std::vector<std::string>{"ui"}));
+    EXPECT_EQ(fake.quitOrder, (std::vector<std::string>{"ui"}));
+    ASSERT_EQ(fake.uiRequests.size(), 2u);
+    EXPECT_EQ(fake.uiRequests[0].Type, UiRequestType_ErrorMessageBox);
+    EXPECT_EQ(fake.uiRequests[0].Text, "Could not find settings file");
+    EXPECT_EQ(fake.uiRequests[1].Type, UiRequestType_MicrophoneDisable);
+}
+
+TEST(Supervisor, InTheDegradedStateRequestsToStoppedServicesNeverBlock) {
+    FakeServices fake;
+    std::thread supervisor([&] { Start(fake.services(Error("bad settings"))); });
+    // Far more than the channels hold: each send must return at once.
+    for (int i = 0; i < 250; ++i) {
+        InterpreterChannel.send(InterpreterRequest{InterpreterRequestType_OpenHelp});
+        MicrophoneChannel.send(MicrophoneRequest{MicrophoneRequestType_DynamicSettingsUpdate});
+    }
+    EXPECT_EQ(InterpreterChannel.size(), 0u);
+    MasterChannel.send(MasterRequest{MasterRequestType_Quit});
+    supervisor.join();
+    EXPECT_EQ(fake.quitOrder, (std::vector<std::string>{"ui"}));
+}
+
+TEST(Supervisor, AnErrorEndsTheProgramLikeAQuitRequest) {
+    FakeServices fake;
+    ErrorChannel.send(Error("Microphone: open error: Invalid device"));
+    Start(fake.services(std::nullopt));
+    EXPECT_EQ(fake.quitOrder, (std::vector<std::string>{"interpreter", "microphone", "recognizer", "ui"}));
+}
+
+TEST(Supervisor, ServicesThatDoNotExistYetAreNeitherStartedNorSignalled) {
+    MasterChannel.send(MasterRequest{MasterRequestType_Quit});
+    Services services;
+    services.readSettings = [] { return MaybeError{}; };
+    Start(services);  // would hang on a quit send if it signalled a missing service
+    InterpreterChannel.send(InterpreterRequest{InterpreterRequestType_Utterance});
+    EXPECT_EQ(InterpreterChannel.size(), 0u);
+    InterpreterChannel.reset();
+    MicrophoneChannel.reset();
+    RecognizerChannel.reset();
+    UiChannel.reset();
+}
+
+}  // namespace
+}  // namespace voxmere::master
