@@ -24,7 +24,7 @@ MaybeError Initialize(bool verboseFlag) {
     // allows.
     file = std::fopen("log.txt", "w+");
     if (file == nullptr) {
-        return makeError("Failed to open log file: {}\n", std::strerror(errno));
+        return makeError("Failed to open log file: open log.txt: {}\n", std::strerror(errno));
     }
     std::setvbuf(file, nullptr, _IONBF, 0);
     return std::nullopt;

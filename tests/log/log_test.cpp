@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "log/log.h"
+
+namespace voxmere::log {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs each test in a fresh directory, since the log file lies in the working directory.
+class LogTest : public testing::Test {
+protected:
+    void SetUp() override {
+        previous_ = fs::current_path();
+        const std::string test = testing::UnitTest::GetInstance()->current_test_info()->name();
+        directory_ = fs::temp_directory_path() / ("voxmere-log-" + test);
+        fs::remove_all(directory_);
+        fs::create_directories(directory_);
+        fs::current_path(directory_);
+    }
+    void TearDown() override {
+        Terminate();
+        fs::current_path(previous_);
+        fs::remove_all(directory_);
+    }
+    static std::string fileText() {
+        std::ifstream in("log.txt", std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    fs::path previous_, directory_;
+};
+
+TEST_F(LogTest, WritesEachLineToTheFileAtOnceAndUnchanged) {
+    ASSERT_FALSE(Initialize(false).has_value());
+    testing::internal::CaptureStdout();
+    Info("Microphone: level {}% of {}", 50, "100%d");
+    Info("Interpreter processing words: {}", list(std::vector<std::string>{"a", "b"}));
+    const std::string expected = "Microphone: level 50% of 100%d\nInterpreter processing words: [a b]\n";
+    EXPECT_EQ(fileText(), expected) << "lines must reach the file before the log is closed";
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), expected);
+}
+
+TEST_F(LogTest, VerboseLinesOnlyWithTheFlag) {
+    ASSERT_FALSE(Initialize(false).has_value());
+    Verbose("hidden {}", 1);
+    Info("shown");
+    ASSERT_FALSE(Initialize(true).has_value());
+    Verbose("now {}", "shown");
+    EXPECT_EQ(fileText(), "now shown\n");
+}
+
+TEST_F(LogTest, EachStartTruncatesTheFile) {
+    ASSERT_FALSE(Initialize(false).has_value());
+    Info("first run");
+    Terminate();
+    ASSERT_FALSE(Initialize(false).has_value());
+    Info("second run");
+    EXPECT_EQ(fileText(), "second run\n");
+}
+
+TEST_F(LogTest, AfterTerminateLinesGoToStandardOutputOnly) {
+    ASSERT_FALSE(Initialize(false).has_value());
+    Terminate();
+    testing::internal::CaptureStdout();
+    Info("late line");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "late line\n");
+    EXPECT_EQ(fileText(), "");
+}
+
+TEST_F(LogTest, AFailedOpenIsReportedAndLoggingGoesOn) {
+    fs::create_directory("log.txt");  // a directory cannot be opened as the log file, even by root
+    const MaybeError error = Initialize(false);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->message().rfind("Failed to open log file: ", 0), 0u) << error->message();
+    EXPECT_EQ(error->message().back(), '\n');
+    testing::internal::CaptureStdout();
+    Info("still logging");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "still logging\n");
+}
+
+TEST_F(LogTest, LinesFromManyThreadsNeverInterleave) {
+    ASSERT_FALSE(Initialize(false).has_value());
+    testing::internal::CaptureStdout();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([t] {
+            for (int i = 0; i < 200; ++i) Info("thread {} line {} {}", t, i, std::string(100, 'x'));
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    testing::internal::GetCapturedStdout();
+    std::istringstream lines(fileText());
+    std::string line;
+    int count = 0;
+    while (std::getline(lines, line)) {
+        ++count;
+        EXPECT_EQ(line.rfind("thread ", 0), 0u);
+        EXPECT_EQ(line.substr(line.size() - 100), std::string(100, 'x'));
+    }
+    EXPECT_EQ(count, 800);
+}
+
+}  // namespace
+}  // namespace voxmere::log
