@@ -1,11 +1,13 @@
 #include "master/master.h"
 #include "master/quit_signals.h"
+#include "platform/process.h"
 #include "settings/settings.h"
 
 int main(int argc, char** argv) {
+    voxmere::platform::ProcessSetup process(argc, argv);
     voxmere::master::QuitSignals quitSignals;
     voxmere::master::Services services;
-    services.readSettings = [argc, argv] { return voxmere::settings::Initialize(argc, argv); };
+    services.readSettings = [&process] { return voxmere::settings::Initialize(process.argc(), process.argv()); };
     voxmere::master::Start(services);
     return 0;
 }

@@ -1,31 +1,54 @@
 #include <windows.h>
 
 #include "log/log.h"
+#include "master/console_control_windows.h"
 #include "master/quit_signals.h"
 #include "messaging/channels.h"
 
 namespace voxmere::master {
 namespace {
 
-BOOL WINAPI onConsoleControl(DWORD event) {
+// Set once the program's shutdown has finished. Never closed: a handler may still be waking up
+// from it while the process exits.
+HANDLE shutdownFinished() {
+    static const HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    return event;
+}
+
+void requestQuit(DWORD event) {
+    log::Info("Received console event {}, quitting", static_cast<unsigned long>(event));
+    messaging::MasterChannel.send(messaging::MasterRequest{messaging::MasterRequestType_Quit});
+}
+
+}  // namespace
+
+BOOL WINAPI consoleControlHandler(DWORD event) {
     switch (event) {
         case CTRL_C_EVENT:
         case CTRL_BREAK_EVENT:
+            requestQuit(event);
+            return TRUE;
         case CTRL_CLOSE_EVENT:
         case CTRL_LOGOFF_EVENT:
         case CTRL_SHUTDOWN_EVENT:
-            log::Info("Received console event {}, quitting", static_cast<unsigned long>(event));
-            messaging::MasterChannel.send(messaging::MasterRequest{messaging::MasterRequestType_Quit});
+            requestQuit(event);
+            // Returning lets Windows end the process at once (and it does so anyway after a few
+            // seconds): hold it until the services have shut down in order.
+            WaitForSingleObject(shutdownFinished(), INFINITE);
             return TRUE;
         default:
             return FALSE;
     }
 }
 
-}  // namespace
+QuitSignals::QuitSignals() {
+    ResetEvent(shutdownFinished());
+    SetConsoleCtrlHandler(consoleControlHandler, TRUE);
+}
 
-QuitSignals::QuitSignals() { SetConsoleCtrlHandler(onConsoleControl, TRUE); }
-
-QuitSignals::~QuitSignals() { SetConsoleCtrlHandler(onConsoleControl, FALSE); }
+QuitSignals::~QuitSignals() {
+    SetEvent(shutdownFinished());
+    SetConsoleCtrlHandler(consoleControlHandler, FALSE);
+}
 
 }  // namespace voxmere::master
