@@ -21,8 +21,8 @@ MaybeError Initialize(bool verboseFlag) {
     std::lock_guard lock(mu);
     if (file != nullptr) std::fclose(file);
     // "w+" creates or truncates, for reading and writing, with the permissions the user's umask
-    // allows.
-    file = std::fopen("log.txt", "w+");
+    // allows; "b" keeps the lines unchanged on Windows too, where text mode would add a CR.
+    file = std::fopen("log.txt", "w+b");
     if (file == nullptr) {
         return makeError("Failed to open log file: open log.txt: {}\n", std::strerror(errno));
     }
