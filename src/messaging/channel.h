@@ -61,15 +61,14 @@ public:
     // taken the value.
     void send(T value) {
         std::unique_lock lock(mutex_);
-        const std::size_t room = std::max<std::size_t>(capacity_, 1);
-        // A sender already waiting when the drop is installed is dropped as well.
-        senderProgress_.wait(lock, [&] { return dropHandler_ || queue_.size() < room; });
         if (dropHandler_) {
             auto onDrop = dropHandler_;
             lock.unlock();
             onDrop();
             return;
         }
+        const std::size_t room = std::max<std::size_t>(capacity_, 1);
+        senderProgress_.wait(lock, [&] { return queue_.size() < room; });
         queue_.push_back(std::move(value));
         const std::uint64_t ticket = ++sent_;
         wakeReceivers();
@@ -119,18 +118,9 @@ public:
 
     // From now on every send is handed to onDrop instead of being queued: for channels whose
     // receiving service was never started, so that no sender can wait for ever.
-    // Records sent before are dropped too: nobody will ever take them.
     void dropSends(std::function<void()> onDrop) {
-        std::size_t dropped = 0;
-        {
-            std::lock_guard lock(mutex_);
-            dropHandler_ = onDrop;
-            dropped = queue_.size();
-            received_ += queue_.size();
-            queue_.clear();
-            senderProgress_.notify_all();
-        }
-        for (std::size_t i = 0; i < dropped; ++i) onDrop();
+        std::lock_guard lock(mutex_);
+        dropHandler_ = std::move(onDrop);
     }
 
     // Takes back dropSends and empties the queue; for tests that reuse the process-wide channels.

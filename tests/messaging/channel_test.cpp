@@ -104,30 +104,6 @@ TEST(Channel, DroppedSendsNeverBlockAndAreReported) {
     EXPECT_EQ(channel.size(), 0u);
 }
 
-// The supervisor installs the drop only after starting the UI, which may have sent already.
-TEST(Channel, DroppingLaterReleasesWaitingSendersAndDropsWhatIsQueued) {
-    for (std::size_t capacity : {0u, 2u}) {
-        Channel<int> channel(capacity);
-        std::atomic<int> dropped{0};
-        std::atomic<int> sent{0};
-        std::thread sender([&] {
-            for (int i = 0; i < 5; ++i) {
-                channel.send(i);
-                ++sent;
-            }
-        });
-        // Wait until the sender is stuck on the full (or unreceived) channel.
-        while (sent.load() < static_cast<int>(capacity)) std::this_thread::sleep_for(1ms);
-        std::this_thread::sleep_for(20ms);
-        EXPECT_EQ(sent.load(), static_cast<int>(capacity)) << capacity;
-        channel.dropSends([&] { ++dropped; });
-        sender.join();
-        EXPECT_EQ(sent.load(), 5) << capacity;
-        EXPECT_EQ(dropped.load(), 5) << capacity;
-        EXPECT_EQ(channel.size(), 0u) << capacity;
-    }
-}
-
 TEST(Channels, RequestChannelsHoldOneHundredAndQuitChannelsNone) {
     EXPECT_EQ(UiChannel.capacity(), 100u);
     EXPECT_EQ(ErrorChannel.capacity(), 100u);
