@@ -38,8 +38,8 @@ set(ENV{PKG_CONFIG_PATH} "")
 set(ENV{PKG_CONFIG_SYSROOT_DIR} "")
 
 # Header-only libraries copied into the prefix are found like system headers.
-set(CMAKE_C_FLAGS_INIT "-isystem \"${VOXMERE_WINDOWS_DEPS}/include\"")
-set(CMAKE_CXX_FLAGS_INIT "-isystem \"${VOXMERE_WINDOWS_DEPS}/include\"")
+set(CMAKE_C_STANDARD_INCLUDE_DIRECTORIES "${VOXMERE_WINDOWS_DEPS}/include")
+set(CMAKE_CXX_STANDARD_INCLUDE_DIRECTORIES "${VOXMERE_WINDOWS_DEPS}/include")
 
 # A statically linked runtime: the executables import only system DLLs.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
