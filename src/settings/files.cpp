@@ -76,11 +76,12 @@ MaybeError replaceFileContent(const std::string& name, std::string_view content)
     }
 
     const std::string temporaryName = name + ".tmp";
+    const fs::path temporary = toPath(temporaryName);
     if (MaybeError error = writeFile(temporaryName, content)) {
-        fs::remove(toPath(temporaryName), code);
+        // Only what this call may have written half-way is removed.
+        if (fs::is_regular_file(temporary, code)) fs::remove(temporary, code);
         return error;
     }
-    const fs::path temporary = toPath(temporaryName);
     fs::permissions(temporary, status.permissions(), fs::perm_options::replace, code);
     if (code) {
         Error error = fileError("chmod", temporaryName, code);

@@ -100,7 +100,10 @@ Flags parseCommandLine(int argc, char** argv) {
     if (result.exitStatus) {
         std::fputs(result.message.c_str(), stderr);
         std::fflush(stderr);
-        std::exit(*result.exitStatus);
+        std::fflush(stdout);
+        // At once, as a bad command line asks: other threads may already run and must not be
+        // torn down underneath.
+        std::_Exit(*result.exitStatus);
     }
     return result.flags;
 }
