@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "messaging/error.h"
+#include "settings/dynamic.h"
 #include "settings/settings_data.h"
 
 namespace voxmere::settings {

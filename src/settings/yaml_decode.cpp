@@ -1,7 +1,8 @@
 #include "settings/yaml_decode.h"
 
-#include <cerrno>
+#include <cctype>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <optional>
