@@ -80,7 +80,7 @@ TEST(Platform, NamesTheOperatingSystemAndTheExecutable) {
 
 using ExistsCheck = TempDirectoryTest;
 
-TEST_F(ExistsCheck, TellsFoundMissingAndFailed) {
+TEST_F(ExistsCheck, TellsFoundAndMissing) {
     write("present", "x");
     auto [present, noError] = exists("present");
     EXPECT_TRUE(present);
