@@ -144,14 +144,14 @@ TEST_F(MainSettings, RecognizerChecks) {
 }
 
 TEST_F(MainSettings, GoogleCredentialsAreNamedInTheEnvironment) {
-    ::unsetenv("GOOGLE_APPLICATION_CREDENTIALS");
+    ASSERT_FALSE(setEnvironmentVariable("GOOGLE_APPLICATION_CREDENTIALS", ""));
     write("config/settings.yaml", "recognizer: google_v2\n");
     write("secret_google_credentials.json", "{}");
     ASSERT_FALSE(readMainSettings());
     const char* value = std::getenv("GOOGLE_APPLICATION_CREDENTIALS");
     ASSERT_NE(value, nullptr);
     EXPECT_STREQ(value, "secret_google_credentials.json");
-    ::unsetenv("GOOGLE_APPLICATION_CREDENTIALS");
+    ASSERT_FALSE(setEnvironmentVariable("GOOGLE_APPLICATION_CREDENTIALS", ""));
 }
 
 TEST_F(MainSettings, NumbersAndModesSectionsHaveNoEffect) {
