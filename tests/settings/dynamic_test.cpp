@@ -136,8 +136,10 @@ TEST_F(DynamicSettings, TheRewriteKeepsPermissionsAndLeavesNoTemporaryFile) {
     const fs::path file = root() / "config/settings.yaml";
     const fs::perms mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
     fs::permissions(file, mode, fs::perm_options::replace);
+    // As far as the file system keeps them: Windows knows only whether a file is read-only.
+    const fs::perms kept = fs::status(file).permissions() & fs::perms::all;
     ASSERT_TRUE(SetDynamicThreshold("900").first);
-    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, mode);
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, kept);
     EXPECT_EQ(std::distance(fs::directory_iterator(root() / "config"), fs::directory_iterator()), 1);
 }
 

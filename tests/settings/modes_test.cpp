@@ -44,9 +44,15 @@ TEST_F(ModeFiles, LoadInFileNameOrderOnlyYamlFiles) {
     write("config/modes/a.yaml", "name: edit\n");
     write("config/modes/c.yml", "name: ignored\n");
     write("config/modes/d.yaml.bak", "name: ignored too\n");
-    write("config/modes/B.yaml", "name: upper\n");
+    // Names that differ only in case are one file where the file system ignores case (Windows).
+    const bool caseSensitive = !fs::exists(root() / "config/modes/B.yaml");
+    if (caseSensitive) write("config/modes/B.yaml", "name: upper\n");
     ASSERT_FALSE(ReadModeFiles());
-    EXPECT_EQ(loadedNames(), (std::vector<std::string>{"upper", "edit", "global"}));
+    if (caseSensitive) {
+        EXPECT_EQ(loadedNames(), (std::vector<std::string>{"upper", "edit", "global"}));
+    } else {
+        EXPECT_EQ(loadedNames(), (std::vector<std::string>{"edit", "global"}));
+    }
 }
 
 TEST_F(ModeFiles, EachLoadReplacesTheModes) {
@@ -80,9 +86,10 @@ TEST_F(ModeFiles, AnInvalidFileIsSkippedWithAWarning) {
     ASSERT_FALSE(ReadModeFiles());
     EXPECT_EQ(loadedNames(), (std::vector<std::string>{"fine", "global"}));
     const std::string warnings = GetErrorMessages();
-    EXPECT_TRUE(warnings.starts_with("Mode file config/modes/a.yaml is not valid YAML: yaml: line 2: cannot "
-                                     "unmarshal !!int `5` into []settings.Command.\n\nMode file "
-                                     "config/modes/b.yaml is not valid YAML: yaml: line "))
+    EXPECT_TRUE(warnings.starts_with("Mode file " + testing::native("config/modes/a.yaml") +
+                                     " is not valid YAML: yaml: line 2: cannot unmarshal !!int `5` into "
+                                     "[]settings.Command.\n\nMode file " +
+                                     testing::native("config/modes/b.yaml") + " is not valid YAML: yaml: line "))
         << warnings;
     EXPECT_TRUE(warnings.ends_with("."));
     EXPECT_EQ(GetErrorMessages(), "");
@@ -93,7 +100,8 @@ TEST_F(ModeFiles, AnUnreadableFileFailsTheLoad) {
     const MaybeError error = ReadModeFiles();
     ASSERT_TRUE(error);
     EXPECT_EQ(error->message(),
-              "Could not read mode file config/modes/folder.yaml: read config/modes/folder.yaml: is a directory.");
+              "Could not read mode file " + testing::native("config/modes/folder.yaml") + ": read " +
+                  testing::native("config/modes/folder.yaml") + ": is a directory.");
 }
 
 TEST_F(ModeFiles, HelpPageNamesReplaceSpaces) {
@@ -125,8 +133,8 @@ TEST_F(ModeFiles, ModeNamesThatWouldLeaveTheHelpDirectoryAreSkipped) {
     for (std::size_t i = 0; i < names.size(); ++i) {
         std::string quoted = names[i] == "back\\slash" ? "\"back\\\\slash\"" : "\"" + names[i] + "\"";
         if (!expected.empty()) expected += "\n\n";
-        expected += "Mode name " + quoted + " in mode file config/modes/bad" + std::to_string(i) +
-                    ".yaml cannot name a help page; the mode is skipped.";
+        expected += "Mode name " + quoted + " in mode file " + testing::native("config/modes/bad" + std::to_string(i) + ".yaml") +
+                    " cannot name a help page; the mode is skipped.";
     }
     EXPECT_EQ(GetErrorMessages(), expected);
 }
@@ -135,7 +143,7 @@ TEST_F(ModeFiles, MissingOrBrokenTemplatesFailTheLoad) {
     fs::remove(root() / "help/mode-template.html");
     MaybeError error = ReadModeFiles();
     ASSERT_TRUE(error);
-    EXPECT_EQ(error->message(), "open help/mode-template.html: no such file or directory");
+    EXPECT_EQ(error->message(), "open " + testing::native("help/mode-template.html") + ": no such file or directory");
     write("help/mode-template.html", "{{#Commands}}unclosed");
     error = ReadModeFiles();
     ASSERT_TRUE(error);
@@ -147,7 +155,7 @@ TEST_F(ModeFiles, AMissingHelpDirectoryFailsTheLoad) {
     fs::create_directories(root() / "templates");
     const MaybeError error = ReadModeFiles();
     ASSERT_TRUE(error);
-    EXPECT_EQ(error->message(), "open help/home-template.html: no such file or directory");
+    EXPECT_EQ(error->message(), "open " + testing::native("help/home-template.html") + ": no such file or directory");
 }
 
 TEST_F(ModeFiles, CommandBiasesMatchTheNameAsAWholeWord) {
@@ -226,7 +234,11 @@ class ShippedData : public TempDirectoryTest {
 protected:
     void SetUp() override {
         TempDirectoryTest::SetUp();
-        fs::copy(shippedData, root(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        // Entry by entry: copying a directory onto an existing one fails with MinGW's library.
+        for (const auto& entry : fs::directory_iterator(shippedData)) {
+            fs::copy(entry.path(), root() / entry.path().filename(),
+                     fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        }
         for (const auto& entry : fs::directory_iterator(root() / "help")) {
             const std::string name = entry.path().filename().string();
             if (!name.ends_with("-template.html")) fs::remove(entry.path());

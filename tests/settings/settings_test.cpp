@@ -33,7 +33,8 @@ TEST_F(Discovery, DataDirectoryFlagWithoutTheSettingsFileFailsEvenWhenTheWorking
     fs::create_directories(root() / "empty");
     const MaybeError error = findDataDirectory("empty");
     ASSERT_TRUE(error);
-    EXPECT_EQ(error->message(), "Settings file config/settings.yaml does not exist in data directory empty");
+    EXPECT_EQ(error->message(),
+              "Settings file " + testing::native("config/settings.yaml") + " does not exist in data directory empty");
 }
 
 TEST_F(Discovery, DataDirectoryThatCannotBeEntered) {
@@ -61,21 +62,23 @@ TEST_F(Discovery, ExecutableDirectoryIsTriedLast) {
 
 TEST_F(Discovery, AFailingExistenceCheckIsReported) {
     // A link to itself can be neither found nor ruled out.
-    fs::create_directory_symlink("config", root() / "config");
+    std::error_code linkError;
+    fs::create_directory_symlink("config", root() / "config", linkError);
+    if (linkError) GTEST_SKIP() << "no symbolic links here: " << linkError.message();
     for (const std::string& flag : {root().string(), std::string()}) {
         const MaybeError error = findDataDirectory(flag);
         ASSERT_TRUE(error);
         EXPECT_EQ(error->message(),
-                  "Could not check for existence of settings file: stat config/settings.yaml: too many levels of "
-                  "symbolic links");
+                  "Could not check for existence of settings file: stat " + testing::native("config/settings.yaml") +
+                      ": too many levels of symbolic links");
     }
 }
 
 TEST(Platform, NamesTheOperatingSystemAndTheExecutable) {
-    EXPECT_STREQ(OperatingSystem, "linux");
+    EXPECT_STREQ(OperatingSystem, VOXMERE_OPERATING_SYSTEM);
     std::string directory;
     ASSERT_FALSE(executableDirectory(directory));
-    EXPECT_TRUE(fs::exists(fs::path(directory) / "settings_tests"));
+    EXPECT_TRUE(fs::exists(fs::path(directory) / VOXMERE_TEST_PROGRAM_NAME));
 }
 
 using ExistsCheck = TempDirectoryTest;
@@ -167,7 +170,7 @@ TEST_F(MainSettings, NumbersAndModesSectionsHaveNoEffect) {
 TEST_F(MainSettings, ReadAndDecodeErrorsArePassedOnUnchanged) {
     MaybeError error = readMainSettings();
     ASSERT_TRUE(error);
-    EXPECT_EQ(error->message(), "open config/settings.yaml: no such file or directory");
+    EXPECT_EQ(error->message(), "open " + testing::native("config/settings.yaml") + ": no such file or directory");
     write("config/settings.yaml", "recognizer: vosk\nmicrophoneThreshold: loud\n");
     error = readMainSettings();
     ASSERT_TRUE(error);
@@ -188,7 +191,7 @@ TEST_F(NumberSettings, AFailureKeepsThePreviousNumbers) {
     Settings.NumericInterpretation.Magnitudes.push_back(Magnitude{.Word = "old"});
     MaybeError error = ReadNumberSettings();
     ASSERT_TRUE(error);
-    EXPECT_EQ(error->message(), "open config/numbers.yaml: no such file or directory");
+    EXPECT_EQ(error->message(), "open " + testing::native("config/numbers.yaml") + ": no such file or directory");
     write("config/numbers.yaml", "signWords: [{word: minus, value: minus}]\n");
     error = ReadNumberSettings();
     ASSERT_TRUE(error);
@@ -211,11 +214,11 @@ TEST_F(InitializeSettings, LoadsTheShippedDataDirectoryAndLogsInTheStartingDirec
     ASSERT_FALSE(error) << error->message();
     EXPECT_EQ(fs::current_path(), root() / "data");
     const std::string logText = read("start/log.txt");
-    EXPECT_TRUE(logText.starts_with("Voxmere Voice version: 1.09\nOperating system: linux\n"
+    EXPECT_TRUE(logText.starts_with(std::string("Voxmere Voice version: 1.09\nOperating system: ") + VOXMERE_OPERATING_SYSTEM + "\n"
                                     "Change working directory to data directory flag: " +
                                     (root() / "data").string() + "\n"))
         << logText;
-    EXPECT_NE(logText.find("Reading mode file: config/modes/global.yaml\n"), std::string::npos);
+    EXPECT_NE(logText.find("Reading mode file: " + testing::native("config/modes/global.yaml") + "\n"), std::string::npos);
     EXPECT_FALSE(fs::exists(root() / "data" / "log.txt"));
     EXPECT_EQ(GetErrorMessages(), "");
 }

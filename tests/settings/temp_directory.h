@@ -15,6 +15,11 @@
 
 namespace voxmere::settings::testing {
 
+// A relative file name as the program writes it in messages: with the platform's separator.
+inline std::string native(const std::string& name) {
+    return std::filesystem::path(name).make_preferred().string();
+}
+
 inline std::string readText(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
