@@ -82,7 +82,10 @@ std::optional<std::int64_t> parseInteger(std::string text) {
         if (digits[1] == 'b') base = 2;
         if (base != 10) digits.remove_prefix(2);
     }
-    std::string normalized = (negative ? "-" : "") + std::string(digits);
+    // Appended rather than concatenated: GCC 12 at -O3 warns falsely (-Wrestrict) on "-" + string.
+    std::string normalized;
+    if (negative) normalized += '-';
+    normalized.append(digits);
     std::int64_t value = 0;
     const char* end = normalized.data() + normalized.size();
     const auto [pointer, status] = std::from_chars(normalized.data(), end, value, base);
