@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <set>
 
 namespace voxmere::messaging {
 // Found by argument-dependent lookup from the matchers.
@@ -203,6 +204,35 @@ TEST(MergePaths, ReplacementsAreNotFollowed) {
     EXPECT_EQ(screenshot.pathReplacements(), (std::map<int, int>{{2, 1}, {4, 3}}));
     EXPECT_EQ(screenshot.pathAt(1, 0), 1);
     EXPECT_EQ(screenshot.pathAt(3, 0), 3);
+}
+
+// Labels as the diagonal walk defines them: diagonals d = x + y outward, each from its largest x.
+std::vector<UiScreenLabel> walkDiagonals(const std::vector<std::int32_t>& grid, int w, int h) {
+    std::vector<UiScreenLabel> labels;
+    std::set<int> completed;
+    for (int d = 0; d <= w + h - 2; ++d) {
+        for (int x = std::min(d, w - 1), y = d - x; x >= 0 && y < h; --x, ++y) {
+            const int n = grid[static_cast<std::size_t>(y) * w + x];
+            if (n > 0 && completed.insert(n).second) labels.push_back({x, y});
+        }
+    }
+    return labels;
+}
+
+TEST(CreateLabels, FollowsTheDiagonalWalk) {
+    std::mt19937 random(3);
+    for (auto [w, h] : {std::pair{13, 7}, std::pair{5, 19}, std::pair{1, 9}, std::pair{9, 1}}) {
+        std::vector<std::int32_t> grid(static_cast<std::size_t>(w) * h);
+        for (std::int32_t& n : grid) n = random() % 3 == 0 ? static_cast<std::int32_t>(random() % 6) : 0;
+        Screenshot screenshot;
+        screenshot.setEdgeImage(blank(w, h));
+        screenshot.reset();
+        screenshot.setPathGrid(grid);
+        ::testing::internal::CaptureStdout();
+        const std::vector<UiScreenLabel> labels = screenshot.createLabels();
+        ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(labels, walkDiagonals(grid, w, h)) << w << "x" << h;
+    }
 }
 
 TEST(Analyze, AFailedCaptureKeepsThePreviousLabels) {

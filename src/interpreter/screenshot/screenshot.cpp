@@ -11,25 +11,27 @@
 namespace voxmere::screenshot {
 namespace {
 
+void edgePixel(const std::uint8_t* const rows[3], std::uint8_t* out, int left, int centre, int right) {
+    for (int c = 0; c < 3; ++c) {
+        const int sum = rows[0][left + c] + rows[0][centre + c] + rows[0][right + c] + rows[1][left + c] +
+                        rows[1][right + c] + rows[2][left + c] + rows[2][centre + c] + rows[2][right + c];
+        const int value = 8 * rows[1][centre + c] - sum;
+        out[centre + c] = static_cast<std::uint8_t>(value < 0 ? 0 : (value > 255 ? 255 : value));
+    }
+    out[centre + 3] = rows[1][centre + 3];
+}
+
 void detectEdgeRows(const Image& source, Image& edges, int firstRow, int endRow) {
     const int w = source.width;
     const int h = source.height;
     for (int y = firstRow; y < endRow; ++y) {
-        const std::uint8_t* rows[3] = {source.at(0, std::max(y - 1, 0)), source.at(0, y),
-                                       source.at(0, std::min(y + 1, h - 1))};
+        const std::uint8_t* const rows[3] = {source.at(0, std::max(y - 1, 0)), source.at(0, y),
+                                             source.at(0, std::min(y + 1, h - 1))};
         std::uint8_t* out = edges.at(0, y);
-        for (int x = 0; x < w; ++x) {
-            const int left = std::max(x - 1, 0) * 4;
-            const int centre = x * 4;
-            const int right = std::min(x + 1, w - 1) * 4;
-            for (int c = 0; c < 3; ++c) {
-                int sum = 0;
-                for (const std::uint8_t* row : rows) sum += row[left + c] + row[centre + c] + row[right + c];
-                const int value = 9 * rows[1][centre + c] - sum;
-                out[centre + c] = static_cast<std::uint8_t>(std::clamp(value, 0, 255));
-            }
-            out[centre + 3] = rows[1][centre + 3];
-        }
+        // The first and last columns repeat themselves outwards; the rest need no clamping.
+        edgePixel(rows, out, 0, 0, std::min(1, w - 1) * 4);
+        for (int x = 1; x < w - 1; ++x) edgePixel(rows, out, (x - 1) * 4, x * 4, (x + 1) * 4);
+        if (w > 1) edgePixel(rows, out, (w - 2) * 4, (w - 1) * 4, (w - 1) * 4);
     }
 }
 
@@ -210,24 +212,33 @@ void Screenshot::mergePaths() {
 }
 
 const std::vector<messaging::UiScreenLabel>& Screenshot::createLabels() {
+    // Equivalent to walking the anti-diagonals x + y outward and taking each path's first pixel
+    // (the one with the largest x on its diagonal), but in memory order: each path's best pixel
+    // is found in one pass, then the labels are sorted into diagonal order.
     const int w = rgb_.width;
     const int h = rgb_.height;
     int largest = 0;
     for (std::int32_t n : paths_) largest = std::max(largest, n);
-    completed_.assign(static_cast<std::size_t>(largest) + 1, 0);
-    std::size_t completedCount = 0;
-    if (w > 0 && h > 0) {
-        for (int d = 0; d <= w + h - 2; ++d) {
-            for (int x = std::min(d, w - 1), y = d - x; x >= 0 && y < h; --x, ++y) {
-                const std::int32_t n = paths_[static_cast<std::size_t>(y) * w + x];
-                if (n <= 0 || completed_[n]) continue;
-                completed_[n] = 1;
-                ++completedCount;
-                labels_.push_back({x, y});
-            }
+    best_.assign(static_cast<std::size_t>(largest) + 1, Best{});
+    for (int y = 0; y < h; ++y) {
+        const std::int32_t* row = &paths_[static_cast<std::size_t>(y) * w];
+        for (int x = 0; x < w; ++x) {
+            const std::int32_t n = row[x];
+            if (n <= 0) continue;
+            Best& b = best_[n];
+            const int d = x + y;
+            if (b.d < 0 || d < b.d || (d == b.d && x > b.x)) b = Best{d, x, y};
         }
     }
-    log::Info("Interpreter: screenshot analysis showing {} labels", completedCount);
+    labels_.clear();
+    order_.clear();
+    for (const Best& b : best_) {
+        if (b.d >= 0) order_.push_back(b);
+    }
+    std::sort(order_.begin(), order_.end(),
+              [](const Best& a, const Best& b) { return a.d != b.d ? a.d < b.d : a.x > b.x; });
+    for (const Best& b : order_) labels_.push_back({b.x, b.y});
+    log::Info("Interpreter: screenshot analysis showing {} labels", order_.size());
     return labels_;
 }
 

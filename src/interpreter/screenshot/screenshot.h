@@ -64,7 +64,13 @@ private:
     std::map<int, std::vector<int>> pathsToMerge_;
     std::map<int, int> pathReplacements_;
     std::vector<messaging::UiScreenLabel> labels_;
-    std::vector<std::uint8_t> completed_;
+    struct Best {
+        int d = -1;  // x + y, or -1 while the path has no pixel
+        int x = 0;
+        int y = 0;
+    };
+    std::vector<Best> best_;
+    std::vector<Best> order_;
 };
 
 }  // namespace voxmere::screenshot
