@@ -87,7 +87,6 @@ GtkWidget* createRichEdit(GtkWindowLayer& layer, GtkWidget** scroll, bool always
     gtk_text_view_set_left_margin(GTK_TEXT_VIEW(view), layer.gPrimaryGeometry.textPadding);
     gtk_text_view_set_right_margin(GTK_TEXT_VIEW(view), layer.gPrimaryGeometry.textPadding);
     gtk_text_view_set_bottom_margin(GTK_TEXT_VIEW(view), layer.gPrimaryGeometry.textPadding);
-    applyCss(view, "textview text { background-color: rgb(230,230,230); color: black; }");
     *scroll = gtk_scrolled_window_new(nullptr, nullptr);
     gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(*scroll), GTK_POLICY_NEVER,
                                    alwaysScrollBar ? GTK_POLICY_ALWAYS : GTK_POLICY_AUTOMATIC);
@@ -383,7 +382,7 @@ bool GtkWindowLayer::createPrimaryWindow() {
     gtk_widget_set_size_request(gPrimaryWindow, g.window.w, g.window.h);
     gtk_window_move(GTK_WINDOW(gPrimaryWindow), g.window.x, g.window.y);
     gtk_window_set_icon_from_file(GTK_WINDOW(gPrimaryWindow), "images/icon.ico", nullptr);
-    applyCss(gPrimaryWindow, "window { background-color: rgb(30,30,30); }");
+    gtk_widget_set_name(gPrimaryWindow, "voxmereToolbar");
     g_signal_connect(gPrimaryWindow, "delete-event", G_CALLBACK(onPrimaryDelete), this);
     g_signal_connect(gPrimaryWindow, "size-allocate", G_CALLBACK(onPrimarySizeAllocate), this);
 
@@ -604,6 +603,19 @@ int GtkWindowLayer::initialize(int wantWindowHeight, int wantLabelHeight) {
     updateGeometry();
     gPrimaryGeometry.approvedY = 0;
     gCursorHand = gdk_cursor_new_for_display(gdk_display_get_default(), GDK_HAND2);
+    // The toolbar's colours, and no minimum sizes from the theme: the panes must fit the
+    // geometry, or the window grows beyond the height it reserves.
+    GtkCssProvider* css = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(css,
+                                    "#voxmereToolbar { background-color: rgb(30,30,30); }"
+                                    "#voxmereToolbar textview text { background-color: rgb(230,230,230); color: black; }"
+                                    "#voxmereToolbar scrolledwindow, #voxmereToolbar textview { min-height: 0; }"
+                                    "#voxmereToolbar scrollbar, #voxmereToolbar scrollbar slider { min-height: 0; }"
+                                    "#voxmereToolbar scrollbar button { min-height: 0; padding: 0; }",
+                                    -1, nullptr);
+    gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(css),
+                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(css);
     if (!loadImages()) return 1;
     if (!createPrimaryWindow() || !createSetupWindow() || !createGuideWindow()) return 1;
     {
@@ -755,6 +767,7 @@ void GtkWindowLayer::openGuideWindow(WindowGuideType type, int x, int y, int wid
         gGuideRectangle = rect;
         updateGuideShape();
         gtk_widget_show(gGuideWindow);
+        gdk_window_raise(gtk_widget_get_window(gGuideWindow));
         gtk_widget_queue_draw(gGuideWindow);
     });
 }
@@ -767,6 +780,7 @@ void GtkWindowLayer::openScreenGuideWindow(std::vector<ScreenLabel> labels) {
         gScreenGuideLabels = std::move(labels);
         updateGuideShape();
         gtk_widget_show(gGuideWindow);
+        gdk_window_raise(gtk_widget_get_window(gGuideWindow));
         gtk_widget_queue_draw(gGuideWindow);
     });
 }
