@@ -381,7 +381,11 @@ bool GtkWindowLayer::createPrimaryWindow() {
     gtk_window_set_default_size(GTK_WINDOW(gPrimaryWindow), g.window.w, g.window.h);
     gtk_widget_set_size_request(gPrimaryWindow, g.window.w, g.window.h);
     gtk_window_move(GTK_WINDOW(gPrimaryWindow), g.window.x, g.window.y);
-    gtk_window_set_icon_from_file(GTK_WINDOW(gPrimaryWindow), "images/icon.ico", nullptr);
+    GError* iconError = nullptr;
+    if (!gtk_window_set_icon_from_file(GTK_WINDOW(gPrimaryWindow), "images/icon.ico", &iconError)) {
+        logInfo(fmt::format("Could not load icon images/icon.ico: {}", iconError ? iconError->message : ""));
+        if (iconError) g_error_free(iconError);
+    }
     gtk_widget_set_name(gPrimaryWindow, "voxmereToolbar");
     g_signal_connect(gPrimaryWindow, "delete-event", G_CALLBACK(onPrimaryDelete), this);
     g_signal_connect(gPrimaryWindow, "size-allocate", G_CALLBACK(onPrimarySizeAllocate), this);
