@@ -120,6 +120,8 @@ private:
     std::deque<std::function<void()>> posted_;
     bool accepting_ = false;
     bool scheduled_ = false;
+    // Posted work handled by the loop (window thread only).
+    long handled_ = 0;
 
     std::mutex keyMutex_;
     void* keyDisplay_ = nullptr;

@@ -4,6 +4,8 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <gdk/gdkx.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdarg>
@@ -231,6 +233,7 @@ void GtkWindowLayer::drainPosted() {
             posted_.pop_front();
         }
         work();
+        ++handled_;
     }
 }
 
@@ -596,8 +599,7 @@ bool GtkWindowLayer::createGuideWindow() {
 }
 
 int GtkWindowLayer::initialize(int wantWindowHeight, int wantLabelHeight) {
-    logInfo(fmt::format("initialize start for thread: {}",
-                        static_cast<unsigned long>(std::hash<std::thread::id>{}(std::this_thread::get_id()) % 100000)));
+    logInfo(fmt::format("initialize start for thread: {}", static_cast<long>(syscall(SYS_gettid))));
     if (!gtk_init_check(nullptr, nullptr)) {
         logInfo("SYSTEM ERROR: initialize:gtk_init_check: cannot open the display");
         return 1;
@@ -631,8 +633,7 @@ int GtkWindowLayer::initialize(int wantWindowHeight, int wantLabelHeight) {
 }
 
 int GtkWindowLayer::runMessageLoop() {
-    logInfo(fmt::format("starting message loop for thread {}",
-                        static_cast<unsigned long>(std::hash<std::thread::id>{}(std::this_thread::get_id()) % 100000)));
+    logInfo(fmt::format("starting message loop for thread {}", static_cast<long>(syscall(SYS_gettid))));
     gtk_main();
     std::deque<std::function<void()>> dropped;
     {
@@ -648,7 +649,7 @@ int GtkWindowLayer::runMessageLoop() {
     }
     if (gCursorHand) g_object_unref(gCursorHand);
     gCursorHand = nullptr;
-    logInfo("GetMessage returned 0 messages");
+    logInfo(fmt::format("GetMessage returned {} messages", handled_));
     return 0;
 }
 
