@@ -144,7 +144,6 @@ protected:
         settings.getThreshold = [] { return storedThreshold.load(); };
         settings.getGap = [] { return std::int64_t{1000}; };
         settings.setThreshold = [](const std::string& text) -> std::pair<bool, std::string> {
-            savedThresholdText = text;
             storedThreshold = std::stoll(text);
             return {true, "Threshold updated."};
         };
@@ -166,6 +165,10 @@ protected:
         messaging::UiQuitChannel.send(true);
         listener.join();
         windowThread.join();
+        // After the loop has ended, work handed over is released at once (ASan checks for leaks).
+        layer->appendHistory(std::string(1000, 'x'));
+        layer->openScreenGuideWindow({{"1", 0, 0}, {"2", 5, 5}});
+        layer->openSetup(1, 2, "late");
         messaging::MasterChannel.reset();
         messaging::InterpreterChannel.reset();
         messaging::MicrophoneChannel.reset();
@@ -204,7 +207,6 @@ protected:
     static inline std::thread windowThread;
     static inline std::thread listener;
     static inline std::atomic<std::int64_t> storedThreshold{500};
-    static inline std::string savedThresholdText;
 };
 
 TEST_F(WindowLayerOnX11, ToolbarIsADockThatShrinksTheWorkArea) {
