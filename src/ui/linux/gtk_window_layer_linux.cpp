@@ -411,6 +411,8 @@ bool GtkWindowLayer::createPrimaryWindow() {
         g_signal_connect_after(clickable, "realize", G_CALLBACK(setHandCursor), this);
     }
     resizePrimaryWindow();
+    // Until a state arrives the microphone shows "off".
+    gtk_image_set_from_pixbuf(GTK_IMAGE(gMicrophoneImage), gMicrophoneOffImage);
     updateButtonImages(false);
     gtk_widget_show_all(gPrimaryFixed);
     gtk_widget_realize(gPrimaryWindow);

@@ -236,6 +236,8 @@ TEST_F(WindowLayerOnX11, ToolbarIsADockThatShrinksTheWorkArea) {
 TEST_F(WindowLayerOnX11, ControlsSitWhereTheGeometrySays) {
     // The toolbar shows a second after creation.
     ASSERT_TRUE(eventually([] { return onWindowThread([] { return gtk_widget_get_mapped(layer->gPrimaryWindow); }); }));
+    // Before any state is known the button shows "off".
+    ASSERT_TRUE(eventually([] { return pixel(capture("toolbar-start"), 20, 20) == (Rgb{200, 0, 0}); }));
     messaging::UiChannel.send(UiRequest{.Type = messaging::UiRequestType_MicrophoneOn});
     ASSERT_TRUE(eventually([] { return onWindowThread([] { return layer->gMicrophoneState == MICROPHONE_STATE_ON; }); }));
     screenshot::Image image;

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # The real program on a display: the docked toolbar reserves its height, and a terminate request
 # from the terminal ends the program through its normal shutdown.
-# Usage (under tests/support/with-xvfb): program_test.sh <voxmere> <data directory>
+# Usage (under tests/support/with-xvfb):
+#   program_test.sh <voxmere> <data directory> <capture tool> <artifacts directory>
 set -uo pipefail
 program=$1
+capture=$3
+artifacts=$4
 work=$(mktemp -d)
 trap 'kill $pid 2>/dev/null; rm -rf "$work"' EXIT
 cp -r "$2" "$work/data"
@@ -29,6 +32,15 @@ for _ in $(seq 100); do
   sleep 0.05
 done
 [[ "$area" == *"= 0, 48, 1920, 1032"* ]] || fail "work area not reduced by the toolbar: $area"
+
+# The microphone starts off; its image must be on the button before the picture is kept.
+for _ in $(seq 100); do
+  grep -q "X11: updateGeometry using height=48" out.log && break
+  sleep 0.05
+done
+sleep 0.3
+mkdir -p "$artifacts"
+"$capture" "$artifacts/program-toolbar.png" || fail "could not capture the screen"
 
 kill -TERM $pid
 wait $pid
