@@ -260,6 +260,18 @@ TEST_F(WindowLayerOnX11, ControlsSitWhereTheGeometrySays) {
     EXPECT_EQ(pixel(image, 1906, 34), (Rgb{255, 255, 255}));  // help
     EXPECT_EQ(pixel(image, 1918, 20), toolbarGrey);
     EXPECT_EQ(pixel(image, 1000, 47), toolbarGrey);
+
+    // A level equal to the threshold (500) fills the meter up to its middle band.
+    layer->updateMicrophoneLevel(500, 1);
+    ASSERT_TRUE(eventually([&] {
+        image = capture("toolbar-level");
+        return pixel(image, 56, 40) == (Rgb{147, 196, 125});
+    }));
+    EXPECT_EQ(pixel(image, 56, 4 + 21), (Rgb{147, 196, 125}));
+    EXPECT_EQ(pixel(image, 56, 4 + 18), paneGrey);
+    EXPECT_EQ(pixel(image, 49, 40), paneGrey);  // the bar starts 3 pixels in
+    layer->updateMicrophoneLevel(100, 0);
+    ASSERT_TRUE(eventually([&] { return pixel(capture("toolbar-level"), 56, 40) == (Rgb{77, 77, 77}); }));
 }
 
 TEST_F(WindowLayerOnX11, PanesShowModesAndHistory) {
