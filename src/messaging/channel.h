@@ -61,14 +61,14 @@ public:
     // taken the value.
     void send(T value) {
         std::unique_lock lock(mutex_);
+        const std::size_t room = std::max<std::size_t>(capacity_, 1);
+        senderProgress_.wait(lock, [&] { return dropHandler_ || queue_.size() < room; });
         if (dropHandler_) {
             auto onDrop = dropHandler_;
             lock.unlock();
             onDrop();
             return;
         }
-        const std::size_t room = std::max<std::size_t>(capacity_, 1);
-        senderProgress_.wait(lock, [&] { return queue_.size() < room; });
         queue_.push_back(std::move(value));
         const std::uint64_t ticket = ++sent_;
         wakeReceivers();
@@ -117,10 +117,12 @@ public:
     std::size_t capacity() const { return capacity_; }
 
     // From now on every send is handed to onDrop instead of being queued: for channels whose
-    // receiving service was never started, so that no sender can wait for ever.
+    // receiving service was never started, so that no sender can wait for ever. Senders already
+    // waiting for room are released the same way.
     void dropSends(std::function<void()> onDrop) {
         std::lock_guard lock(mutex_);
         dropHandler_ = std::move(onDrop);
+        senderProgress_.notify_all();
     }
 
     // Takes back dropSends and empties the queue; for tests that reuse the process-wide channels.

@@ -104,6 +104,18 @@ TEST(Channel, DroppedSendsNeverBlockAndAreReported) {
     EXPECT_EQ(channel.size(), 0u);
 }
 
+TEST(Channel, DroppingReleasesASenderAlreadyWaitingForRoom) {
+    Channel<int> channel(1);
+    channel.send(1);
+    std::atomic<int> dropped{0};
+    std::thread sender([&] { channel.send(2); });  // waits: the channel is full
+    std::this_thread::sleep_for(20ms);
+    channel.dropSends([&] { ++dropped; });
+    sender.join();
+    EXPECT_EQ(dropped.load(), 1);
+    EXPECT_EQ(channel.receive(), 1);
+}
+
 TEST(Channels, RequestChannelsHoldOneHundredAndQuitChannelsNone) {
     EXPECT_EQ(UiChannel.capacity(), 100u);
     EXPECT_EQ(ErrorChannel.capacity(), 100u);
