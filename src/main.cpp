@@ -1,4 +1,6 @@
+#include "interpreter/interpreter.h"
 #include "master/master.h"
+#include "mimic/mimic.h"
 #include "master/quit_signals.h"
 #include "settings/settings.h"
 
@@ -6,6 +8,9 @@ int main(int argc, char** argv) {
     voxmere::master::QuitSignals quitSignals;
     voxmere::master::Services services;
     services.readSettings = [argc, argv] { return voxmere::settings::Initialize(argc, argv); };
+    services.startInterpreter = voxmere::interpreter::Start;
+    services.startMimic = voxmere::mimic::Start;
+    services.quitMimic = voxmere::mimic::Quit;
     voxmere::master::Start(services);
     return 0;
 }
