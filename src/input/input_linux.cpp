@@ -216,10 +216,10 @@ private:
         shift = false;
         KeySym keysym = NoSymbol;
         if (auto found = namedKeys().find(name); found != namedKeys().end()) {
-            keysym = found->second;
-        } else if (char32_t rune = singleRune(name)) {
-            keysym = runeKeysym(rune);
+            // A named key is the key itself, whatever level its symbol sits on.
+            return XKeysymToKeycode(display_, found->second);
         }
+        if (char32_t rune = singleRune(name)) keysym = runeKeysym(rune);
         if (keysym == NoSymbol) return 0;
         const KeyCode code = XKeysymToKeycode(display_, keysym);
         if (code == 0) return 0;
