@@ -95,7 +95,8 @@ public:
         const int client = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
         if (client < 0) return false;
         const std::string phrase = readUntilClosed(client, MaxPhraseBytes + 1, 1000);
-        writeAll(client, handle(phrase) + "\n");
+        // A connection that says nothing is a probe for a live endpoint, not a phrase.
+        if (!phrase.empty()) writeAll(client, handle(phrase) + "\n");
         close(client);
         return true;
     }

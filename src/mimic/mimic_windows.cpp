@@ -107,6 +107,10 @@ public:
             got = 0;
         }
         phrase.resize(got);
+        if (phrase.empty()) {
+            DisconnectNamedPipe(pipe_);
+            return true;
+        }
         const std::string reply = handle(phrase) + "\n";
         OVERLAPPED write{};
         write.hEvent = event_;
