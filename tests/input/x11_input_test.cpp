@@ -11,71 +11,12 @@
 
 #include "input/input.h"
 
-// After GoogleTest: Xlib's macros (None, Bool) would break its headers.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/keysym.h>
+#include "support/x11_logging_window.h"
 
 namespace voxmere::input {
 namespace {
 
 using namespace std::chrono_literals;
-
-// A full-screen window with the focus that records keysyms and button numbers.
-class LoggingWindow {
-public:
-    LoggingWindow() {
-        display_ = XOpenDisplay(nullptr);
-        if (!display_) return;
-        const int screen = DefaultScreen(display_);
-        window_ = XCreateSimpleWindow(display_, RootWindow(display_, screen), 0, 0, 1920, 1080, 0, 0, 0);
-        XSelectInput(display_, window_, KeyPressMask | ButtonPressMask | StructureNotifyMask | ExposureMask);
-        XMapRaised(display_, window_);
-        XEvent event;
-        do {
-            XNextEvent(display_, &event);
-        } while (event.type != MapNotify);
-        XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
-        XSync(display_, False);
-    }
-    ~LoggingWindow() {
-        if (display_) XCloseDisplay(display_);
-    }
-    bool ready() const { return display_ != nullptr; }
-
-    // Collects events until count of the wanted kind arrived or a second passed.
-    std::vector<unsigned long> keysyms(std::size_t count) { return collect(KeyPress, count); }
-    std::vector<unsigned long> buttons(std::size_t count) { return collect(ButtonPress, count); }
-
-private:
-    std::vector<unsigned long> collect(int type, std::size_t count) {
-        std::vector<unsigned long> out;
-        const auto deadline = std::chrono::steady_clock::now() + 2s;
-        while (out.size() < count && std::chrono::steady_clock::now() < deadline) {
-            if (!XPending(display_)) {
-                std::this_thread::sleep_for(2ms);
-                continue;
-            }
-            XEvent event;
-            XNextEvent(display_, &event);
-            if (event.type == MappingNotify) {
-                XRefreshKeyboardMapping(&event.xmapping);
-            } else if (event.type == type && type == KeyPress) {
-                char text[16];
-                KeySym keysym = NoSymbol;
-                XLookupString(&event.xkey, text, sizeof(text), &keysym, nullptr);
-                // Shift shows in the keysym of the key it modifies.
-                if (keysym != XK_Shift_L && keysym != XK_Shift_R) out.push_back(keysym);
-            } else if (event.type == type && type == ButtonPress) {
-                out.push_back(event.xbutton.button);
-            }
-        }
-        return out;
-    }
-
-    Display* display_ = nullptr;
-    Window window_ = 0;
-};
 
 class X11Input : public ::testing::Test {
 protected:
@@ -87,7 +28,7 @@ protected:
         ASSERT_TRUE(window.ready());
     }
     std::unique_ptr<Device> device;
-    LoggingWindow window;
+    testing::LoggingWindow window;
 };
 
 TEST_F(X11Input, TypesTextIncludingCharactersOffTheKeymap) {
@@ -141,7 +82,12 @@ TEST_F(X11Input, ReadsTheClipboard) {
     ASSERT_NE(pipe, nullptr);
     fputs("clipboard ünïcode", pipe);
     ASSERT_EQ(pclose(pipe), 0);
-    const TextResult result = device->clipboardText();
+    // xclip takes the selection from a child process a moment after the pipe closes.
+    TextResult result = device->clipboardText();
+    for (int i = 0; i < 100 && result.error && result.error->message() == "the clipboard is empty"; ++i) {
+        std::this_thread::sleep_for(20ms);
+        result = device->clipboardText();
+    }
     ASSERT_FALSE(result.error) << result.error->message();
     EXPECT_EQ(result.text, "clipboard ünïcode");
 }
