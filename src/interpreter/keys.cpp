@@ -26,7 +26,9 @@ const std::unordered_set<std::string>& keysAllowed() {
         }
         for (char c = '0'; c <= '9'; ++c) {
             keys.insert(std::string(1, c));
-            keys.insert("num" + std::string(1, c));
+            std::string numpad = "num";
+            numpad.push_back(c);
+            keys.insert(numpad);
         }
         for (int f = 1; f <= 24; ++f) keys.insert("f" + std::to_string(f));
         return keys;
