@@ -1,5 +1,7 @@
 #include "interpreter/keys.h"
 
+#include <fmt/format.h>
+
 namespace voxmere::interpreter {
 
 const std::unordered_set<std::string>& modifiersAllowed() {
@@ -30,7 +32,7 @@ const std::unordered_set<std::string>& keysAllowed() {
             numpad.push_back(c);
             keys.insert(numpad);
         }
-        for (int f = 1; f <= 24; ++f) keys.insert("f" + std::to_string(f));
+        for (int f = 1; f <= 24; ++f) keys.insert(fmt::format("f{}", f));
         return keys;
     }();
     return names;
