@@ -76,7 +76,8 @@ protected:
               "  - name: snake\n    functions:\n      - name: snake\n        utteranceArguments: 100\n"
               "  - name: capitals\n    functions:\n      - name: autoCapitalization\n        utteranceArguments: 1\n"
               "  - name: broken\n    functions:\n      - name: openMouseGuide\n        fixedArguments: [grid]\n");
-        write(data / "help" / "index.html", "<html></html>");
+        write(data / "help" / "home-template.html", "<html><body>Modes</body></html>\n");
+        write(data / "help" / "mode-template.html", "<html><body>Mode</body></html>\n");
         start = root / "start";
         fs::create_directories(start);
         runtime = root / "runtime";
