@@ -107,8 +107,12 @@ TEST_F(X11Input, OpensAFileWithTheBrowserCommand) {
     std::filesystem::current_path(previous);
     ASSERT_FALSE(error) << error->message();
     EXPECT_TRUE(missing);
+    // xdg-open may hand over in the background on a slow machine.
     std::string opened;
-    std::getline(std::ifstream(dir / "opened"), opened);
+    for (int i = 0; i < 500 && opened.empty(); ++i) {
+        std::getline(std::ifstream(dir / "opened"), opened);
+        if (opened.empty()) std::this_thread::sleep_for(20ms);
+    }
     EXPECT_NE(opened.find("help/index.html"), std::string::npos) << opened;
     std::filesystem::remove_all(dir);
 }
