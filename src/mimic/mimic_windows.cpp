@@ -146,7 +146,13 @@ std::pair<std::unique_ptr<Server>, MaybeError> openServer() {
                                    1, 4096, 8192, 0, &attributes);
     const DWORD error = GetLastError();
     LocalFree(descriptor);
-    if (pipe == INVALID_HANDLE_VALUE) return {nullptr, makeError("could not create the pipe: error {}", error)};
+    if (pipe == INVALID_HANDLE_VALUE) {
+        // The first instance belongs to a program that is already running.
+        if (error == ERROR_PIPE_BUSY || error == ERROR_ACCESS_DENIED) {
+            return {nullptr, Error("another program is already listening")};
+        }
+        return {nullptr, makeError("could not create the pipe: error {}", error)};
+    }
     HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     if (!event) {
         CloseHandle(pipe);
