@@ -13,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include "settings/settings.h"
 #include "support/x11_logging_window.h"
 
 namespace voxmere::testing {
@@ -148,16 +147,6 @@ TEST_F(EndToEnd, DictationThroughMimic) {
 }
 
 TEST_F(EndToEnd, CommandsFromModeFiles) {
-    // Mode files need the settings loader; without it the program runs with no modes at all.
-    {
-        const fs::path previous = fs::current_path();
-        fs::current_path(data);
-        MaybeError loader = settings::ReadModeFiles();
-        fs::current_path(previous);
-        if (loader && loader->message() == "the settings loader is not built in") {
-            GTEST_SKIP() << "the settings loader is not built in yet";
-        }
-    }
     LoggingWindow window;
     ASSERT_TRUE(window.ready());
     startProgram();
