@@ -167,5 +167,33 @@ TEST_F(EndToEnd, CommandsFromModeFiles) {
     EXPECT_NE(log.find("Calling command: broken"), std::string::npos) << log;
 }
 
+TEST_F(EndToEnd, DefaultDataDirectory) {
+    // The program writes help pages and images into its data directory: work on a copy.
+    data = root / "default";
+    fs::copy(VOXMERE_DATA_DIR, data, fs::copy_options::recursive);
+    LoggingWindow window;
+    ASSERT_TRUE(window.ready());
+    startProgram();
+    ASSERT_TRUE(waitForEndpoint());
+
+    EXPECT_EQ(mimic("Hello there."), 0);
+    EXPECT_EQ(window.keysyms(11), keysymsOf("hello there"));
+    EXPECT_EQ(mimic("snake big thing"), 0);
+    EXPECT_EQ(window.keysyms(9), keysymsOf("big_thing"));
+    EXPECT_EQ(mimic("mouse go five hundred by three hundred"), 0);
+    EXPECT_EQ(mimic("click"), 0);
+    EXPECT_EQ(window.buttons(1), (std::vector<unsigned long>{1}));
+    EXPECT_EQ(window.pointer(), (std::pair<int, int>{500, 300}));
+    // A bad command leaves the program running.
+    EXPECT_EQ(mimic("mode on no such mode"), 0);
+    EXPECT_EQ(mimic("still here"), 0);
+    EXPECT_EQ(window.keysyms(10), keysymsOf("still here"));
+    EXPECT_EQ(stopProgram(), 0);
+
+    const std::string log = read(start / "log.txt");
+    EXPECT_NE(log.find("Calling command: mouse go"), std::string::npos) << log;
+    EXPECT_NE(log.find("Interpreter processing words: [still here]"), std::string::npos) << log;
+}
+
 }  // namespace
 }  // namespace voxmere::testing

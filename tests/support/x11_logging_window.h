@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <string>
+#include <utility>
 #include <thread>
 #include <vector>
 
@@ -33,6 +34,15 @@ public:
         if (display_) XCloseDisplay(display_);
     }
     bool ready() const { return display_ != nullptr; }
+
+    // Where the pointer is now.
+    std::pair<int, int> pointer() {
+        Window root = 0, child = 0;
+        int x = 0, y = 0, windowX = 0, windowY = 0;
+        unsigned int mask = 0;
+        XQueryPointer(display_, DefaultRootWindow(display_), &root, &child, &x, &y, &windowX, &windowY, &mask);
+        return {x, y};
+    }
 
     // Collects events until count of the wanted kind arrived or a second passed.
     std::vector<unsigned long> keysyms(std::size_t count) { return collect(KeyPress, count); }
