@@ -77,6 +77,8 @@ protected:
               "  - name: broken\n    functions:\n      - name: openMouseGuide\n        fixedArguments: [grid]\n");
         write(data / "help" / "home-template.html", "<html><body>Modes</body></html>\n");
         write(data / "help" / "mode-template.html", "<html><body>Mode</body></html>\n");
+        // The toolbar needs its images.
+        fs::copy(fs::path(VOXMERE_DATA_DIR) / "images", data / "images", fs::copy_options::recursive);
         start = root / "start";
         fs::create_directories(start);
         runtime = root / "runtime";
