@@ -1,5 +1,7 @@
+#include "interpreter/interpreter.h"
 #include "master/master.h"
 #include "master/quit_signals.h"
+#include "mimic/mimic.h"
 #include "platform/process.h"
 #include "settings/settings.h"
 #include "ui/ui.h"
@@ -10,6 +12,9 @@ int main(int argc, char** argv) {
     voxmere::master::Services services;
     services.readSettings = [&process] { return voxmere::settings::Initialize(process.argc(), process.argv()); };
     services.startUi = [](voxmere::messaging::WaitGroup& waitGroup) { voxmere::ui::Start(waitGroup); };
+    services.startInterpreter = voxmere::interpreter::Start;
+    services.startMimic = voxmere::mimic::Start;
+    services.quitMimic = voxmere::mimic::Quit;
     voxmere::master::Start(services);
     return 0;
 }

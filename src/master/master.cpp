@@ -68,6 +68,10 @@ void Start(const Services& services) {
     } else {
         log::Info("Starting interpreter");
         startService(services.startInterpreter, waitGroup, InterpreterChannel, "interpreter");
+        if (services.startMimic) {
+            log::Info("Starting mimic");
+            services.startMimic(waitGroup);
+        }
         log::Info("Starting recognizer");
         startService(services.startRecognizer, waitGroup, RecognizerChannel, "recognizer");
         log::Info("Starting microphone stream");
@@ -79,6 +83,10 @@ void Start(const Services& services) {
 
     log::Info("Shutting down services");
     if (servicesStarted) {
+        if (services.startMimic && services.quitMimic) {
+            log::Info("Quitting mimic");
+            services.quitMimic();
+        }
         log::Info("Quitting interpreter");
         signalQuit(services.startInterpreter, InterpreterQuitChannel);
         log::Info("Quitting microphone");

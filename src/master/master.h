@@ -20,6 +20,9 @@ struct Services {
     // Creates the back end named by the recognizer setting and starts it.
     StartService startRecognizer;
     StartService startMicrophone;
+    // Started after the interpreter, which it feeds; quitMimic must return promptly.
+    StartService startMimic;
+    std::function<void()> quitMimic;
 };
 
 // Runs the whole life of the program; returns once every service has ended.

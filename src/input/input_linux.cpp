@@ -1,0 +1,390 @@
+// X11 input through XTest on a Display connection of its own (Xlib is not thread-safe).
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <X11/XF86keysym.h>
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <set>
+#include <cstring>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "input/input.h"
+#include "input/key_names.h"
+
+extern char** environ;
+
+namespace voxmere::input {
+namespace {
+
+void sleepMs(double milliseconds) {
+    std::this_thread::sleep_for(std::chrono::microseconds(static_cast<std::int64_t>(milliseconds * 1000)));
+}
+
+const std::unordered_map<std::string_view, KeySym>& namedKeys() {
+    static const std::unordered_map<std::string_view, KeySym> keys = [] {
+        std::unordered_map<std::string_view, KeySym> table{
+            {"backspace", XK_BackSpace}, {"delete", XK_Delete}, {"enter", XK_Return}, {"tab", XK_Tab},
+            {"esc", XK_Escape}, {"escape", XK_Escape}, {"up", XK_Up}, {"down", XK_Down}, {"right", XK_Right},
+            {"left", XK_Left}, {"home", XK_Home}, {"end", XK_End}, {"pageup", XK_Page_Up},
+            {"pagedown", XK_Page_Down}, {"cmd", XK_Super_L}, {"lcmd", XK_Super_L}, {"rcmd", XK_Super_R},
+            {"alt", XK_Alt_L}, {"lalt", XK_Alt_L}, {"ralt", XK_Alt_R}, {"ctrl", XK_Control_L},
+            {"control", XK_Control_L}, {"lctrl", XK_Control_L}, {"rctrl", XK_Control_R}, {"shift", XK_Shift_L},
+            {"lshift", XK_Shift_L}, {"rshift", XK_Shift_R}, {"capslock", XK_Caps_Lock}, {"space", XK_space},
+            {"insert", XK_Insert}, {"menu", XK_Menu}, {"print", XK_Print}, {"printscreen", XK_Print},
+            {"audio_mute", XF86XK_AudioMute}, {"audio_vol_down", XF86XK_AudioLowerVolume},
+            {"audio_vol_up", XF86XK_AudioRaiseVolume}, {"audio_play", XF86XK_AudioPlay},
+            {"audio_pause", XF86XK_AudioPlay}, {"audio_stop", XF86XK_AudioStop}, {"audio_prev", XF86XK_AudioPrev},
+            {"audio_next", XF86XK_AudioNext}, {"num_lock", XK_Num_Lock}, {"num.", XK_KP_Decimal},
+            {"num+", XK_KP_Add}, {"num-", XK_KP_Subtract}, {"num*", XK_KP_Multiply}, {"num/", XK_KP_Divide},
+            {"num_enter", XK_KP_Enter}, {"num_equal", XK_equal},
+        };
+        static const char* const functionKeys[] = {"f1",  "f2",  "f3",  "f4",  "f5",  "f6",  "f7",  "f8",
+                                                   "f9",  "f10", "f11", "f12", "f13", "f14", "f15", "f16",
+                                                   "f17", "f18", "f19", "f20", "f21", "f22", "f23", "f24"};
+        for (int i = 0; i < 24; ++i) table[functionKeys[i]] = XK_F1 + i;
+        static const char* const numpad[] = {"num0", "num1", "num2", "num3", "num4",
+                                             "num5", "num6", "num7", "num8", "num9"};
+        for (int i = 0; i < 10; ++i) table[numpad[i]] = XK_KP_0 + i;
+        return table;
+    }();
+    return keys;
+}
+
+// Decodes one UTF-8 character; returns 0 unless the text is exactly one character.
+char32_t singleRune(std::string_view text) {
+    if (text.empty()) return 0;
+    const auto lead = static_cast<unsigned char>(text[0]);
+    std::size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
+    if (length == 0 || length != text.size()) return 0;
+    char32_t rune = length == 1 ? lead : length == 2 ? (lead & 0x1F) : length == 3 ? (lead & 0x0F) : (lead & 0x07);
+    for (std::size_t i = 1; i < length; ++i) rune = (rune << 6) | (static_cast<unsigned char>(text[i]) & 0x3F);
+    return rune;
+}
+
+KeySym runeKeysym(char32_t rune) {
+    if (rune == '\n') return XK_Return;
+    if (rune == '\t') return XK_Tab;
+    if ((rune >= 0x20 && rune < 0x7F) || (rune >= 0xA0 && rune <= 0xFF)) return rune;
+    return 0x01000000 | rune;
+}
+
+class X11Device final : public Device {
+public:
+    explicit X11Device(Display* display) : display_(display) {
+        screen_ = DefaultScreen(display_);
+        XDisplayKeycodes(display_, &minKeycode_, &maxKeycode_);
+        int perKeycode = 0;
+        KeySym* map = XGetKeyboardMapping(display_, static_cast<KeyCode>(minKeycode_), maxKeycode_ - minKeycode_ + 1,
+                                          &perKeycode);
+        keysymsPerKeycode_ = perKeycode;
+        for (int code = minKeycode_; code <= maxKeycode_; ++code) {
+            bool empty = true;
+            for (int level = 0; level < perKeycode; ++level) {
+                if (map[(code - minKeycode_) * perKeycode + level] != NoSymbol) empty = false;
+            }
+            if (empty) spareKeycodes_.push_back(static_cast<KeyCode>(code));
+        }
+        XFree(map);
+    }
+
+    ~X11Device() override {
+        // Give the remapped keys back their empty mapping.
+        std::vector<KeySym> none(static_cast<std::size_t>(keysymsPerKeycode_), NoSymbol);
+        for (KeyCode code : usedSpares_) XChangeKeyboardMapping(display_, code, keysymsPerKeycode_, none.data(), 1);
+        if (window_) XDestroyWindow(display_, window_);
+        XSync(display_, False);
+        XCloseDisplay(display_);
+    }
+
+    void keyToggle(std::string_view name, bool down) override {
+        if (isSilentKey(name)) return;
+        bool shift = false;
+        const KeyCode code = keycodeForName(name, shift);
+        if (code == 0) return;
+        XTestFakeKeyEvent(display_, code, down ? True : False, CurrentTime);
+        XFlush(display_);
+    }
+
+    void keyTap(std::string_view name, bool withShift) override {
+        if (isSilentKey(name)) return;
+        bool shift = false;
+        const KeyCode code = keycodeForName(name, shift);
+        if (code == 0) {
+            // A character that no key produces: type it instead.
+            if (singleRune(name) != 0) typeText(name);
+            return;
+        }
+        tapCode(code, shift || withShift);
+    }
+
+    void typeText(std::string_view text) override {
+        std::size_t i = 0;
+        while (i < text.size()) {
+            const auto lead = static_cast<unsigned char>(text[i]);
+            std::size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : 4;
+            length = std::min(length, text.size() - i);
+            const char32_t rune = singleRune(text.substr(i, length));
+            i += length;
+            if (rune == 0) continue;
+            typeRune(rune);
+        }
+    }
+
+    Point screenSize() override { return {DisplayWidth(display_, screen_), DisplayHeight(display_, screen_)}; }
+
+    Point pointerPosition() override {
+        Window root = 0;
+        Window child = 0;
+        int rootX = 0, rootY = 0, winX = 0, winY = 0;
+        unsigned int mask = 0;
+        XQueryPointer(display_, RootWindow(display_, screen_), &root, &child, &rootX, &rootY, &winX, &winY, &mask);
+        return {rootX, rootY};
+    }
+
+    void moveTo(Point target) override {
+        XTestFakeMotionEvent(display_, screen_, static_cast<int>(target.x), static_cast<int>(target.y), CurrentTime);
+        XFlush(display_);
+    }
+
+    // Absolute moves, so that pointer acceleration cannot scale the distance.
+    void moveBy(Point delta) override {
+        const Point current = pointerPosition();
+        moveTo({current.x + delta.x, current.y + delta.y});
+    }
+
+    void click(Button button, bool doubleClick) override {
+        const unsigned int number = button == Button::Left ? 1 : button == Button::Right ? 3 : 2;
+        pressRelease(number);
+        if (doubleClick) {
+            sleepMs(200);
+            pressRelease(number);
+        }
+    }
+
+    void leftButton(bool down) override {
+        XTestFakeButtonEvent(display_, 1, down ? True : False, CurrentTime);
+        XFlush(display_);
+    }
+
+    void wheel(int direction, std::int64_t count) override {
+        const unsigned int number = direction > 0 ? 4 : 5;
+        for (std::int64_t i = 0; i < count; ++i) {
+            XTestFakeButtonEvent(display_, number, True, CurrentTime);
+            XTestFakeButtonEvent(display_, number, False, CurrentTime);
+            XFlush(display_);
+            sleepMs(10);
+        }
+    }
+
+    void smoothDrag(Point target) override {
+        const Point start = pointerPosition();
+        leftButton(true);
+        sleepMs(50);
+        const std::int64_t dx = target.x - start.x;
+        const std::int64_t dy = target.y - start.y;
+        const std::int64_t steps = std::max(std::abs(dx), std::abs(dy));
+        std::uniform_real_distribution<double> pauseMs(0.0, 1.5);
+        for (std::int64_t step = 1; step <= steps; ++step) {
+            moveTo({start.x + dx * step / steps, start.y + dy * step / steps});
+            sleepMs(pauseMs(random_));
+        }
+        sleepMs(5);
+        leftButton(false);
+    }
+
+    TextResult clipboardText() override;
+    MaybeError openInBrowser(const std::string& path) override;
+
+    void pause(std::int64_t milliseconds) override { sleepMs(static_cast<double>(milliseconds)); }
+
+private:
+    KeyCode keycodeForName(std::string_view name, bool& shift) {
+        shift = false;
+        KeySym keysym = NoSymbol;
+        if (auto found = namedKeys().find(name); found != namedKeys().end()) {
+            // A named key is the key itself, whatever level its symbol sits on.
+            return XKeysymToKeycode(display_, found->second);
+        }
+        if (char32_t rune = singleRune(name)) keysym = runeKeysym(rune);
+        if (keysym == NoSymbol) return 0;
+        const KeyCode code = XKeysymToKeycode(display_, keysym);
+        if (code == 0) return 0;
+        if (XkbKeycodeToKeysym(display_, code, 0, 0) != keysym && XkbKeycodeToKeysym(display_, code, 0, 1) == keysym) {
+            shift = true;
+        }
+        return code;
+    }
+
+    void tapCode(KeyCode code, bool shift) {
+        const KeyCode shiftCode = XKeysymToKeycode(display_, XK_Shift_L);
+        if (shift) XTestFakeKeyEvent(display_, shiftCode, True, CurrentTime);
+        XTestFakeKeyEvent(display_, code, True, CurrentTime);
+        XFlush(display_);
+        sleepMs(5);
+        XTestFakeKeyEvent(display_, code, False, CurrentTime);
+        if (shift) XTestFakeKeyEvent(display_, shiftCode, False, CurrentTime);
+        XFlush(display_);
+    }
+
+    void typeRune(char32_t rune) {
+        const KeySym keysym = runeKeysym(rune);
+        KeyCode code = XKeysymToKeycode(display_, keysym);
+        if (code != 0) {
+            const KeySym plain = XkbKeycodeToKeysym(display_, code, 0, 0);
+            const KeySym shifted = XkbKeycodeToKeysym(display_, code, 0, 1);
+            if (plain == keysym || shifted == keysym) {
+                tapCode(code, plain != keysym);
+                return;
+            }
+        }
+        if (spareKeycodes_.empty()) return;
+        // Put the character on a spare key. The key keeps it until the rotation comes back to it:
+        // clearing it at once loses characters the client has not yet looked up.
+        code = spareKeycodes_[nextSpare_];
+        nextSpare_ = (nextSpare_ + 1) % spareKeycodes_.size();
+        usedSpares_.insert(code);
+        std::vector<KeySym> row(static_cast<std::size_t>(keysymsPerKeycode_), keysym);
+        XChangeKeyboardMapping(display_, code, keysymsPerKeycode_, row.data(), 1);
+        XSync(display_, False);
+        sleepMs(10);
+        tapCode(code, false);
+    }
+
+    void pressRelease(unsigned int button) {
+        XTestFakeButtonEvent(display_, button, True, CurrentTime);
+        XFlush(display_);
+        sleepMs(5);
+        XTestFakeButtonEvent(display_, button, False, CurrentTime);
+        XFlush(display_);
+    }
+
+    Window selectionWindow() {
+        if (!window_) {
+            window_ = XCreateSimpleWindow(display_, RootWindow(display_, screen_), 0, 0, 1, 1, 0, 0, 0);
+            XSelectInput(display_, window_, PropertyChangeMask);
+        }
+        return window_;
+    }
+
+    Display* display_;
+    int screen_ = 0;
+    int minKeycode_ = 0;
+    int maxKeycode_ = 0;
+    int keysymsPerKeycode_ = 1;
+    std::vector<KeyCode> spareKeycodes_;
+    std::size_t nextSpare_ = 0;
+    std::set<KeyCode> usedSpares_;
+    Window window_ = 0;
+    std::mt19937 random_{std::random_device{}()};
+};
+
+// Waits for an event of the type on the window, up to the deadline.
+bool waitForEvent(Display* display, Window window, int type, XEvent& event, std::chrono::steady_clock::time_point deadline) {
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (XCheckTypedWindowEvent(display, window, type, &event)) return true;
+        sleepMs(2);
+    }
+    return false;
+}
+
+TextResult X11Device::clipboardText() {
+    const Atom clipboard = XInternAtom(display_, "CLIPBOARD", False);
+    const Atom utf8 = XInternAtom(display_, "UTF8_STRING", False);
+    const Atom property = XInternAtom(display_, "VOXMERE_CLIPBOARD", False);
+    const Atom incr = XInternAtom(display_, "INCR", False);
+    if (XGetSelectionOwner(display_, clipboard) == None) return {.error = Error("the clipboard is empty")};
+    const Window window = selectionWindow();
+    XConvertSelection(display_, clipboard, utf8, property, window, CurrentTime);
+    XFlush(display_);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    XEvent event;
+    if (!waitForEvent(display_, window, SelectionNotify, event, deadline)) {
+        return {.error = Error("the clipboard owner did not answer")};
+    }
+    if (event.xselection.property == None) return {.error = Error("the clipboard holds no text")};
+
+    auto readProperty = [&](Atom& type, std::string& out) {
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        XGetWindowProperty(display_, window, property, 0, 0x7FFFFFFF, True, AnyPropertyType, &type, &format, &items,
+                           &after, &data);
+        if (data) {
+            out.assign(reinterpret_cast<char*>(data), items * static_cast<unsigned long>(format / 8));
+            XFree(data);
+        }
+    };
+    Atom type = None;
+    std::string text;
+    readProperty(type, text);
+    if (type != incr) return {.text = std::move(text)};
+    // Large texts arrive in pieces, each announced by a new value of the property.
+    text.clear();
+    while (true) {
+        if (!waitForEvent(display_, window, PropertyNotify, event, deadline)) {
+            return {.error = Error("the clipboard transfer timed out")};
+        }
+        if (event.xproperty.atom != property || event.xproperty.state != PropertyNewValue) continue;
+        std::string piece;
+        readProperty(type, piece);
+        if (piece.empty()) break;
+        text += piece;
+    }
+    return {.text = std::move(text)};
+}
+
+MaybeError X11Device::openInBrowser(const std::string& path) {
+    std::error_code ignored;
+    const std::string absolute = std::filesystem::absolute(path, ignored).string();
+    if (!std::filesystem::exists(absolute, ignored)) return makeError("help page not found: {}", path);
+    std::string program = "xdg-open";
+    char* argv[] = {program.data(), const_cast<char*>(absolute.c_str()), nullptr};
+    pid_t pid = 0;
+    if (int error = posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ); error != 0) {
+        return makeError("could not start xdg-open: {}", std::strerror(error));
+    }
+    // xdg-open usually hands the file over and ends at once; one that keeps running is reaped later.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (std::chrono::steady_clock::now() < deadline) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return std::nullopt;
+            return makeError("xdg-open failed with status {}", WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+        }
+        sleepMs(10);
+    }
+    std::thread([pid] {
+        int status = 0;
+        waitpid(pid, &status, 0);
+    }).detach();
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::pair<std::unique_ptr<Device>, MaybeError> makeDevice() {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return {nullptr, Error("could not open the X display")};
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(display, &event, &error, &major, &minor)) {
+        XCloseDisplay(display);
+        return {nullptr, Error("the X server lacks the XTEST extension")};
+    }
+    return {std::make_unique<X11Device>(display), std::nullopt};
+}
+
+}  // namespace voxmere::input

@@ -1,0 +1,154 @@
+#include "interpreter/interpreter.h"
+#include "log/log.h"
+
+namespace voxmere::interpreter {
+
+const std::map<std::string, function>& functionMap() {
+    static const std::map<std::string, function> table{
+        {"allCaps", &Interpreter::fnAllCaps},
+        {"autoCapitalization", &Interpreter::fnAutoCapitalization},
+        {"autoScrollStart", &Interpreter::fnAutoScrollStart},
+        {"autoScrollStop", &Interpreter::fnAutoScrollStop},
+        {"autoSpacing", &Interpreter::fnAutoSpacing},
+        {"autoUtteranceSpacing", &Interpreter::fnAutoUtteranceSpacing},
+        {"bankCopy", &Interpreter::fnBankCopy},
+        {"bankPaste", &Interpreter::fnBankPaste},
+        {"bumpy", &Interpreter::fnBumpy},
+        {"camel", &Interpreter::fnCamel},
+        {"closeMouseGuide", &Interpreter::fnCloseMouseGuide},
+        {"commandsOnly", &Interpreter::fnCommandsOnly},
+        {"context", &Interpreter::fnContext},
+        {"ignore", &Interpreter::fnIgnore},
+        {"kebab", &Interpreter::fnKebab},
+        {"keyHold", &Interpreter::fnKeyHold},
+        {"keyPress", &Interpreter::fnKeyPress},
+        {"keyRelease", &Interpreter::fnKeyRelease},
+        {"keyRepeat", &Interpreter::fnKeyRepeat},
+        {"lower", &Interpreter::fnLower},
+        {"mouseClick", &Interpreter::fnMouseClick},
+        {"mouseGo", &Interpreter::fnMouseGo},
+        {"mouseHold", &Interpreter::fnMouseHold},
+        {"mouseMove", &Interpreter::fnMouseMove},
+        {"mouseRelease", &Interpreter::fnMouseRelease},
+        {"mouseScroll", &Interpreter::fnMouseScroll},
+        {"number", &Interpreter::fnNumber},
+        {"openHelp", &Interpreter::fnOpenHelp},
+        {"openMouseGuide", &Interpreter::fnOpenMouseGuide},
+        {"openSetup", &Interpreter::fnOpenSetup},
+        {"quit", &Interpreter::fnQuit},
+        {"reloadSettings", &Interpreter::fnReloadSettings},
+        {"sleep", &Interpreter::fnSleep},
+        {"smash", &Interpreter::fnSmash},
+        {"snake", &Interpreter::fnSnake},
+        {"title", &Interpreter::fnTitle},
+        {"toggleMode", &Interpreter::fnToggleMode},
+        {"type", &Interpreter::fnType},
+        {"updateMicrophone", &Interpreter::fnUpdateMicrophone},
+        {"updateMouseGuide", &Interpreter::fnUpdateMouseGuide},
+        {"upper", &Interpreter::fnUpper},
+    };
+    return table;
+}
+
+std::vector<std::string> Interpreter::getArguments(const settings::Function& call) {
+    std::vector<std::string> arguments = call.FixedArguments;
+    const bool openEnded = call.UtteranceArguments >= 100;
+    for (std::int64_t i = 0; i < call.UtteranceArguments; ++i) {
+        if (pWords.size() == 0) break;
+        std::string word = pWords.pop(true);
+        utteranceInfoArguments.push_back(word);
+        if (openEnded && word == settingsData.ArgumentCompletion) break;
+        arguments.push_back(std::move(word));
+    }
+    return arguments;
+}
+
+namespace {
+functionArgument numberArgument(const SpokenNumber& number) {
+    return functionArgument{.Text = number.text, .Integer = truncateToInteger(number.value), .Float = number.value};
+}
+}  // namespace
+
+TypedArguments Interpreter::getTypedArguments(const settings::Function& call, const std::vector<argumentType>& types) {
+    TypedArguments out;
+    auto& arguments = out.arguments;
+    bool fixed = true;
+    bool required = false;
+    bool numeric = false;
+    bool trailing = false;
+    std::size_t fixedArguments = 0;
+    std::int64_t utteranceArguments = 0;
+    argumentType currentType = argumentType_Unspecified;
+    std::size_t nextType = 0;
+    const std::size_t fixedCount = call.FixedArguments.size();
+
+    while (true) {
+        if (nextType < types.size()) {
+            currentType = types[nextType++];
+        } else if (currentType != argumentType_OptionalTrailingText) {
+            if (fixedArguments != fixedCount) out.error = Error("received inconsistent number of fixed arguments");
+            return out;
+        }
+        if (currentType == argumentType_AllFixedText) {
+            for (; fixedArguments < fixedCount; ++fixedArguments) {
+                arguments.push_back(functionArgument{.Text = call.FixedArguments[fixedArguments]});
+            }
+            continue;
+        }
+        switch (currentType) {
+            case argumentType_RequiredText: required = true; numeric = false; break;
+            case argumentType_RequiredNumber: required = true; numeric = true; break;
+            case argumentType_OptionalText: required = false; numeric = false; break;
+            case argumentType_OptionalNumber: required = false; numeric = true; break;
+            case argumentType_OptionalTrailingText: required = false; trailing = true; numeric = false; break;
+            default: break;
+        }
+        if (fixedArguments >= fixedCount) fixed = false;
+        if (!fixed) {
+            if (pWords.size() == 0) {
+                if (required) out.error = Error("not provided enough utterance arguments");
+                return out;
+            }
+            if (!required && utteranceArguments == call.UtteranceArguments) return out;
+        }
+        if (required && static_cast<std::int64_t>(arguments.size()) ==
+                            static_cast<std::int64_t>(fixedCount) + call.UtteranceArguments) {
+            out.error = Error("not provided enough arguments in settings file");
+            return out;
+        }
+        if (!fixed && trailing && call.UtteranceArguments >= 100 && pWords.size() > 0 &&
+            pWords.peak(1) == settingsData.ArgumentCompletion) {
+            return out;
+        }
+        if (fixed) {
+            const std::string& argument = call.FixedArguments[fixedArguments];
+            if (numeric) {
+                SpokenNumber number = wordsToFloat(numbers, settingsData.ArgumentCompletion, {argument});
+                if (number.error) {
+                    out.error = makeError("provided a non-number fixed argument: {}", argument);
+                    return out;
+                }
+                arguments.push_back(numberArgument(number));
+            } else {
+                arguments.push_back(functionArgument{.Text = argument});
+            }
+            ++fixedArguments;
+        } else {
+            if (numeric) {
+                SpokenNumber number = wordsToFloat(numbers, settingsData.ArgumentCompletion, pWords.lowerWords());
+                if (number.error) {
+                    out.error = makeError("provided a non-number utterance argument: {}", log::list(pWords.remaining()));
+                    return out;
+                }
+                arguments.push_back(numberArgument(number));
+                pWords.drop(static_cast<std::size_t>(number.wordsUsed));
+            } else {
+                arguments.push_back(functionArgument{.Text = pWords.pop(true)});
+            }
+            utteranceInfoArguments.push_back(arguments.back().Text);
+            ++utteranceArguments;
+        }
+    }
+}
+
+}  // namespace voxmere::interpreter

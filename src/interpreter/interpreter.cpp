@@ -1,0 +1,214 @@
+#include "interpreter/interpreter.h"
+
+#include <thread>
+
+#include "log/log.h"
+#include "messaging/channels.h"
+#include "settings/settings.h"
+
+namespace voxmere::interpreter {
+
+using namespace messaging;
+
+Channels processChannels() {
+    return Channels{
+        .requests = &InterpreterChannel,
+        .quit = &InterpreterQuitChannel,
+        .ui = &UiChannel,
+        .recognizer = &RecognizerChannel,
+        .microphone = &MicrophoneChannel,
+        .master = &MasterChannel,
+    };
+}
+
+SettingsReader loaderSettingsReader() {
+    return SettingsReader{
+        .readNumberSettings = [] { return settings::ReadNumberSettings(); },
+        .readModeFiles = [] { return settings::ReadModeFiles(); },
+        .getErrorMessages = [] { return settings::GetErrorMessages(); },
+    };
+}
+
+void Start(WaitGroup& waitGroup) {
+    waitGroup.add(1);
+    std::thread([&waitGroup] {
+        auto [device, error] = input::makeDevice();
+        if (error) {
+            log::Info("Interpreter: could not reach the desktop: {}", *error);
+            ErrorChannel.send(makeError("interpreter could not reach the desktop: {}", *error));
+            // Still take the quit signal, so the supervisor's shutdown does not wait for ever.
+            InterpreterQuitChannel.receive();
+            log::Info("Interpreter received quit signal");
+            waitGroup.done();
+            return;
+        }
+        {
+            Interpreter interpreter(*device, settings::Settings, loaderSettingsReader(), processChannels());
+            interpreter.initialize();
+            interpreter.run();
+        }
+        device.reset();
+        waitGroup.done();
+    }).detach();
+}
+
+Interpreter::Interpreter(input::Device& device_, settings::SettingsData& settings, SettingsReader reader_,
+                         Channels channels_)
+    : device(device_), settingsData(settings), reader(std::move(reader_)), channels(channels_) {}
+
+Interpreter::~Interpreter() { scrollTicker.stop(); }
+
+void Interpreter::initialize() {
+    const input::Point size = device.screenSize();
+    screenSizeX = size.x;
+    screenSizeY = size.y;
+    log::Verbose("Screen size: {}x{}", screenSizeX, screenSizeY);
+    processSettings(false);
+}
+
+void Interpreter::run() {
+    bool quit = false;
+    Select select;
+    select.on(scrollTicker.channel(), [&](Clock::time_point) { handleTick(); })
+        .on(*channels.requests, [&](InterpreterRequest request) { handleRequest(request); })
+        .on(*channels.quit, [&](bool) {
+            log::Info("Interpreter received quit signal");
+            quit = true;
+        });
+    while (!quit) select.wait();
+}
+
+void Interpreter::handleTick() {
+    if (!autoScrolling) return;
+    settings::Function call{.Name = "mouseScroll", .FixedArguments = scrollArguments, .UtteranceArguments = 0};
+    (void)fnMouseScroll(call);
+}
+
+void Interpreter::handleRequest(const InterpreterRequest& request) {
+    switch (request.Type) {
+        case InterpreterRequestType_Utterance:
+            handleText(request.Utterance);
+            break;
+        case InterpreterRequestType_MicrophoneClickOff:
+            microphoneClickOff();
+            break;
+        case InterpreterRequestType_OpenHelp:
+            (void)fnOpenHelp(settings::Function{});
+            break;
+        case InterpreterRequestType_ScalingUpdate:
+            pScaling = request.Scaling;
+            break;
+        default:
+            break;
+    }
+}
+
+void Interpreter::typeText(const std::string& text) { device.typeText(text); }
+
+void Interpreter::badInput(const std::string& message) {
+    channels.ui->send(UiRequest{.Type = UiRequestType_UtteranceComplete, .Text = "Interpreter BAD INPUT: " + message});
+    utteranceInfo.clear();
+    utteranceInfoArguments.clear();
+}
+
+void Interpreter::handleText(const std::string& transcript) {
+    pWords = WordList(splitWords(formatTranscript(transcript)));
+    log::Info("Interpreter processing words: {}", log::list(pWords.remaining()));
+    bool firstIteration = true;
+    bool wantSpace = false;
+    utteranceInfo.clear();
+    utteranceInfoArguments.clear();
+
+    const auto& table = functionMap();
+    while (pWords.size() > 0) {
+        std::shared_ptr<const settings::Command> command;
+        const std::size_t longest = static_cast<std::size_t>(minInteger(4, static_cast<std::int64_t>(pWords.size())));
+        for (std::size_t n = longest; n >= 1; --n) {
+            auto found = activeCommands.find(pWords.peak(n));
+            if (found != activeCommands.end()) {
+                command = found->second;
+                pWords.drop(n);
+                break;
+            }
+        }
+        bool fromDefault = false;
+        if (!command) {
+            bool exclusive = false;
+            for (const auto& [name, mode] : activeModes) exclusive = exclusive || mode->Exclusive;
+            if (exclusive) {
+                if (auto found = activeCommands.find("_default"); found != activeCommands.end()) {
+                    command = found->second;
+                    fromDefault = true;
+                }
+            }
+        }
+
+        if (command && command->PseudoCommand && pCommandsOnly) {
+            if (fromDefault) {
+                // The default command takes no word of its own: consume the word it stood for, or
+                // the same word would come back for ever.
+                utteranceInfo += fmt::format("[ignore]({}) ", pWords.pop(pLowerCase));
+            } else {
+                utteranceInfo += fmt::format("[ignore]({}) ", command->Name);
+            }
+            continue;
+        }
+
+        if (command) {
+            log::Info("Calling command: {}", command->Name);
+            if (!firstIteration && wantSpace && command->SpaceLeft && pAutoSpacing) {
+                typeText(" ");
+                utteranceInfo += " ";
+            }
+            utteranceInfo += fmt::format("[{}]", command->Name);
+            const std::size_t wordsBefore = pWords.size();
+            for (const settings::Function& call : command->Functions) {
+                auto found = table.find(call.Name);
+                if (found == table.end()) {
+                    badInput(fmt::format("Unknown function name in settings file: {}", call.Name));
+                    return;
+                }
+                if (MaybeError error = (this->*(found->second))(call)) {
+                    badInput(fmt::format("{} function {}", call.Name, *error));
+                    return;
+                }
+            }
+            if (!utteranceInfoArguments.empty()) {
+                std::string arguments;
+                for (std::size_t i = 0; i < utteranceInfoArguments.size(); ++i) {
+                    if (i > 0) arguments += ",";
+                    arguments += utteranceInfoArguments[i];
+                }
+                utteranceInfo += fmt::format("({}) ", arguments);
+                utteranceInfoArguments.clear();
+            }
+            if (fromDefault && pWords.size() == wordsBefore && wordsBefore > 0) {
+                // A default command that took no word would meet the same word again.
+                utteranceInfo += fmt::format("[ignore]({}) ", pWords.pop(pLowerCase));
+            }
+            firstIteration = false;
+            wantSpace = command->SpaceRight;
+            continue;
+        }
+
+        std::string word = pWords.pop(pLowerCase);
+        if (pCommandsOnly) {
+            utteranceInfo += fmt::format("[ignore]({}) ", word);
+            continue;
+        }
+        if (wantSpace && pAutoSpacing) word = " " + word;
+        typeText(word);
+        utteranceInfo += word;
+        firstIteration = false;
+        wantSpace = true;
+    }
+
+    if (wantSpace && pAutoUtteranceSpacing && !pCommandsOnly) {
+        typeText(" ");
+        utteranceInfo += " ";
+    }
+    channels.ui->send(UiRequest{.Type = UiRequestType_UtteranceComplete, .Text = "Interpreter: " + utteranceInfo});
+    utteranceInfo.clear();
+}
+
+}  // namespace voxmere::interpreter

@@ -1,0 +1,195 @@
+#pragma once
+// The interpreter service: turns each recognised utterance into commands and dictation.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "input/input.h"
+#include "interpreter/utilities.h"
+#include "interpreter/words.h"
+#include "messaging/channel.h"
+#include "messaging/error.h"
+#include "messaging/requests.h"
+#include "messaging/wait_group.h"
+#include "settings/settings_data.h"
+
+namespace voxmere::interpreter {
+
+// Starts the interpreter task on the process-wide channels and settings.
+void Start(messaging::WaitGroup& waitGroup);
+
+enum argumentType : int {
+    argumentType_Unspecified = 0,
+    argumentType_AllFixedText = 1,
+    argumentType_RequiredText = 2,
+    argumentType_RequiredNumber = 3,
+    argumentType_OptionalText = 4,
+    argumentType_OptionalNumber = 5,
+    argumentType_OptionalTrailingText = 6,
+};
+
+struct functionArgument {
+    std::string Text;
+    std::int64_t Integer = 0;
+    double Float = 0;
+};
+
+struct TypedArguments {
+    std::vector<functionArgument> arguments;
+    MaybeError error;
+};
+
+// How a reload reads the files again; the real one is the settings loader's.
+struct SettingsReader {
+    std::function<MaybeError()> readNumberSettings;
+    std::function<MaybeError()> readModeFiles;
+    // The loader's collected warnings, joined by blank lines; empties its list.
+    std::function<std::string()> getErrorMessages;
+};
+SettingsReader loaderSettingsReader();
+
+// The channels the interpreter talks on; the process-wide ones unless a test gives its own.
+struct Channels {
+    messaging::Channel<messaging::InterpreterRequest>* requests;
+    messaging::Channel<bool>* quit;
+    messaging::Channel<messaging::UiRequest>* ui;
+    messaging::Channel<messaging::RecognizerRequest>* recognizer;
+    messaging::Channel<messaging::MicrophoneRequest>* microphone;
+    messaging::Channel<messaging::MasterRequest>* master;
+};
+Channels processChannels();
+
+class Interpreter;
+using function = MaybeError (Interpreter::*)(const settings::Function&);
+// Every function a mode file may call, by name.
+const std::map<std::string, function>& functionMap();
+
+// All state belongs to the one task that runs the interpreter.
+class Interpreter {
+public:
+    Interpreter(input::Device& device, settings::SettingsData& settings, SettingsReader reader, Channels channels);
+    ~Interpreter();
+    Interpreter(const Interpreter&) = delete;
+    Interpreter& operator=(const Interpreter&) = delete;
+
+    // Reads the screen size and loads the settings.
+    void initialize();
+    // The request loop; returns on the quit signal.
+    void run();
+    // Handles one request; used by run and by tests.
+    void handleRequest(const messaging::InterpreterRequest& request);
+    // One auto-scroll tick.
+    void handleTick();
+
+    void handleText(const std::string& transcript);
+
+    // Part of modes.
+    void processSettings(bool reload);
+    MaybeError toggleMode(const std::string& name, bool wantActive);
+    void microphoneClickOff();
+    std::string findMode(const std::string& name) const;
+    void updateActiveCommands();
+    void updateUiModes();
+    std::vector<std::string> statesList() const;
+
+    // Argument binding.
+    std::vector<std::string> getArguments(const settings::Function& call);
+    TypedArguments getTypedArguments(const settings::Function& call, const std::vector<argumentType>& types);
+
+    void releaseAllHolds();
+
+    // The built-in functions.
+    MaybeError fnAllCaps(const settings::Function& call);
+    MaybeError fnAutoCapitalization(const settings::Function& call);
+    MaybeError fnAutoScrollStart(const settings::Function& call);
+    MaybeError fnAutoScrollStop(const settings::Function& call);
+    MaybeError fnAutoSpacing(const settings::Function& call);
+    MaybeError fnAutoUtteranceSpacing(const settings::Function& call);
+    MaybeError fnBankCopy(const settings::Function& call);
+    MaybeError fnBankPaste(const settings::Function& call);
+    MaybeError fnBumpy(const settings::Function& call);
+    MaybeError fnCamel(const settings::Function& call);
+    MaybeError fnCloseMouseGuide(const settings::Function& call);
+    MaybeError fnCommandsOnly(const settings::Function& call);
+    MaybeError fnContext(const settings::Function& call);
+    MaybeError fnIgnore(const settings::Function& call);
+    MaybeError fnKebab(const settings::Function& call);
+    MaybeError fnKeyHold(const settings::Function& call);
+    MaybeError fnKeyPress(const settings::Function& call);
+    MaybeError fnKeyRelease(const settings::Function& call);
+    MaybeError fnKeyRepeat(const settings::Function& call);
+    MaybeError fnLower(const settings::Function& call);
+    MaybeError fnMouseClick(const settings::Function& call);
+    MaybeError fnMouseGo(const settings::Function& call);
+    MaybeError fnMouseHold(const settings::Function& call);
+    MaybeError fnMouseMove(const settings::Function& call);
+    MaybeError fnMouseRelease(const settings::Function& call);
+    MaybeError fnMouseScroll(const settings::Function& call);
+    MaybeError fnNumber(const settings::Function& call);
+    MaybeError fnOpenHelp(const settings::Function& call);
+    MaybeError fnOpenMouseGuide(const settings::Function& call);
+    MaybeError fnOpenSetup(const settings::Function& call);
+    MaybeError fnQuit(const settings::Function& call);
+    MaybeError fnReloadSettings(const settings::Function& call);
+    MaybeError fnSleep(const settings::Function& call);
+    MaybeError fnSmash(const settings::Function& call);
+    MaybeError fnSnake(const settings::Function& call);
+    MaybeError fnTitle(const settings::Function& call);
+    MaybeError fnToggleMode(const settings::Function& call);
+    MaybeError fnType(const settings::Function& call);
+    MaybeError fnUpdateMicrophone(const settings::Function& call);
+    MaybeError fnUpdateMouseGuide(const settings::Function& call);
+    MaybeError fnUpper(const settings::Function& call);
+
+    // --- state, owned by the interpreter task ---
+    input::Device& device;
+    settings::SettingsData& settingsData;
+    SettingsReader reader;
+    Channels channels;
+
+    WordList pWords;
+    std::string utteranceInfo;
+    std::vector<std::string> utteranceInfoArguments;
+    std::int64_t screenSizeX = 0;
+    std::int64_t screenSizeY = 0;
+
+    std::map<std::string, settings::ModePtr> allModes;
+    std::map<std::string, settings::ModePtr> activeModes;
+    std::map<std::string, settings::ModePtr> previousModes;
+    std::unordered_map<std::string, std::shared_ptr<const settings::Command>> activeCommands;
+    std::unordered_set<std::string> pTitleSkip;
+    NumberTables numbers;
+
+    bool pAutoSpacing = true;
+    bool pAutoUtteranceSpacing = false;
+    bool pLowerCase = true;
+    bool pCommandsOnly = false;
+    std::set<std::string> held;
+    std::map<std::string, std::string> bank;
+    double pScaling = 1.0;
+
+    // The auto-scroll timer exists while autoScrolling is true.
+    messaging::Ticker scrollTicker;
+    bool autoScrolling = false;
+    std::vector<std::string> scrollArguments;
+    // The length of one second of auto-scroll period; tests shorten it.
+    messaging::Clock::duration autoScrollSecond = std::chrono::seconds(1);
+
+private:
+    void badInput(const std::string& message);
+    void stopAutoScroll();
+    MaybeError stateSwitch(const settings::Function& call, bool& state, bool onValue);
+    MaybeError caseChange(const settings::Function& call, bool capitals);
+    MaybeError joined(const settings::Function& call, const std::string& separator);
+    void typeText(const std::string& text);
+};
+
+}  // namespace voxmere::interpreter

@@ -1,0 +1,95 @@
+// The keyboard functions.
+
+#include "interpreter/interpreter.h"
+#include "interpreter/keys.h"
+
+namespace voxmere::interpreter {
+
+namespace {
+bool isTextKey(const std::string& name) { return name == tildeKey || name == graveKey; }
+}  // namespace
+
+MaybeError Interpreter::fnKeyPress(const settings::Function& call) {
+    const std::vector<std::string> arguments = getArguments(call);
+    std::vector<std::string> modifiers;
+    std::string key;
+    for (const std::string& argument : arguments) {
+        if (!key.empty()) return Error("received more than one normal key");
+        if (modifiersAllowed().contains(argument)) {
+            modifiers.push_back(argument);
+        } else if (keysAllowed().contains(argument) || isTextKey(argument)) {
+            key = argument;
+        } else {
+            return Error("did not receive a key to press");
+        }
+    }
+    for (const std::string& modifier : modifiers) device.keyToggle(modifier, true);
+    if (isTextKey(key)) {
+        typeText(key);
+    } else if (!key.empty()) {
+        device.keyTap(key);
+    }
+    for (const std::string& modifier : modifiers) device.keyToggle(modifier, false);
+    return std::nullopt;
+}
+
+MaybeError Interpreter::fnKeyRepeat(const settings::Function& call) {
+    TypedArguments bound = getTypedArguments(call, {argumentType_AllFixedText, argumentType_OptionalNumber});
+    if (bound.error) return bound.error;
+    std::int64_t count = 1;
+    std::vector<std::string> modifiers;
+    std::string key;
+    for (const functionArgument& argument : bound.arguments) {
+        if (!key.empty()) {
+            count = argument.Integer;
+            if (count <= 0) {
+                SpokenNumber number = wordsToFloat(numbers, settingsData.ArgumentCompletion, {argument.Text});
+                if (number.error) return makeError("did not receive a number: {}", argument.Text);
+                count = truncateToInteger(number.value);
+            }
+            if (count <= 0) return makeError("received a non-positive repeat value: {}", argument.Text);
+        } else if (modifiersAllowed().contains(argument.Text)) {
+            modifiers.push_back(argument.Text);
+        } else if (keysAllowed().contains(argument.Text) || isTextKey(argument.Text)) {
+            key = argument.Text;
+        } else {
+            return Error("did not receive a key to press");
+        }
+    }
+    for (const std::string& modifier : modifiers) device.keyToggle(modifier, true);
+    // With no key the modifiers alone go down and up.
+    if (!key.empty()) {
+        for (std::int64_t i = 0; i < minInteger(count, 100); ++i) {
+            if (isTextKey(key)) {
+                typeText(key);
+            } else {
+                device.keyTap(key);
+            }
+            device.pause(5);
+        }
+    }
+    for (const std::string& modifier : modifiers) device.keyToggle(modifier, false);
+    return std::nullopt;
+}
+
+MaybeError Interpreter::fnKeyHold(const settings::Function& call) {
+    const std::vector<std::string> arguments = getArguments(call);
+    if (arguments.size() != 1) return Error("did not receive one argument");
+    if (!keysAllowed().contains(arguments.front())) return Error("received an unrecognized key name");
+    device.keyToggle(arguments.front(), true);
+    held.insert(arguments.front());
+    updateUiModes();
+    return std::nullopt;
+}
+
+MaybeError Interpreter::fnKeyRelease(const settings::Function& call) {
+    const std::vector<std::string> arguments = getArguments(call);
+    if (arguments.size() != 1) return Error("did not receive one argument");
+    if (!keysAllowed().contains(arguments.front())) return Error("received an unrecognized key name");
+    device.keyToggle(arguments.front(), false);
+    held.erase(arguments.front());
+    updateUiModes();
+    return std::nullopt;
+}
+
+}  // namespace voxmere::interpreter

@@ -1,0 +1,156 @@
+#include <algorithm>
+
+#include "interpreter/interpreter.h"
+#include "log/log.h"
+
+namespace voxmere::interpreter {
+
+using namespace messaging;
+
+namespace {
+constexpr const char* duplicateText =
+    "One or more duplicate commands have become active. This can happen if you activate two or more modes "
+    "that have the same command name, or if you activate a mode that defines a command multiple times. This "
+    "applies to both command names and the alternates to command names. You should either avoid activating "
+    "these modes simultaneously or rename the commands and alternates to avoid conflict. Here are the "
+    "conflicting commands and the number of occurrences: \n\n";
+}
+
+void Interpreter::processSettings(bool reload) {
+    if (reload) {
+        if (MaybeError error = reader.readNumberSettings()) {
+            channels.ui->send(UiRequest{.Type = UiRequestType_ErrorMessageBox,
+                                        .Text = fmt::format("Could not read number settings file: {}", *error)});
+            return;
+        }
+        if (MaybeError error = reader.readModeFiles()) {
+            channels.ui->send(UiRequest{.Type = UiRequestType_ErrorMessageBox,
+                                        .Text = fmt::format("Could not read mode files: {}", *error)});
+            return;
+        }
+        std::string warnings = reader.getErrorMessages();
+        if (!warnings.empty()) {
+            channels.ui->send(UiRequest{.Type = UiRequestType_ErrorMessageBox, .Text = std::move(warnings)});
+            return;
+        }
+    }
+    pTitleSkip = std::unordered_set<std::string>(settingsData.TitleSkip.begin(), settingsData.TitleSkip.end());
+    allModes.clear();
+    for (const settings::ModePtr& mode : settingsData.Modes) allModes[mode->Name] = mode;
+    activeModes.clear();
+    for (const auto& [name, mode] : allModes) {
+        if (name == "global" || mode->InitiallyActive) activeModes[name] = mode;
+    }
+    previousModes.clear();
+    numbers = processNumberSettings(settingsData.NumericInterpretation);
+    updateActiveCommands();
+}
+
+std::string Interpreter::findMode(const std::string& name) const {
+    if (allModes.contains(name)) return name;
+    for (const auto& [modeName, mode] : allModes) {
+        if (std::find(mode->Alternates.begin(), mode->Alternates.end(), name) != mode->Alternates.end()) {
+            return modeName;
+        }
+    }
+    return {};
+}
+
+MaybeError Interpreter::toggleMode(const std::string& name, bool wantActive) {
+    log::Verbose("toggleMode ({},{})", name, wantActive);
+    if (name == "global") return Error("cannot toggle the global mode");
+    const std::string target = findMode(name);
+    if (target.empty()) return makeError("unknown mode name: {}", name);
+
+    std::string exclusive;
+    for (const auto& [modeName, mode] : activeModes) {
+        if (mode->Exclusive) {
+            exclusive = modeName;
+            break;
+        }
+    }
+    const settings::ModePtr& targetMode = allModes.at(target);
+    if (!exclusive.empty()) {
+        if (target == exclusive) {
+            if (wantActive) return makeError("already in exclusive mode: {}", exclusive);
+            activeModes = previousModes;
+        } else {
+            if (!wantActive) return makeError("cannot deactivate other modes while in exclusive mode: {}", target);
+            activeModes = previousModes;
+            activeModes[target] = targetMode;
+        }
+    } else if (targetMode->Exclusive) {
+        if (!wantActive) return makeError("Exclusive mode is already inactive: {}", target);
+        previousModes = activeModes;
+        activeModes = {{target, targetMode}};
+    } else if (wantActive) {
+        activeModes[target] = targetMode;
+    } else {
+        activeModes.erase(target);
+    }
+    updateActiveCommands();
+    return std::nullopt;
+}
+
+void Interpreter::microphoneClickOff() {
+    for (const auto& [name, mode] : activeModes) {
+        if (!mode->Exclusive) continue;
+        const std::string exclusive = name;
+        if (MaybeError error = toggleMode(exclusive, false)) {
+            log::Info("ERROR: could not toggle mode for microphoneClickOff: {}", *error);
+        }
+        return;
+    }
+}
+
+void Interpreter::updateActiveCommands() {
+    log::Verbose("updateActiveCommands");
+    activeCommands.clear();
+    BiasList biases;
+    std::map<std::string, std::int64_t> duplicates;
+    auto enter = [&](const std::string& phrase, const std::shared_ptr<const settings::Command>& command) {
+        auto [entry, inserted] = activeCommands.try_emplace(phrase, command);
+        if (!inserted) {
+            auto [count, first] = duplicates.try_emplace(phrase, 2);
+            if (!first) ++count->second;
+            entry->second = command;
+        }
+    };
+    for (const auto& [name, mode] : activeModes) {
+        for (const settings::RecognitionBias& bias : mode->Biases) {
+            biases.emplace_back(mode, &bias);
+        }
+        for (const settings::Command& command : mode->Commands) {
+            std::shared_ptr<const settings::Command> shared(mode, &command);
+            enter(command.Name, shared);
+            biases.emplace_back(mode, &command.Bias);
+            for (const std::string& alternate : command.Alternates) enter(alternate, shared);
+        }
+    }
+    updateUiModes();
+    channels.recognizer->send(RecognizerRequest{.Type = RecognizerRequestType_BiasUpdate, .ActiveBiases = std::move(biases)});
+    if (!duplicates.empty()) {
+        std::string text = duplicateText;
+        for (const auto& [phrase, count] : duplicates) text += fmt::format("{}: {}\n", phrase, count);
+        channels.ui->send(UiRequest{.Type = UiRequestType_ErrorMessageBox, .Text = std::move(text)});
+    }
+}
+
+std::vector<std::string> Interpreter::statesList() const {
+    std::vector<std::string> states;
+    if (pAutoSpacing) states.emplace_back("auto-spacing");
+    if (pAutoUtteranceSpacing) states.emplace_back("auto-utterance-spacing");
+    if (!pLowerCase) states.emplace_back("auto-capitalization");
+    if (pCommandsOnly) states.emplace_back("commands-only");
+    if (autoScrolling) states.emplace_back("auto-scrolling");
+    for (const std::string& name : held) states.push_back("HOLD-" + name);
+    return states;
+}
+
+void Interpreter::updateUiModes() {
+    std::vector<std::string> modes;
+    for (const auto& [name, mode] : activeModes) modes.push_back(name);
+    channels.ui->send(UiRequest{.Type = UiRequestType_ActiveModeUpdate, .ActiveStates = statesList(), .ActiveModes = std::move(modes)});
+}
+
+}  // namespace voxmere::interpreter

@@ -1,0 +1,127 @@
+#include "interpreter/unicode.h"
+
+namespace voxmere::interpreter {
+
+std::u32string decodeUtf8(std::string_view text) {
+    std::u32string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        int length = 0;
+        char32_t rune = 0;
+        if (lead < 0x80) {
+            length = 1;
+            rune = lead;
+        } else if ((lead & 0xE0) == 0xC0) {
+            length = 2;
+            rune = lead & 0x1F;
+        } else if ((lead & 0xF0) == 0xE0) {
+            length = 3;
+            rune = lead & 0x0F;
+        } else if ((lead & 0xF8) == 0xF0) {
+            length = 4;
+            rune = lead & 0x07;
+        }
+        bool valid = length > 0 && i + length <= text.size();
+        for (int k = 1; valid && k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80) {
+                valid = false;
+            } else {
+                rune = (rune << 6) | (next & 0x3F);
+            }
+        }
+        // Overlong forms, surrogates and values beyond the code space are invalid.
+        if (valid) {
+            static constexpr char32_t minimum[] = {0, 0, 0x80, 0x800, 0x10000};
+            if (rune < minimum[length] || rune > 0x10FFFF || (rune >= 0xD800 && rune <= 0xDFFF)) valid = false;
+        }
+        if (!valid) {
+            out.push_back(0xFFFD);
+            ++i;
+            continue;
+        }
+        out.push_back(rune);
+        i += length;
+    }
+    return out;
+}
+
+std::string encodeRune(char32_t rune) {
+    std::string out;
+    if (rune < 0x80) {
+        out.push_back(static_cast<char>(rune));
+    } else if (rune < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (rune >> 6)));
+        out.push_back(static_cast<char>(0x80 | (rune & 0x3F)));
+    } else if (rune < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (rune >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((rune >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (rune & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (rune >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((rune >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((rune >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (rune & 0x3F)));
+    }
+    return out;
+}
+
+std::string encodeUtf8(std::u32string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char32_t rune : text) out += encodeRune(rune);
+    return out;
+}
+
+bool isSpaceRune(char32_t rune) {
+    switch (rune) {
+        case '\t': case '\n': case '\v': case '\f': case '\r': case ' ':
+        case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F:
+        case 0x3000:
+            return true;
+        default:
+            return rune >= 0x2000 && rune <= 0x200A;
+    }
+}
+
+namespace {
+template <class Map>
+std::string mapText(std::string_view text, Map map) {
+    bool ascii = true;
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            ascii = false;
+            break;
+        }
+    }
+    if (ascii) {
+        std::string out(text);
+        for (char& c : out) c = static_cast<char>(map(static_cast<unsigned char>(c)));
+        return out;
+    }
+    std::u32string runes = decodeUtf8(text);
+    for (char32_t& rune : runes) rune = map(rune);
+    return encodeUtf8(runes);
+}
+}  // namespace
+
+std::string toLower(std::string_view text) { return mapText(text, lowerRune); }
+std::string toUpper(std::string_view text) { return mapText(text, upperRune); }
+
+std::string toTitle(std::string_view text) {
+    std::u32string runes = decodeUtf8(text);
+    bool wordStart = true;
+    for (char32_t& rune : runes) {
+        if (isSpaceRune(rune)) {
+            wordStart = true;
+            continue;
+        }
+        rune = wordStart ? upperRune(rune) : lowerRune(rune);
+        wordStart = false;
+    }
+    return encodeUtf8(runes);
+}
+
+}  // namespace voxmere::interpreter

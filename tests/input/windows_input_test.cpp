@@ -1,0 +1,126 @@
+// The Windows device against a window of our own that records what reaches it (runs under Wine
+// in the Windows build).
+
+#include <windows.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "input/input.h"
+
+namespace voxmere::input {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::vector<std::string> gEvents;
+
+LRESULT CALLBACK recordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_CHAR:
+            gEvents.push_back("char " + std::to_string(static_cast<unsigned>(wParam)));
+            return 0;
+        case WM_KEYDOWN:
+        case WM_SYSKEYDOWN:
+            // Unicode text arrives as VK_PACKET key-downs followed by its characters.
+            if (wParam == VK_PACKET) return 0;
+            gEvents.push_back("key " + std::to_string(static_cast<unsigned>(wParam)));
+            return 0;
+        case WM_LBUTTONDOWN:
+            gEvents.push_back("left");
+            return 0;
+        case WM_RBUTTONDOWN:
+            gEvents.push_back("right");
+            return 0;
+        case WM_MBUTTONDOWN:
+            gEvents.push_back("middle");
+            return 0;
+        case WM_MOUSEWHEEL:
+            gEvents.push_back("wheel " + std::to_string(GET_WHEEL_DELTA_WPARAM(wParam)));
+            return 0;
+        default:
+            return DefWindowProcW(window, message, wParam, lParam);
+    }
+}
+
+class WindowsInput : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WNDCLASSW windowClass{};
+        windowClass.lpfnWndProc = recordingProc;
+        windowClass.hInstance = GetModuleHandleW(nullptr);
+        windowClass.lpszClassName = L"VoxmereInputTest";
+        RegisterClassW(&windowClass);
+        window = CreateWindowExW(WS_EX_TOPMOST, L"VoxmereInputTest", L"input test", WS_POPUP | WS_VISIBLE, 0, 0,
+                                 GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), nullptr, nullptr,
+                                 windowClass.hInstance, nullptr);
+        if (!window) GTEST_SKIP() << "no desktop to open a window on";
+        SetForegroundWindow(window);
+        SetFocus(window);
+        pump(100ms);
+        gEvents.clear();
+        auto [made, error] = makeDevice();
+        ASSERT_FALSE(error);
+        device = std::move(made);
+    }
+    void TearDown() override {
+        if (window) DestroyWindow(window);
+    }
+
+    // Handles messages until count events were recorded or the time is up.
+    std::vector<std::string> collect(std::size_t count) {
+        const auto deadline = std::chrono::steady_clock::now() + 3s;
+        while (gEvents.size() < count && std::chrono::steady_clock::now() < deadline) pump(10ms);
+        return std::exchange(gEvents, {});
+    }
+    static void pump(std::chrono::milliseconds duration) {
+        const auto until = std::chrono::steady_clock::now() + duration;
+        do {
+            MSG message;
+            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+                TranslateMessage(&message);
+                DispatchMessageW(&message);
+            }
+            std::this_thread::sleep_for(2ms);
+        } while (std::chrono::steady_clock::now() < until);
+    }
+
+    HWND window = nullptr;
+    std::unique_ptr<Device> device;
+};
+
+TEST_F(WindowsInput, TypesUnicodeText) {
+    device->typeText("Hé€");
+    EXPECT_EQ(collect(3), (std::vector<std::string>{"char 72", "char 233", "char 8364"}));
+}
+
+TEST_F(WindowsInput, TapsNamedKeys) {
+    device->keyTap("enter");
+    device->keyTap("f5");
+    device->keyTap("audio_rewind");
+    device->keyTap("left");
+    const std::vector<std::string> events = collect(4);
+    std::vector<std::string> keys;
+    for (const auto& event : events) {
+        if (event.rfind("key ", 0) == 0) keys.push_back(event);
+    }
+    EXPECT_EQ(keys, (std::vector<std::string>{"key 13", "key 116", "key 37"}));
+}
+
+TEST_F(WindowsInput, PointerButtonsAndWheel) {
+    device->moveTo({200, 150});
+    EXPECT_EQ(device->pointerPosition(), (Point{200, 150}));
+    device->moveBy({-20, 10});
+    EXPECT_EQ(device->pointerPosition(), (Point{180, 160}));
+    device->click(Button::Left, false);
+    device->click(Button::Right, false);
+    device->wheel(-1, 1);
+    EXPECT_EQ(collect(3), (std::vector<std::string>{"left", "right", "wheel -120"}));
+}
+
+}  // namespace
+}  // namespace voxmere::input

@@ -1,0 +1,136 @@
+#pragma once
+// An interpreter over a fake desktop, settings built in code and channels of its own.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "fake_device.h"
+#include "interpreter/interpreter.h"
+#include "messaging/channel.h"
+
+namespace voxmere::testing {
+
+inline settings::Function call(std::string name, std::vector<std::string> fixed = {}, std::int64_t utterance = 0) {
+    return settings::Function{.Name = std::move(name), .FixedArguments = std::move(fixed), .UtteranceArguments = utterance};
+}
+
+inline settings::Command command(std::string name, std::vector<settings::Function> functions,
+                                 std::vector<std::string> alternates = {}) {
+    settings::Command result;
+    result.Name = std::move(name);
+    result.Functions = std::move(functions);
+    result.Alternates = std::move(alternates);
+    result.Bias.Expression = result.Name;
+    return result;
+}
+
+inline settings::ModePtr mode(std::string name, std::vector<settings::Command> commands, bool initiallyActive = false,
+                              bool exclusive = false, std::vector<std::string> alternates = {}) {
+    auto result = std::make_shared<settings::Mode>();
+    result->Name = std::move(name);
+    result->Commands = std::move(commands);
+    result->InitiallyActive = initiallyActive;
+    result->Exclusive = exclusive;
+    result->Alternates = std::move(alternates);
+    return result;
+}
+
+// The number words of the worked examples: zero to ninety, hundred, thousand, point, minus.
+inline settings::NumericData exampleNumbers() {
+    settings::NumericData numbers;
+    const char* units[] = {"zero", "one", "two", "three", "four", "five", "six", "seven", "eight", "nine"};
+    for (int i = 0; i < 10; ++i) {
+        numbers.NumberWords.push_back({.Word = units[i], .Alternates = {std::to_string(i)}, .Value = double(i),
+                                       .MayBeDigitTwoOfTwo = i > 0});
+    }
+    const char* teens[] = {"ten", "eleven", "twelve", "thirteen", "fourteen",
+                           "fifteen", "sixteen", "seventeen", "eighteen", "nineteen"};
+    for (int i = 0; i < 10; ++i) numbers.NumberWords.push_back({.Word = teens[i], .Value = double(10 + i)});
+    const char* tens[] = {"twenty", "thirty", "forty", "fifty", "sixty", "seventy", "eighty", "ninety"};
+    for (int i = 0; i < 8; ++i) {
+        numbers.NumberWords.push_back({.Word = tens[i], .Value = double(20 + 10 * i), .MayBeDigitOneOfTwo = true});
+    }
+    numbers.Magnitudes = {{"hundred", 100, false}, {"thousand", 1000, true}, {"point", 1, true}};
+    numbers.SignWords = {{"minus", -1}};
+    return numbers;
+}
+
+class InterpreterFixture : public ::testing::Test {
+protected:
+    InterpreterFixture() {
+        data.ArgumentCompletion = "done";
+        data.CaseChangeUpper = "upper";
+        data.CaseChangeLower = "lower";
+        data.NumericInterpretation = exampleNumbers();
+    }
+
+    // Builds the interpreter over the modes now in data and loads them.
+    interpreter::Interpreter& start() {
+        interpreter = std::make_unique<interpreter::Interpreter>(
+            device, data,
+            interpreter::SettingsReader{
+                .readNumberSettings = [this] { return readNumbersError; },
+                .readModeFiles =
+                    [this]() -> MaybeError {
+                        if (readModesError) return readModesError;
+                        data.Modes = reloadModes;
+                        return std::nullopt;
+                    },
+                .getErrorMessages = [this] { return std::exchange(warnings, std::string()); },
+            },
+            interpreter::Channels{&requests, &quit, &ui, &recognizer, &microphone, &master});
+        interpreter->initialize();
+        drain();
+        return *interpreter;
+    }
+
+    std::vector<messaging::UiRequest> drainUi() {
+        std::vector<messaging::UiRequest> out;
+        while (auto request = ui.tryReceive()) out.push_back(std::move(*request));
+        return out;
+    }
+
+    void drain() {
+        drainUi();
+        while (recognizer.tryReceive()) {
+        }
+        device.take();
+    }
+
+    // The text of the last UtteranceComplete sent.
+    std::string history() {
+        std::string text;
+        for (const auto& request : drainUi()) {
+            if (request.Type == messaging::UiRequestType_UtteranceComplete) text = request.Text;
+        }
+        return text;
+    }
+
+    // The states of the last ActiveModeUpdate sent.
+    std::vector<std::string> lastStates() {
+        std::vector<std::string> states;
+        for (const auto& request : drainUi()) {
+            if (request.Type == messaging::UiRequestType_ActiveModeUpdate) states = request.ActiveStates;
+        }
+        return states;
+    }
+
+    settings::SettingsData data;
+    FakeDevice device;
+    messaging::Channel<messaging::InterpreterRequest> requests{100};
+    messaging::Channel<bool> quit{0};
+    messaging::Channel<messaging::UiRequest> ui{100000};
+    messaging::Channel<messaging::RecognizerRequest> recognizer{100000};
+    messaging::Channel<messaging::MicrophoneRequest> microphone{100};
+    messaging::Channel<messaging::MasterRequest> master{100};
+    MaybeError readNumbersError;
+    MaybeError readModesError;
+    std::vector<settings::ModePtr> reloadModes;
+    std::string warnings;
+    std::unique_ptr<interpreter::Interpreter> interpreter;
+};
+
+}  // namespace voxmere::testing

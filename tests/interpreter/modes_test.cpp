@@ -1,0 +1,191 @@
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+#include "fixture.h"
+
+namespace voxmere::testing {
+namespace {
+
+using messaging::UiRequestType_ActiveModeUpdate;
+using messaging::UiRequestType_ErrorMessageBox;
+
+std::vector<std::string> sorted(std::vector<std::string> items) {
+    std::sort(items.begin(), items.end());
+    return items;
+}
+
+class Modes : public InterpreterFixture {
+protected:
+    void SetUp() override {
+        data.Modes = {
+            mode("global", {command("scroll down", {call("mouseScroll", {"down", "three"})})}),
+            mode("browser", {command("back", {call("keyPress", {"alt", "left"})})}, true, false, {"web browser"}),
+            mode("editor", {command("save", {call("keyPress", {"ctrl", "s"})}), command("Open Mail", {})}),
+            mode("spell", {command("alpha", {})}, false, true, {"letters"}),
+        };
+        start();
+    }
+
+    std::vector<std::string> active() {
+        std::vector<std::string> names;
+        for (const auto& [name, m] : interpreter->activeModes) names.push_back(name);
+        return names;
+    }
+};
+
+TEST_F(Modes, FirstLoadActivatesGlobalAndInitialModesAndPublishes) {
+    start();  // again, to see what the load sends
+    EXPECT_EQ(active(), (std::vector<std::string>{"browser", "global"}));
+    // start() drained the load's messages; load once more by hand to inspect them.
+    interpreter->processSettings(false);
+    const auto requests = drainUi();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].Type, UiRequestType_ActiveModeUpdate);
+    EXPECT_EQ(sorted(requests[0].ActiveModes), (std::vector<std::string>{"browser", "global"}));
+    EXPECT_EQ(requests[0].ActiveStates, (std::vector<std::string>{"auto-spacing"}));
+    auto bias = recognizer.tryReceive();
+    ASSERT_TRUE(bias);
+    EXPECT_EQ(bias->ActiveBiases.size(), 2u);
+    EXPECT_TRUE(interpreter->activeCommands.contains("back"));
+    EXPECT_FALSE(interpreter->activeCommands.contains("save"));
+}
+
+TEST_F(Modes, Toggling) {
+    struct Step {
+        std::string name;
+        bool on;
+        std::string error;
+        std::vector<std::string> active;
+    };
+    const std::vector<Step> steps{
+        {"editor", true, "", {"browser", "editor", "global"}},
+        {"global", false, "cannot toggle the global mode", {"browser", "editor", "global"}},
+        {"nothing", true, "unknown mode name: nothing", {"browser", "editor", "global"}},
+        {"spell", false, "Exclusive mode is already inactive: spell", {"browser", "editor", "global"}},
+        {"letters", true, "", {"spell"}},
+        {"spell", true, "already in exclusive mode: spell", {"spell"}},
+        {"browser", false, "cannot deactivate other modes while in exclusive mode: browser", {"spell"}},
+        {"spell", false, "", {"browser", "editor", "global"}},
+        {"web browser", false, "", {"editor", "global"}},
+        {"browser", false, "", {"editor", "global"}},
+        {"spell", true, "", {"spell"}},
+        {"browser", true, "", {"browser", "editor", "global"}},
+    };
+    for (const Step& step : steps) {
+        drain();
+        MaybeError error = interpreter->toggleMode(step.name, step.on);
+        if (step.error.empty()) {
+            EXPECT_FALSE(error) << step.name << ": " << error->message();
+            // Every successful toggle publishes modes and biases, even when nothing changed.
+            const auto sent = drainUi();
+            ASSERT_FALSE(sent.empty()) << step.name;
+            EXPECT_EQ(sorted(sent.back().ActiveModes), step.active) << step.name;
+            EXPECT_TRUE(recognizer.tryReceive()) << step.name;
+        } else {
+            ASSERT_TRUE(error) << step.name;
+            EXPECT_EQ(error->message(), step.error);
+            EXPECT_TRUE(drainUi().empty()) << step.name;
+            EXPECT_FALSE(recognizer.tryReceive()) << step.name;
+        }
+        EXPECT_EQ(active(), step.active) << step.name;
+    }
+}
+
+TEST_F(Modes, MicrophoneClickOffLeavesTheExclusiveMode) {
+    interpreter->microphoneClickOff();
+    EXPECT_TRUE(drainUi().empty());
+    ASSERT_FALSE(interpreter->toggleMode("spell", true));
+    interpreter->microphoneClickOff();
+    EXPECT_EQ(active(), (std::vector<std::string>{"browser", "global"}));
+}
+
+TEST_F(Modes, InitiallyActiveExclusiveModeLeavesNothingWhenLeft) {
+    data.Modes = {mode("global", {}), mode("spell", {}, true, true)};
+    start();
+    EXPECT_EQ(active(), (std::vector<std::string>{"global", "spell"}));
+    ASSERT_FALSE(interpreter->toggleMode("spell", false));
+    EXPECT_TRUE(active().empty());
+}
+
+TEST_F(Modes, DuplicatesAreCountedAndReported) {
+    data.Modes = {mode("global", {command("scroll down", {})}),
+                  mode("browser", {command("scroll down", {}), command("top", {}, {"top"})}, true)};
+    start();
+    interpreter->processSettings(false);
+    std::string box;
+    for (const auto& request : drainUi()) {
+        if (request.Type == UiRequestType_ErrorMessageBox) box = request.Text;
+    }
+    EXPECT_TRUE(box.starts_with("One or more duplicate commands have become active."));
+    EXPECT_NE(box.find("occurrences: \n\n"), std::string::npos);
+    EXPECT_NE(box.find("scroll down: 2\n"), std::string::npos);
+    EXPECT_NE(box.find("top: 2\n"), std::string::npos);
+    EXPECT_EQ(interpreter->activeCommands.size(), 2u);
+}
+
+TEST_F(Modes, UpperCaseNamesAreNeverMatched) {
+    ASSERT_FALSE(interpreter->toggleMode("editor", true));
+    drain();
+    interpreter->handleText("Open Mail");
+    EXPECT_EQ(device.typed, "open mail");
+}
+
+TEST_F(Modes, ReloadWithWarningKeepsEverything) {
+    ASSERT_FALSE(interpreter->toggleMode("editor", true));
+    interpreter->pCommandsOnly = true;
+    reloadModes = {mode("global", {})};
+    warnings = "modes/bad.yaml: could not parse";
+    drain();
+    interpreter->processSettings(true);
+    const auto requests = drainUi();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].Type, UiRequestType_ErrorMessageBox);
+    EXPECT_EQ(requests[0].Text, "modes/bad.yaml: could not parse");
+    EXPECT_TRUE(interpreter->activeCommands.contains("save"));
+    EXPECT_TRUE(interpreter->pCommandsOnly);
+}
+
+TEST_F(Modes, ReloadFailuresKeepEverything) {
+    readNumbersError = Error("bad numbers");
+    interpreter->processSettings(true);
+    auto requests = drainUi();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].Text, "Could not read number settings file: bad numbers");
+    readNumbersError.reset();
+    readModesError = Error("no modes");
+    interpreter->processSettings(true);
+    requests = drainUi();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].Text, "Could not read mode files: no modes");
+    EXPECT_TRUE(interpreter->activeCommands.contains("back"));
+}
+
+TEST_F(Modes, SuccessfulReloadReturnsToInitialModesAndKeepsOldRecordsAlive) {
+    ASSERT_FALSE(interpreter->toggleMode("spell", true));
+    const std::shared_ptr<const settings::Command> old = interpreter->activeCommands.at("alpha");
+    reloadModes = {mode("global", {command("fresh", {})})};
+    interpreter->processSettings(true);
+    EXPECT_EQ(active(), (std::vector<std::string>{"global"}));
+    EXPECT_TRUE(interpreter->previousModes.empty());
+    EXPECT_TRUE(interpreter->activeCommands.contains("fresh"));
+    EXPECT_EQ(old->Name, "alpha");
+}
+
+TEST_F(Modes, StatesListOrder) {
+    interpreter->pAutoUtteranceSpacing = true;
+    interpreter->pLowerCase = false;
+    interpreter->pCommandsOnly = true;
+    interpreter->autoScrolling = true;
+    interpreter->held = {"shift", "mouse"};
+    const auto states = interpreter->statesList();
+    ASSERT_EQ(states.size(), 7u);
+    EXPECT_EQ(std::vector<std::string>(states.begin(), states.begin() + 5),
+              (std::vector<std::string>{"auto-spacing", "auto-utterance-spacing", "auto-capitalization", "commands-only",
+                                        "auto-scrolling"}));
+    EXPECT_EQ(sorted({states[5], states[6]}), (std::vector<std::string>{"HOLD-mouse", "HOLD-shift"}));
+    interpreter->autoScrolling = false;
+}
+
+}  // namespace
+}  // namespace voxmere::testing
