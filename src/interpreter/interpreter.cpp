@@ -97,6 +97,7 @@ void Interpreter::handleRequest(const InterpreterRequest& request) {
             break;
         case InterpreterRequestType_ScalingUpdate:
             pScaling = request.Scaling;
+            pScreenshotAnalyzer.Scaling = request.Scaling;
             break;
         default:
             break;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "input/input.h"
+#include "interpreter/screenshot/screenshot.h"
 #include "interpreter/utilities.h"
 #include "interpreter/words.h"
 #include "messaging/channel.h"
@@ -182,6 +183,17 @@ public:
     std::vector<std::string> scrollArguments;
     // The length of one second of auto-scroll period; tests shorten it.
     messaging::Clock::duration autoScrollSecond = std::chrono::seconds(1);
+
+    // The mouse guide: the open kind ("grid", "pixels", "screen" or empty) and what to do
+    // once it has closed.
+    std::string mouseGuideState;
+    std::string pMouseGuideCloseAction;
+    std::int64_t pDragStartX = 0;
+    std::int64_t pDragStartY = 0;
+    std::vector<messaging::UiScreenLabel> pScreenLabels;
+    screenshot::Screenshot pScreenshotAnalyzer;
+    // How long a close waits for the overlay to be hidden; tests shorten it.
+    messaging::Clock::duration guideCloseWait = std::chrono::seconds(3);
 
 private:
     void badInput(const std::string& message);
