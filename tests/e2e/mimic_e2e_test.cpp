@@ -68,13 +68,17 @@ protected:
         fs::create_directories(data / "model");
         write(data / "config" / "numbers.yaml",
               "numberWords:\n  - word: one\n    value: 1\n    alternates: ['1']\n"
-              "  - word: two\n    value: 2\n    alternates: ['2']\n");
+              "  - word: two\n    value: 2\n    alternates: ['2']\n"
+              "  - word: three\n    value: 3\n    alternates: ['3']\n");
         write(data / "config" / "modes" / "global.yaml",
               "name: global\ncommands:\n"
               "  - name: new line\n    functions:\n      - name: keyPress\n        fixedArguments: [enter]\n"
               "  - name: snake\n    functions:\n      - name: snake\n        utteranceArguments: 100\n"
               "  - name: capitals\n    functions:\n      - name: autoCapitalization\n        utteranceArguments: 1\n"
-              "  - name: broken\n    functions:\n      - name: openMouseGuide\n        fixedArguments: [grid]\n");
+              "  - name: broken\n    functions:\n      - name: openMouseGuide\n        fixedArguments: [circle]\n"
+              "  - name: guide open\n    functions:\n      - name: openMouseGuide\n        fixedArguments: [grid, left]\n"
+              "  - name: guide pick\n    functions:\n      - name: updateMouseGuide\n        utteranceArguments: 1\n"
+              "  - name: guide close\n    functions:\n      - name: closeMouseGuide\n");
         write(data / "help" / "home-template.html", "<html><body>Modes</body></html>\n");
         write(data / "help" / "mode-template.html", "<html><body>Mode</body></html>\n");
         // The toolbar needs its images.
@@ -167,6 +171,28 @@ TEST_F(EndToEnd, CommandsFromModeFiles) {
     const std::string log = read(start / "log.txt");
     EXPECT_NE(log.find("Calling command: new line"), std::string::npos) << log;
     EXPECT_NE(log.find("Calling command: broken"), std::string::npos) << log;
+}
+
+TEST_F(EndToEnd, GuideGridClick) {
+    LoggingWindow window;
+    ASSERT_TRUE(window.ready());
+    startProgram();
+    ASSERT_TRUE(waitForEndpoint());
+
+    // On the 1920 x 1080 screen cell 3 of the grid is the top-right ninth, centred at (1600, 180).
+    EXPECT_EQ(mimic("guide open"), 0);
+    EXPECT_EQ(mimic("guide pick three"), 0);
+    EXPECT_EQ(mimic("guide close"), 0);
+    // The click comes after the overlay is hidden, so the window beneath receives it.
+    window.timeout_ = std::chrono::milliseconds(5000);
+    EXPECT_EQ(window.buttons(1), (std::vector<unsigned long>{1}));
+    EXPECT_EQ(window.pointer(), (std::pair<int, int>{1600, 180}));
+    EXPECT_EQ(stopProgram(), 0);
+
+    const std::string log = read(start / "log.txt");
+    EXPECT_NE(log.find("Interpreter: setting guide window close action: left"), std::string::npos) << log;
+    EXPECT_NE(log.find("UI: guide window closed"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Interpreter timeout while waiting for guide window to close"), std::string::npos) << log;
 }
 
 TEST_F(EndToEnd, DefaultDataDirectory) {
