@@ -153,7 +153,7 @@ TEST_F(Guide, ScreenOpensWithTheAnalysisLabels) {
         return std::nullopt;
     });
     interpreter->pScreenLabels = {{.X = 1, .Y = 1}};
-    EXPECT_EQ(run(call("openMouseGuide", {"screen"})), "could not find screen labels: no display");
+    EXPECT_EQ(run(call("openMouseGuide", {"screen"})), "could not find screen labels: failed to capture screenshot: could not get screenshot: no display");
     EXPECT_EQ(interpreter->mouseGuideState, "screen");
     EXPECT_TRUE(interpreter->pScreenLabels.empty());
     EXPECT_TRUE(drainUi().empty());
