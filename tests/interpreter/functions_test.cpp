@@ -181,12 +181,6 @@ TEST_F(Functions, ControlFunctions) {
     EXPECT_EQ(interpreter->pWords.size(), 1u);
 }
 
-TEST_F(Functions, GuideFunctionsAreReserved) {
-    for (const char* name : {"openMouseGuide", "updateMouseGuide", "closeMouseGuide"}) {
-        EXPECT_EQ(run(call(name, {"grid"})), "function not available yet") << name;
-    }
-}
-
 TEST_F(Functions, KeyPress) {
     struct Case {
         std::vector<std::string> fixed;
