@@ -187,7 +187,10 @@ TEST_F(MicrophoneServiceTest, DynamicSettingsUpdateTakesNewThresholdAndGap) {
 }
 
 TEST_F(MicrophoneServiceTest, OpenFailureIsFatalAndLeavesMicrophoneOff) {
-    source->openError = "Invalid device";
+    {
+        std::lock_guard lock(source->mutex);
+        source->openError = "Invalid device";
+    }
     send(messaging::MicrophoneRequestType_MicrophoneOn);
     ASSERT_TRUE(environment.waitUntil([](auto& e) { return e.errors.size() == 1; }));
     EXPECT_EQ(environment.locked([](auto& e) { return e.errors[0]; }),
@@ -201,7 +204,10 @@ TEST_F(MicrophoneServiceTest, OpenFailureIsFatalAndLeavesMicrophoneOff) {
 }
 
 TEST_F(MicrophoneServiceTest, StartFailureIsFatalAndKeepsStreamUntilQuit) {
-    source->startError = "Device unavailable";
+    {
+        std::lock_guard lock(source->mutex);
+        source->startError = "Device unavailable";
+    }
     send(messaging::MicrophoneRequestType_MicrophoneOn);
     ASSERT_TRUE(environment.waitUntil([](auto& e) { return e.errors.size() == 1; }));
     EXPECT_EQ(environment.locked([](auto& e) { return e.errors[0]; }),
