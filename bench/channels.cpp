@@ -8,6 +8,12 @@
 namespace voxmere::messaging {
 namespace {
 
+// Each round trip is two hand-offs; report the time of one.
+void reportHandOffTime(benchmark::State& state) {
+    state.counters["per_hand_off"] = benchmark::Counter(
+        2.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 // One record to a second thread and its answer back; half of a round trip is one hand-off.
 void BM_ChannelRoundTrip(benchmark::State& state) {
     Channel<int> there(100), back(100);
@@ -25,6 +31,7 @@ void BM_ChannelRoundTrip(benchmark::State& state) {
     there.send(-1);
     back.receive();
     echo.join();
+    reportHandOffTime(state);
 }
 BENCHMARK(BM_ChannelRoundTrip)->UseRealTime();
 
@@ -50,6 +57,7 @@ void BM_ThreeChannelSelectRoundTrip(benchmark::State& state) {
     third.send(-1);
     back.receive();
     echo.join();
+    reportHandOffTime(state);
 }
 BENCHMARK(BM_ThreeChannelSelectRoundTrip)->UseRealTime();
 

@@ -60,11 +60,11 @@ void Start(const Services& services) {
 
     const bool servicesStarted = !settingsError;
     if (!servicesStarted) {
-        UiChannel.send(UiRequest{.Type = UiRequestType_ErrorMessageBox, .Text = settingsError->message()});
-        UiChannel.send(UiRequest{.Type = UiRequestType_MicrophoneDisable});
         dropRequestsTo(InterpreterChannel, "interpreter");
         dropRequestsTo(RecognizerChannel, "recognizer");
         dropRequestsTo(MicrophoneChannel, "microphone");
+        UiChannel.send(UiRequest{.Type = UiRequestType_ErrorMessageBox, .Text = settingsError->message()});
+        UiChannel.send(UiRequest{.Type = UiRequestType_MicrophoneDisable});
     } else {
         log::Info("Starting interpreter");
         startService(services.startInterpreter, waitGroup, InterpreterChannel, "interpreter");

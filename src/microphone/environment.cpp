@@ -3,14 +3,12 @@
 #include <atomic>
 
 #include "messaging/channels.h"
-#include "settings/settings.h"
+#include "settings/dynamic.h"
 
 namespace voxmere::microphone {
 namespace {
 
 std::atomic<AmplitudeHandler> amplitudeHandler{nullptr};
-std::atomic<SettingGetter> thresholdGetter{nullptr};
-std::atomic<SettingGetter> gapGetter{nullptr};
 
 class GlobalEnvironment final : public Environment {
 public:
@@ -28,24 +26,13 @@ public:
     void updateAmplitude(int amplitude, bool isUtterance) override {
         if (AmplitudeHandler handler = amplitudeHandler.load()) handler(amplitude, isUtterance);
     }
-    std::int64_t dynamicThreshold() override {
-        if (SettingGetter getter = thresholdGetter.load()) return getter();
-        return settings::Settings.MicrophoneThreshold;
-    }
-    std::int64_t dynamicGap() override {
-        if (SettingGetter getter = gapGetter.load()) return getter();
-        return settings::Settings.UtteranceGapMilliseconds;
-    }
+    std::int64_t dynamicThreshold() override { return settings::GetDynamicThreshold(); }
+    std::int64_t dynamicGap() override { return settings::GetDynamicGap(); }
 };
 
 }  // namespace
 
 void setAmplitudeHandler(AmplitudeHandler handler) { amplitudeHandler.store(handler); }
-
-void setDynamicSettingGetters(SettingGetter threshold, SettingGetter gap) {
-    thresholdGetter.store(threshold);
-    gapGetter.store(gap);
-}
 
 Environment& globalEnvironment() {
     static GlobalEnvironment environment;

@@ -26,15 +26,12 @@ public:
     virtual std::int64_t dynamicGap() = 0;
 };
 
-// The level meter and the dynamic settings belong to other services; they register their
-// functions here before the microphone starts. Until then the level goes nowhere and the
-// dynamic values are the ones read from the settings file.
+// The level meter belongs to the UI service, which registers its function here before the
+// microphone starts; until then the level goes nowhere.
 using AmplitudeHandler = void (*)(int amplitude, bool isUtterance);
-using SettingGetter = std::int64_t (*)();
 void setAmplitudeHandler(AmplitudeHandler handler);
-void setDynamicSettingGetters(SettingGetter threshold, SettingGetter gap);
 
-// The process-wide channels and the registered functions.
+// The process-wide channels, the dynamic settings and the registered level meter.
 Environment& globalEnvironment();
 
 }  // namespace voxmere::microphone

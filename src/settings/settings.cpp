@@ -1,16 +1,116 @@
 #include "settings/settings.h"
 
+#include <filesystem>
+
 #include "log/log.h"
+#include "settings/discovery.h"
+#include "settings/dynamic.h"
+#include "settings/files.h"
+#include "settings/flags.h"
+#include "settings/platform.h"
+#include "settings/yaml_decode.h"
 
 namespace voxmere::settings {
+namespace {
+
+std::string inConfigDirectory(const char* name) { return fromPath(std::filesystem::path("config") / name); }
+
+const std::string googleCredentialsFileName = "secret_google_credentials.json";
+
+void applyThresholdAndGapRules(SettingsData& settings) {
+    if (settings.MicrophoneThreshold <= 0) {
+        log::Info("Updating microphone threshold from {} to {}", settings.MicrophoneThreshold, 1000);
+        settings.MicrophoneThreshold = 1000;
+    }
+    if (settings.UtteranceGapMilliseconds % 100 != 0) {
+        const std::int64_t gap = settings.UtteranceGapMilliseconds / 100 * 100;
+        log::Info("Updating microphone gap from {} to {}", settings.UtteranceGapMilliseconds, gap);
+        settings.UtteranceGapMilliseconds = gap;
+    }
+}
+
+MaybeError checkRecognizer(const SettingsData& settings) {
+    const std::string& recognizer = settings.Recognizer;
+    if (recognizer == "vosk") {
+        log::Info("Using vosk recognizer");
+    } else if (recognizer == "deepgram") {
+        log::Info("Using deepgram recognizer");
+        if (settings.DeepgramRecognizerConfig.SecretKey.empty()) {
+            return makeError("Deepgram API key is missing from settings file.");
+        }
+    } else if (recognizer == "google_v1" || recognizer == "google_v2") {
+        auto [found, error] = exists(googleCredentialsFileName);
+        if (error) return makeError("Could not check for existence of google credentials file: {}", *error);
+        if (!found) {
+            Error missing =
+                makeError("Google credentials file {} does not exist in application directory", googleCredentialsFileName);
+            log::Info("{}", missing);
+            return missing;
+        }
+        log::Info("Found google credentials file");
+        // The Google client libraries find the credentials through this variable.
+        if (MaybeError error = setEnvironmentVariable("GOOGLE_APPLICATION_CREDENTIALS", googleCredentialsFileName)) {
+            return error;
+        }
+    } else if (recognizer == "whispercpp") {
+        log::Info("Using whispercpp recognizer");
+        AudioDataFormat = AudioDataFormatFloat32;
+    } else {
+        return makeError("Unknown recognizer in settings file: {}", recognizer);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
 
 SettingsData Settings;
 AudioDataFormatType AudioDataFormat = AudioDataFormatInt16;
 
-MaybeError Initialize(int, char**) {
-    if (MaybeError error = log::Initialize(false)) return error;
-    log::Info("Voxmere Voice version: {}", Version);
+const std::string settingsFileName = inConfigDirectory("settings.yaml");
+const std::string numbersFileName = inConfigDirectory("numbers.yaml");
+const std::string modeFilesDirectory = inConfigDirectory("modes");
+
+MaybeError readMainSettings() {
+    log::Info("Reading main settings file: {}", settingsFileName);
+    std::string text;
+    if (MaybeError error = readFile(settingsFileName, text)) return error;
+    SettingsData loaded;
+    if (MaybeError error = decodeYaml(text, loaded)) return error;
+    // Numbers and modes come from their own files, whatever this one says.
+    loaded.NumericInterpretation = std::move(Settings.NumericInterpretation);
+    loaded.Modes = std::move(Settings.Modes);
+    Settings = std::move(loaded);
+
+    applyThresholdAndGapRules(Settings);
+    setDynamicSettings(Settings.MicrophoneThreshold, Settings.UtteranceGapMilliseconds);
+    AudioDataFormat = AudioDataFormatInt16;
+    return checkRecognizer(Settings);
+}
+
+MaybeError ReadNumberSettings() {
+    log::Info("Reading number settings file: {}", numbersFileName);
+    std::string text;
+    if (MaybeError error = readFile(numbersFileName, text)) return error;
+    NumericData numbers;
+    if (MaybeError error = decodeYaml(text, numbers)) return error;
+    Settings.NumericInterpretation = std::move(numbers);
     return std::nullopt;
+}
+
+MaybeError Initialize(int argc, char** argv) {
+    const Flags flags = parseCommandLine(argc, argv);
+    if (MaybeError error = log::Initialize(flags.Verbose)) {
+        return makeError(
+            "Could not open the log file for writing. Please verify that you have installed the application in a "
+            "directory that provides you read and write access to files. Error received: {}",
+            *error);
+    }
+    log::Info("Voxmere Voice version: {}", Version);
+    log::Info("Operating system: {}", OperatingSystem);
+    if (MaybeError error = findDataDirectory(flags.DataDir)) return error;
+    if (MaybeError error = readMainSettings()) return error;
+    if (MaybeError error = ReadNumberSettings()) return error;
+    return ReadModeFiles();
 }
 
 }  // namespace voxmere::settings

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "messaging/error.h"
+#include "settings/dynamic.h"
 #include "settings/settings_data.h"
 
 namespace voxmere::settings {
@@ -32,6 +33,10 @@ extern const std::string modeFilesDirectory;
 // Parses the command line, opens the log, finds the data directory (which becomes the working
 // directory) and reads the settings, numbers and mode files.
 MaybeError Initialize(int argc, char** argv);
+
+// Reads config/settings.yaml into Settings, applies its rules, sets the dynamic settings and
+// checks what the chosen recognizer needs.
+MaybeError readMainSettings();
 
 // Re-reads config/numbers.yaml; on failure the previous numbers stay.
 MaybeError ReadNumberSettings();

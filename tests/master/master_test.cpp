@@ -39,6 +39,9 @@ public:
 
     std::vector<std::string> started, quitOrder;
     std::vector<UiRequest> uiRequests;
+    // One record per UI request taken, for tests that must wait until the UI heard from the
+    // supervisor.
+    Channel<int> uiRequestTaken{100};
 
 private:
     StartService starter(const std::string& name) {
@@ -56,7 +59,10 @@ private:
             .on(MicrophoneQuitChannel, [&](bool) { quitOrder.push_back("microphone"); })
             .on(RecognizerQuitChannel, [&](bool) { quitOrder.push_back("recognizer"); })
             .on(UiQuitChannel, [&](bool) { quitOrder.push_back("ui"); })
-            .on(UiChannel, [&](UiRequest request) { uiRequests.push_back(std::move(request)); });
+            .on(UiChannel, [&](UiRequest request) {
+                uiRequests.push_back(std::move(request));
+                uiRequestTaken.send(1);
+            });
         while (quitOrder.empty() || quitOrder.back() != "ui") select.wait();
         while (auto request = UiChannel.tryReceive()) uiRequests.push_back(std::move(*request));
         for (int i = 0; i < running_; ++i) waitGroup.done();
@@ -91,6 +97,9 @@ TEST(Supervisor, SettingsFailureStartsOnlyTheUiAndTellsItTwice) {
 TEST(Supervisor, InTheDegradedStateRequestsToStoppedServicesNeverBlock) {
     FakeServices fake;
     std::thread supervisor([&] { Start(fake.services(Error("bad settings"))); });
+    // Both UI requests taken: the supervisor has reached the degraded state.
+    fake.uiRequestTaken.receive();
+    fake.uiRequestTaken.receive();
     // Far more than the channels hold: each send must return at once.
     for (int i = 0; i < 250; ++i) {
         InterpreterChannel.send(InterpreterRequest{InterpreterRequestType_OpenHelp});

@@ -1,0 +1,27 @@
+#pragma once
+// Compiling the regular expressions that make the recognizer prefer alternatives holding the
+// words of active commands.
+
+#include <memory>
+#include <string>
+
+#include <re2/re2.h>
+
+#include "messaging/error.h"
+
+namespace voxmere::settings {
+
+// Compiles a pattern case-sensitively as written; the error tells why it is not legal.
+MaybeError compileExpression(const std::string& pattern, std::shared_ptr<const re2::RE2>& compiled);
+
+// A mode bias matches its expression in any letter case.
+std::string modeBiasPattern(const std::string& expression);
+
+// A command's automatic bias matches its name as a whole word in any letter case; the name's
+// characters keep their meaning in the expression.
+std::string commandBiasPattern(const std::string& name);
+
+// The factor of a command's automatic bias; 0 (also a missing one) means the default.
+double commandBiasFactor(double biasFactor);
+
+}  // namespace voxmere::settings

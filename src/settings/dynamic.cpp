@@ -1,0 +1,117 @@
+#include "settings/dynamic.h"
+
+#include <charconv>
+#include <mutex>
+#include <optional>
+
+#include <re2/re2.h>
+
+#include "log/log.h"
+#include "settings/files.h"
+#include "settings/settings.h"
+
+namespace voxmere::settings {
+namespace {
+
+std::mutex dynamicMutex;
+std::int64_t dynamicThreshold = 0;
+std::int64_t dynamicGap = 0;
+
+const re2::RE2& thresholdRegexp() {
+    static const re2::RE2 expression("(?m)^microphoneThreshold: [0-9]+");
+    return expression;
+}
+
+const re2::RE2& gapRegexp() {
+    static const re2::RE2 expression("(?m)^utteranceGapMilliseconds: [0-9]+");
+    return expression;
+}
+
+// A decimal integer with an optional sign and nothing around it, fitting 64 bits.
+std::optional<std::int64_t> parseDecimal(std::string_view text) {
+    if (!text.empty() && text[0] == '+') {
+        text.remove_prefix(1);
+        if (text.empty() || text[0] == '-') return std::nullopt;
+    }
+    if (text.empty() || text == "-") return std::nullopt;
+    std::int64_t value = 0;
+    const auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (status != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+// The texts of one of the two values.
+struct Setting {
+    const char* label;  // "Threshold" or "Gap"
+    const char* what;   // "threshold" or "gap", in log lines
+    const char* key;
+    const re2::RE2& regexp;
+};
+
+// Rewrites the value's line in the settings file; false after a failure, which is logged.
+bool rewriteSettingsFile(const Setting& setting, std::int64_t value) {
+    log::Info("Reading main settings file for {} update: {}", setting.what, settingsFileName);
+    std::string content;
+    if (MaybeError error = readFile(settingsFileName, content)) {
+        log::Info("Error reading settings file {}: {}", settingsFileName, *error);
+        return false;
+    }
+    re2::RE2::GlobalReplace(&content, setting.regexp, fmt::format("{}: {}", setting.key, value));
+    log::Info("Writing main settings file for {} update: {}", setting.what, value);
+    if (MaybeError error = replaceFileContent(settingsFileName, content)) {
+        log::Info("Error writing settings file {}: {}", settingsFileName, *error);
+        return false;
+    }
+    return true;
+}
+
+std::pair<bool, std::string> store(const Setting& setting, std::int64_t value, std::int64_t& current) {
+    if (value == current) return {true, fmt::format("{} unchanged.", setting.label)};
+    if (!rewriteSettingsFile(setting, value)) {
+        return {false, fmt::format("ERROR: {} update failed.", setting.label)};
+    }
+    current = value;
+    return {true, fmt::format("{} updated.", setting.label)};
+}
+
+}  // namespace
+
+std::int64_t GetDynamicThreshold() {
+    std::lock_guard lock(dynamicMutex);
+    return dynamicThreshold;
+}
+
+std::int64_t GetDynamicGap() {
+    std::lock_guard lock(dynamicMutex);
+    return dynamicGap;
+}
+
+void setDynamicSettings(std::int64_t threshold, std::int64_t gap) {
+    std::lock_guard lock(dynamicMutex);
+    dynamicThreshold = threshold;
+    dynamicGap = gap;
+}
+
+std::pair<bool, std::string> SetDynamicThreshold(std::string_view text) {
+    static const Setting threshold{"Threshold", "threshold", "microphoneThreshold", thresholdRegexp()};
+    std::lock_guard lock(dynamicMutex);
+    if (text.empty()) return {false, "Threshold is empty"};
+    const std::optional<std::int64_t> value = parseDecimal(text);
+    if (!value) return {false, "Threshold is not a number."};
+    if (*value <= 0) return {false, "Threshold must be positive."};
+    return store(threshold, *value, dynamicThreshold);
+}
+
+std::pair<bool, std::string> SetDynamicGap(std::string_view text) {
+    static const Setting gap{"Gap", "gap", "utteranceGapMilliseconds", gapRegexp()};
+    std::lock_guard lock(dynamicMutex);
+    if (text.empty()) return {false, "Gap is empty"};
+    const std::optional<std::int64_t> value = parseDecimal(text);
+    if (!value) return {false, "Gap is not a number."};
+    if (*value < 500) return {false, "Gap minimum is 500."};
+    if (*value > 2000) return {false, "Gap maximum is 2000."};
+    if (*value % 100 != 0) return {false, "Gap must be a multiple of 100."};
+    return store(gap, *value, dynamicGap);
+}
+
+}  // namespace voxmere::settings

@@ -1,0 +1,23 @@
+#pragma once
+// The microphone threshold and utterance gap, which the setup window changes while the program
+// runs. Each accepted change is also written into config/settings.yaml so the next start uses it.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace voxmere::settings {
+
+std::int64_t GetDynamicThreshold();
+std::int64_t GetDynamicGap();
+
+// Each returns whether the value is now in use (stored or already current) and the message
+// for the user.
+std::pair<bool, std::string> SetDynamicThreshold(std::string_view text);
+std::pair<bool, std::string> SetDynamicGap(std::string_view text);
+
+// Sets both values as read from the settings file at start.
+void setDynamicSettings(std::int64_t threshold, std::int64_t gap);
+
+}  // namespace voxmere::settings

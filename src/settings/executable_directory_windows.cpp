@@ -1,0 +1,33 @@
+#include <windows.h>
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "settings/files.h"
+#include "settings/platform.h"
+
+namespace voxmere::settings {
+
+const char* const OperatingSystem = "windows";
+
+MaybeError executableDirectory(std::string& directory) {
+    // Paths may be longer than MAX_PATH; grow until the name fits.
+    std::wstring buffer(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (length == 0) {
+            return makeError("GetModuleFileName: {}",
+                             std::system_category().message(static_cast<int>(GetLastError())));
+        }
+        if (length < buffer.size()) {
+            buffer.resize(length);
+            break;
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+    directory = fromPath(std::filesystem::path(buffer).parent_path());
+    return std::nullopt;
+}
+
+}  // namespace voxmere::settings

@@ -1,0 +1,37 @@
+#pragma once
+// The command line, read the way Go programs read theirs: -flag or --flag, the value after "="
+// or as the next argument, boolean flags without a value, parsing ends at the first argument
+// that is not a flag or after "--".
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace voxmere::settings {
+
+struct Flags {
+    bool Verbose = false;
+    std::string DataDir;
+};
+
+struct FlagParseResult {
+    Flags flags;
+    // Set when the process must end at once with this status (2 for a bad command line, 0 after
+    // a request for help); `message` then holds what goes to standard error.
+    std::optional<int> exitStatus;
+    std::string message;
+    // The arguments after the flags.
+    std::vector<std::string> remaining;
+};
+
+// The usage text for the program name as it was called.
+std::string flagUsage(const std::string& program);
+
+// arguments[0] is the program name.
+FlagParseResult parseFlags(const std::vector<std::string>& arguments);
+
+// Parses the process's command line; prints the message and ends the process where the result
+// says so.
+Flags parseCommandLine(int argc, char** argv);
+
+}  // namespace voxmere::settings

@@ -1,0 +1,127 @@
+#include "settings/modes.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "log/log.h"
+#include "settings/biases.h"
+#include "settings/files.h"
+#include "settings/help_pages.h"
+#include "settings/settings.h"
+#include "settings/yaml_decode.h"
+
+namespace voxmere::settings {
+namespace {
+
+std::mutex errorMessagesMutex;
+std::vector<std::string> errorMessages;
+
+void addWarning(const std::string& message) {
+    {
+        std::lock_guard lock(errorMessagesMutex);
+        errorMessages.push_back(message);
+    }
+    log::Info("{}", message);
+}
+
+// config/modes/*.yaml in byte order of the full name; a missing directory holds no files.
+std::vector<std::string> modeFileNames() {
+    std::vector<std::string> names;
+    std::error_code code;
+    for (std::filesystem::directory_iterator entry(toPath(modeFilesDirectory), code), end; !code && entry != end;
+         entry.increment(code)) {
+        const std::string fileName = fromPath(entry->path().filename());
+        if (fileName.ends_with(".yaml")) names.push_back(fromPath(toPath(modeFilesDirectory) / toPath(fileName)));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Compiles the mode's own biases; one illegal expression drops them all, with a warning.
+void compileModeBiases(Mode& mode) {
+    for (RecognitionBias& bias : mode.Biases) {
+        if (MaybeError error = compileExpression(modeBiasPattern(bias.Expression), bias.Reg)) {
+            addWarning(fmt::format("Bias expression {} from mode {} is not a legal regular expression: {}",
+                                   log::quote(bias.Expression), log::quote(mode.Name), *error));
+            mode.Biases.clear();
+            return;
+        }
+    }
+}
+
+MaybeError compileCommandBiases(Mode& mode) {
+    for (Command& command : mode.Commands) {
+        const std::string pattern = commandBiasPattern(command.Name);
+        RecognitionBias bias{.Expression = pattern, .Factor = commandBiasFactor(command.BiasFactor)};
+        if (MaybeError error = compileExpression(pattern, bias.Reg)) {
+            return makeError("Bias {} for command {} not legal regular expression: {}", log::quote(pattern),
+                             log::quote(command.Name), *error);
+        }
+        command.Bias = std::move(bias);
+    }
+    return std::nullopt;
+}
+
+MaybeError loadModes(std::vector<std::shared_ptr<Mode>>& modes) {
+    bool foundGlobal = false;
+    for (const std::string& fileName : modeFileNames()) {
+        log::Info("Reading mode file: {}", fileName);
+        std::string text;
+        if (MaybeError error = readFile(fileName, text)) {
+            return makeError("Could not read mode file {}: {}.", fileName, *error);
+        }
+        auto mode = std::make_shared<Mode>();
+        if (MaybeError error = decodeYaml(text, *mode)) {
+            addWarning(fmt::format("Mode file {} is not valid YAML: {}.", fileName, *error));
+            continue;
+        }
+        if (nameLeavesHelpDirectory(mode->Name)) {
+            addWarning(fmt::format("Mode name {} in mode file {} cannot name a help page; the mode is skipped.",
+                                   log::quote(mode->Name), fileName));
+            continue;
+        }
+        if (mode->Name == "global") foundGlobal = true;
+        modes.push_back(std::move(mode));
+    }
+    if (!foundGlobal) return makeError("Mode file missing for global mode");
+
+    for (const auto& mode : modes) mode->FileName = helpFileName(mode->Name);
+
+    std::vector<const Mode*> pages;
+    for (const auto& mode : modes) pages.push_back(mode.get());
+    if (MaybeError error = writeHelpPages(pages)) return error;
+
+    for (const auto& mode : modes) {
+        compileModeBiases(*mode);
+        if (MaybeError error = compileCommandBiases(*mode)) return error;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+MaybeError ReadModeFiles() {
+    Settings.Modes.clear();
+    std::vector<std::shared_ptr<Mode>> modes;
+    const MaybeError error = loadModes(modes);
+    // Published only once nothing changes them any more; after a failure they stand as far as
+    // the load got, and callers keep the tables of the previous load.
+    for (auto& mode : modes) Settings.Modes.push_back(std::move(mode));
+    return error;
+}
+
+std::string GetErrorMessages() {
+    std::lock_guard lock(errorMessagesMutex);
+    std::string joined;
+    for (const std::string& message : errorMessages) {
+        if (!joined.empty()) joined += "\n\n";
+        joined += message;
+    }
+    errorMessages.clear();
+    return joined;
+}
+
+}  // namespace voxmere::settings

@@ -1,0 +1,20 @@
+#pragma once
+// What differs between the operating systems for the settings package; one implementation file
+// per system.
+
+#include <string>
+
+#include "messaging/error.h"
+
+namespace voxmere::settings {
+
+// "linux" or "windows", as logged at start.
+extern const char* const OperatingSystem;
+
+// The directory holding the running program's executable file, as UTF-8 text.
+MaybeError executableDirectory(std::string& directory);
+
+// Sets a variable in the process environment (read by client libraries started later).
+MaybeError setEnvironmentVariable(const std::string& name, const std::string& value);
+
+}  // namespace voxmere::settings

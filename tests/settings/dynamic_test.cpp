@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "settings/dynamic.h"
+#include "temp_directory.h"
+
+namespace voxmere::settings {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempDirectoryTest;
+
+const std::string settingsText =
+    "# comment at the top\n"
+    "recognizer: vosk\n"
+    "microphoneThreshold: 1000 # the level\n"
+    "utteranceGapMilliseconds: 500\n"
+    "  microphoneThreshold: 5\n";
+
+class DynamicSettings : public TempDirectoryTest {
+protected:
+    void SetUp() override {
+        TempDirectoryTest::SetUp();
+        write("config/settings.yaml", settingsText);
+        setDynamicSettings(1000, 500);
+    }
+};
+
+struct Answer {
+    std::string text;
+    bool success;
+    std::string message;
+    std::int64_t value;  // in use afterwards
+};
+
+TEST_F(DynamicSettings, ThresholdAnswers) {
+    for (const Answer& a : {Answer{"", false, "Threshold is empty", 1000},
+                            Answer{"abc", false, "Threshold is not a number.", 1000},
+                            Answer{"12x", false, "Threshold is not a number.", 1000},
+                            Answer{" 800", false, "Threshold is not a number.", 1000},
+                            Answer{"+-800", false, "Threshold is not a number.", 1000},
+                            Answer{"1.5", false, "Threshold is not a number.", 1000},
+                            Answer{"99999999999999999999", false, "Threshold is not a number.", 1000},
+                            Answer{"0", false, "Threshold must be positive.", 1000},
+                            Answer{"-5", false, "Threshold must be positive.", 1000},
+                            Answer{"1000", true, "Threshold unchanged.", 1000},
+                            Answer{"+800", true, "Threshold updated.", 800},
+                            Answer{"0800", true, "Threshold unchanged.", 800},
+                            Answer{"9223372036854775807", true, "Threshold updated.", 9223372036854775807}}) {
+        SCOPED_TRACE(a.text);
+        EXPECT_EQ(SetDynamicThreshold(a.text), std::make_pair(a.success, a.message));
+        EXPECT_EQ(GetDynamicThreshold(), a.value);
+        EXPECT_EQ(GetDynamicGap(), 500);
+    }
+}
+
+TEST_F(DynamicSettings, GapAnswers) {
+    write("config/settings.yaml", "utteranceGapMilliseconds: 400\n");
+    setDynamicSettings(1000, 400);
+    for (const Answer& a : {Answer{"", false, "Gap is empty", 400}, Answer{"x", false, "Gap is not a number.", 400},
+                            Answer{"450", false, "Gap minimum is 500.", 400},
+                            Answer{"-700", false, "Gap minimum is 500.", 400},
+                            Answer{"2100", false, "Gap maximum is 2000.", 400},
+                            Answer{"550", false, "Gap must be a multiple of 100.", 400},
+                            Answer{"0500", true, "Gap updated.", 500}, Answer{"500", true, "Gap unchanged.", 500},
+                            Answer{"2000", true, "Gap updated.", 2000}}) {
+        SCOPED_TRACE(a.text);
+        EXPECT_EQ(SetDynamicGap(a.text), std::make_pair(a.success, a.message));
+        EXPECT_EQ(GetDynamicGap(), a.value);
+        EXPECT_EQ(GetDynamicThreshold(), 1000);
+    }
+    EXPECT_EQ(read("config/settings.yaml"), "utteranceGapMilliseconds: 2000\n");
+}
+
+TEST_F(DynamicSettings, RewritesOnlyTheNumberOfTheLineAtTheStartOfALine) {
+    ASSERT_EQ(SetDynamicThreshold("900"), std::make_pair(true, std::string("Threshold updated.")));
+    ASSERT_EQ(SetDynamicGap("700"), std::make_pair(true, std::string("Gap updated.")));
+    EXPECT_EQ(read("config/settings.yaml"),
+              "# comment at the top\n"
+              "recognizer: vosk\n"
+              "microphoneThreshold: 900 # the level\n"
+              "utteranceGapMilliseconds: 700\n"
+              "  microphoneThreshold: 5\n");
+}
+
+TEST_F(DynamicSettings, EveryMatchingLineIsRewritten) {
+    write("config/settings.yaml", "microphoneThreshold: 1\nx: y\nmicrophoneThreshold: 22\n");
+    ASSERT_TRUE(SetDynamicThreshold("300").first);
+    EXPECT_EQ(read("config/settings.yaml"), "microphoneThreshold: 300\nx: y\nmicrophoneThreshold: 300\n");
+}
+
+TEST_F(DynamicSettings, WithoutAMatchingLineTheValueIsStillUsed) {
+    const std::string text = "microphoneThreshold:800\n\"utteranceGapMilliseconds\": 600\n";
+    write("config/settings.yaml", text);
+    EXPECT_EQ(SetDynamicThreshold("900"), std::make_pair(true, std::string("Threshold updated.")));
+    EXPECT_EQ(SetDynamicGap("900"), std::make_pair(true, std::string("Gap updated.")));
+    EXPECT_EQ(GetDynamicThreshold(), 900);
+    EXPECT_EQ(GetDynamicGap(), 900);
+    EXPECT_EQ(read("config/settings.yaml"), text);
+}
+
+TEST_F(DynamicSettings, UnchangedValuesDoNotTouchTheFile) {
+    fs::remove(root() / "config/settings.yaml");
+    EXPECT_EQ(SetDynamicThreshold("1000"), std::make_pair(true, std::string("Threshold unchanged.")));
+    EXPECT_EQ(SetDynamicGap("500"), std::make_pair(true, std::string("Gap unchanged.")));
+    EXPECT_FALSE(fs::exists(root() / "config/settings.yaml"));
+}
+
+TEST_F(DynamicSettings, AMissingFileFailsAndKeepsTheOldValue) {
+    fs::remove(root() / "config/settings.yaml");
+    EXPECT_EQ(SetDynamicThreshold("900"), std::make_pair(false, std::string("ERROR: Threshold update failed.")));
+    EXPECT_EQ(SetDynamicGap("900"), std::make_pair(false, std::string("ERROR: Gap update failed.")));
+    EXPECT_EQ(GetDynamicThreshold(), 1000);
+    EXPECT_EQ(GetDynamicGap(), 500);
+}
+
+TEST_F(DynamicSettings, AReadOnlyFileFailsAndStaysAsItWas) {
+    const fs::path file = root() / "config/settings.yaml";
+    fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read,
+                    fs::perm_options::replace);
+    EXPECT_EQ(SetDynamicThreshold("900"), std::make_pair(false, std::string("ERROR: Threshold update failed.")));
+    EXPECT_EQ(SetDynamicGap("900"), std::make_pair(false, std::string("ERROR: Gap update failed.")));
+    EXPECT_EQ(GetDynamicThreshold(), 1000);
+    EXPECT_EQ(GetDynamicGap(), 500);
+    EXPECT_EQ(read("config/settings.yaml"), settingsText);
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_FALSE(fs::exists(root() / "config/settings.yaml.tmp"));
+}
+
+TEST_F(DynamicSettings, TheRewriteKeepsPermissionsAndLeavesNoTemporaryFile) {
+    const fs::path file = root() / "config/settings.yaml";
+    const fs::perms mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+    fs::permissions(file, mode, fs::perm_options::replace);
+    ASSERT_TRUE(SetDynamicThreshold("900").first);
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, mode);
+    EXPECT_EQ(std::distance(fs::directory_iterator(root() / "config"), fs::directory_iterator()), 1);
+}
+
+TEST_F(DynamicSettings, AFailedWriteLeavesTheFileWhole) {
+    // A directory where the temporary file would go makes the write fail before the old file
+    // is touched.
+    fs::create_directories(root() / "config/settings.yaml.tmp");
+    EXPECT_EQ(SetDynamicThreshold("900"), std::make_pair(false, std::string("ERROR: Threshold update failed.")));
+    EXPECT_EQ(read("config/settings.yaml"), settingsText);
+    EXPECT_EQ(GetDynamicThreshold(), 1000);
+}
+
+TEST_F(DynamicSettings, ConcurrentSaversNeverInterleave) {
+    std::vector<std::thread> savers;
+    for (int i = 0; i < 4; ++i) {
+        savers.emplace_back([i] {
+            for (int j = 0; j < 10; ++j) {
+                SetDynamicThreshold(std::to_string(100 + i * 10 + j));
+                SetDynamicGap(std::to_string(500 + 100 * ((i + j) % 10)));
+                GetDynamicThreshold();
+            }
+        });
+    }
+    for (std::thread& saver : savers) saver.join();
+    const std::string text = read("config/settings.yaml");
+    EXPECT_NE(text.find("microphoneThreshold: " + std::to_string(GetDynamicThreshold()) + " # the level\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("utteranceGapMilliseconds: " + std::to_string(GetDynamicGap()) + "\n"), std::string::npos)
+        << text;
+}
+
+}  // namespace
+}  // namespace voxmere::settings

@@ -1,0 +1,329 @@
+#include <gtest/gtest.h>
+
+#include <re2/re2.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "settings/help_pages.h"
+#include "settings/modes.h"
+#include "settings/settings.h"
+#include "settings/yaml_decode.h"
+#include "temp_directory.h"
+
+namespace voxmere::settings {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempDirectoryTest;
+
+const fs::path shippedData = VOXMERE_SHIPPED_DATA_DIR;
+
+// A data directory with minimal templates that list what they are given.
+class ModeFiles : public TempDirectoryTest {
+protected:
+    void SetUp() override {
+        TempDirectoryTest::SetUp();
+        write("help/home-template.html", "{{#Modes}}[{{Name}}|{{FileName}}]{{/Modes}}");
+        write("help/mode-template.html", "{{Name}}:{{Description}}{{#Commands}};{{Name}}{{/Commands}}");
+        write("config/modes/global.yaml", "name: global\ncommands:\n  - name: quit voxmere\n");
+    }
+
+    std::vector<std::string> loadedNames() const {
+        std::vector<std::string> names;
+        for (const ModePtr& mode : Settings.Modes) names.push_back(mode->Name);
+        return names;
+    }
+};
+
+TEST_F(ModeFiles, LoadInFileNameOrderOnlyYamlFiles) {
+    fs::remove(root() / "config/modes/global.yaml");
+    write("config/modes/b.yaml", "name: global\n");
+    write("config/modes/a.yaml", "name: edit\n");
+    write("config/modes/c.yml", "name: ignored\n");
+    write("config/modes/d.yaml.bak", "name: ignored too\n");
+    write("config/modes/B.yaml", "name: upper\n");
+    ASSERT_FALSE(ReadModeFiles());
+    EXPECT_EQ(loadedNames(), (std::vector<std::string>{"upper", "edit", "global"}));
+}
+
+TEST_F(ModeFiles, EachLoadReplacesTheModes) {
+    ASSERT_FALSE(ReadModeFiles());
+    const ModePtr first = Settings.Modes.at(0);
+    ASSERT_FALSE(ReadModeFiles());
+    EXPECT_EQ(Settings.Modes.size(), 1u);
+    EXPECT_NE(Settings.Modes.at(0), first);
+    EXPECT_EQ(first->Name, "global");  // still usable by whoever held it
+}
+
+TEST_F(ModeFiles, WithoutAGlobalModeTheLoadFails) {
+    fs::remove(root() / "config/modes/global.yaml");
+    write("config/modes/a.yaml", "name: Global\n");
+    const MaybeError error = ReadModeFiles();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->message(), "Mode file missing for global mode");
+}
+
+TEST_F(ModeFiles, WithoutAModesDirectoryTheLoadFailsForTheGlobalMode) {
+    fs::remove_all(root() / "config");
+    const MaybeError error = ReadModeFiles();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->message(), "Mode file missing for global mode");
+}
+
+TEST_F(ModeFiles, AnInvalidFileIsSkippedWithAWarning) {
+    write("config/modes/a.yaml", "name: broken\ncommands: 5\n");
+    write("config/modes/b.yaml", "name: [x\n");
+    write("config/modes/c.yaml", "name: fine\n");
+    ASSERT_FALSE(ReadModeFiles());
+    EXPECT_EQ(loadedNames(), (std::vector<std::string>{"fine", "global"}));
+    const std::string warnings = GetErrorMessages();
+    EXPECT_TRUE(warnings.starts_with("Mode file config/modes/a.yaml is not valid YAML: yaml: line 2: cannot "
+                                     "unmarshal !!int `5` into []settings.Command.\n\nMode file "
+                                     "config/modes/b.yaml is not valid YAML: yaml: line "))
+        << warnings;
+    EXPECT_TRUE(warnings.ends_with("."));
+    EXPECT_EQ(GetErrorMessages(), "");
+}
+
+TEST_F(ModeFiles, AnUnreadableFileFailsTheLoad) {
+    fs::create_directories(root() / "config/modes/folder.yaml");
+    const MaybeError error = ReadModeFiles();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->message(),
+              "Could not read mode file config/modes/folder.yaml: read config/modes/folder.yaml: is a directory.");
+}
+
+TEST_F(ModeFiles, HelpPageNamesReplaceSpaces) {
+    write("config/modes/m.yaml", "name: my special mode\ndescription: <b>bold</b> & more\n");
+    write("config/modes/n.yaml", "name: a.b_c-d\n");
+    ASSERT_FALSE(ReadModeFiles());
+    ASSERT_EQ(Settings.Modes.size(), 3u);
+    EXPECT_EQ(Settings.Modes[0]->FileName, "global.html");
+    EXPECT_EQ(Settings.Modes[1]->FileName, "my-special-mode.html");
+    EXPECT_EQ(Settings.Modes[2]->FileName, "a.b_c-d.html");
+    EXPECT_EQ(read("help/index.html"), "[global|global.html][my special mode|my-special-mode.html][a.b_c-d|a.b_c-d.html]");
+    // Values reach the page unescaped.
+    EXPECT_EQ(read("help/my-special-mode.html"), "my special mode:<b>bold</b> & more");
+    EXPECT_EQ(read("help/global.html"), "global:;quit voxmere");
+}
+
+TEST_F(ModeFiles, ModeNamesThatWouldLeaveTheHelpDirectoryAreSkipped) {
+    fs::create_directories(root() / "help/sub");
+    const std::vector<std::string> names{"../escape", "sub/page", "back\\slash", "..", "../../tmp/x"};
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        write("config/modes/bad" + std::to_string(i) + ".yaml", "name: '" + names[i] + "'\n");
+    }
+    ASSERT_FALSE(ReadModeFiles());
+    EXPECT_EQ(loadedNames(), std::vector<std::string>{"global"});
+    EXPECT_FALSE(fs::exists(root() / "escape.html"));
+    EXPECT_FALSE(fs::exists(root() / "help/sub/page.html"));
+    EXPECT_FALSE(fs::exists(root() / "help/...html"));
+    std::string expected;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        std::string quoted = names[i] == "back\\slash" ? "\"back\\\\slash\"" : "\"" + names[i] + "\"";
+        if (!expected.empty()) expected += "\n\n";
+        expected += "Mode name " + quoted + " in mode file config/modes/bad" + std::to_string(i) +
+                    ".yaml cannot name a help page; the mode is skipped.";
+    }
+    EXPECT_EQ(GetErrorMessages(), expected);
+}
+
+TEST_F(ModeFiles, MissingOrBrokenTemplatesFailTheLoad) {
+    fs::remove(root() / "help/mode-template.html");
+    MaybeError error = ReadModeFiles();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->message(), "open help/mode-template.html: no such file or directory");
+    write("help/mode-template.html", "{{#Commands}}unclosed");
+    error = ReadModeFiles();
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(error->message().starts_with("template: mode-template.html: ")) << error->message();
+}
+
+TEST_F(ModeFiles, AMissingHelpDirectoryFailsTheLoad) {
+    fs::remove_all(root() / "help");
+    fs::create_directories(root() / "templates");
+    const MaybeError error = ReadModeFiles();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->message(), "open help/home-template.html: no such file or directory");
+}
+
+TEST_F(ModeFiles, CommandBiasesMatchTheNameAsAWholeWord) {
+    write("config/modes/m.yaml", R"(name: m
+commands:
+  - name: dot.
+  - name: scroll up
+    biasFactor: 0.5
+    alternates: [roll up]
+)");
+    ASSERT_FALSE(ReadModeFiles());
+    const Mode& mode = *Settings.Modes.at(1);
+    const RecognitionBias& dot = mode.Commands.at(0).Bias;
+    EXPECT_EQ(dot.Expression, "(?i)\\bdot.\\b");
+    EXPECT_DOUBLE_EQ(dot.Factor, 1.2);
+    ASSERT_TRUE(dot.Reg);
+    EXPECT_TRUE(re2::RE2::PartialMatch("say dotx now", *dot.Reg));
+    const RecognitionBias& scroll = mode.Commands.at(1).Bias;
+    EXPECT_DOUBLE_EQ(scroll.Factor, 0.5);
+    EXPECT_TRUE(re2::RE2::PartialMatch("Scroll Up please", *scroll.Reg));
+    EXPECT_FALSE(re2::RE2::PartialMatch("scroll upward", *scroll.Reg));
+    EXPECT_FALSE(re2::RE2::PartialMatch("roll up", *scroll.Reg));
+}
+
+TEST_F(ModeFiles, AnIllegalCommandNameFailsTheLoadAfterTheHelpPages) {
+    write("config/modes/m.yaml", "name: m\ncommands:\n  - name: (open\n");
+    const MaybeError error = ReadModeFiles();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->message(),
+              "Bias \"(?i)\\\\b(open\\\\b\" for command \"(open\" not legal regular expression: error parsing regexp: "
+              "missing ): (?i)\\b(open\\b");
+    EXPECT_TRUE(fs::exists(root() / "help/m.html"));
+}
+
+TEST_F(ModeFiles, AnIllegalModeBiasDropsAllBiasesOfThatModeOnly) {
+    write("config/modes/m.yaml", R"(name: m
+biases:
+  - expression: fine
+    factor: 2
+  - expression: (broken
+    factor: 3
+commands:
+  - name: keep me
+)");
+    write("config/modes/n.yaml", "name: n\nbiases:\n  - expression: Ok\n    factor: 1.5\n");
+    ASSERT_FALSE(ReadModeFiles());
+    const Mode& m = *Settings.Modes.at(1);
+    EXPECT_TRUE(m.Biases.empty());
+    ASSERT_EQ(m.Commands.size(), 1u);
+    EXPECT_TRUE(m.Commands[0].Bias.Reg);
+    const Mode& n = *Settings.Modes.at(2);
+    ASSERT_EQ(n.Biases.size(), 1u);
+    ASSERT_TRUE(n.Biases[0].Reg);
+    EXPECT_TRUE(re2::RE2::PartialMatch("it is OK", *n.Biases[0].Reg));
+    EXPECT_EQ(GetErrorMessages(),
+              "Bias expression \"(broken\" from mode \"m\" is not a legal regular expression: error parsing regexp: "
+              "missing ): (?i)(broken");
+}
+
+TEST_F(ModeFiles, HandlesKeepTheirModeAlive) {
+    write("config/modes/m.yaml", "name: m\nbiases: [{expression: x, factor: 2}]\ncommands: [{name: go}]\n");
+    ASSERT_FALSE(ReadModeFiles());
+    const CommandPtr command = commandOf(Settings.Modes.at(1), 0);
+    const BiasPtr bias = biasOf(Settings.Modes.at(1), 0);
+    const BiasPtr automatic = commandBiasOf(command);
+    Settings.Modes.clear();
+    ASSERT_FALSE(ReadModeFiles());
+    Settings.Modes.clear();
+    EXPECT_EQ(command->Name, "go");
+    EXPECT_EQ(bias->Expression, "x");
+    EXPECT_TRUE(re2::RE2::PartialMatch("go", *automatic->Reg));
+}
+
+// The shipped data directory, loaded from a copy so its help pages are written elsewhere.
+class ShippedData : public TempDirectoryTest {
+protected:
+    void SetUp() override {
+        TempDirectoryTest::SetUp();
+        fs::copy(shippedData, root(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        for (const auto& entry : fs::directory_iterator(root() / "help")) {
+            const std::string name = entry.path().filename().string();
+            if (!name.ends_with("-template.html")) fs::remove(entry.path());
+        }
+    }
+};
+
+TEST_F(ShippedData, LoadsWithoutErrorsOrWarnings) {
+    ASSERT_FALSE(readMainSettings());
+    EXPECT_EQ(Settings.Recognizer, "vosk");
+    EXPECT_EQ(Settings.MicrophoneThreshold, 1000);
+    EXPECT_EQ(Settings.UtteranceGapMilliseconds, 500);
+    EXPECT_EQ(Settings.UserInterfaceHeight, 48);
+    EXPECT_EQ(Settings.LabelFontHeight, 14);
+    EXPECT_FALSE(Settings.ArgumentCompletion.empty());
+    EXPECT_FALSE(Settings.TitleSkip.empty());
+    ASSERT_FALSE(ReadNumberSettings());
+    EXPECT_EQ(Settings.NumericInterpretation.NumberWords.size(), 28u);
+    ASSERT_FALSE(ReadModeFiles());
+    EXPECT_EQ(GetErrorMessages(), "");
+}
+
+TEST_F(ShippedData, ModesUseEveryBuiltInFunctionAndOnlyThose) {
+    const std::set<std::string> builtIn{
+        "allCaps", "autoCapitalization", "autoScrollStart", "autoScrollStop", "autoSpacing", "autoUtteranceSpacing",
+        "bankCopy", "bankPaste", "bumpy", "camel", "closeMouseGuide", "commandsOnly", "context", "ignore", "kebab",
+        "keyHold", "keyPress", "keyRelease", "keyRepeat", "lower", "mouseClick", "mouseGo", "mouseHold",
+        "mouseMove", "mouseRelease", "mouseScroll", "number", "openHelp", "openMouseGuide", "openSetup", "quit",
+        "reloadSettings", "sleep", "smash", "snake", "title", "toggleMode", "type", "updateMicrophone",
+        "updateMouseGuide", "upper"};
+    ASSERT_EQ(builtIn.size(), 41u);
+    ASSERT_FALSE(ReadModeFiles());
+    std::set<std::string> used;
+    bool exclusiveWithDefault = false;
+    for (const ModePtr& mode : Settings.Modes) {
+        for (const Command& command : mode->Commands) {
+            if (mode->Exclusive && command.Name == "_default") exclusiveWithDefault = true;
+            for (const Function& function : command.Functions) {
+                EXPECT_TRUE(builtIn.contains(function.Name)) << function.Name << " in " << mode->Name;
+                used.insert(function.Name);
+            }
+        }
+    }
+    EXPECT_EQ(used, builtIn);
+    EXPECT_TRUE(exclusiveWithDefault);
+}
+
+TEST_F(ShippedData, PhrasesAreLowerCaseAndUniqueAcrossModes) {
+    ASSERT_FALSE(ReadModeFiles());
+    std::set<std::string> phrases;
+    for (const ModePtr& mode : Settings.Modes) {
+        for (const Command& command : mode->Commands) {
+            std::vector<std::string> all{command.Name};
+            all.insert(all.end(), command.Alternates.begin(), command.Alternates.end());
+            for (const std::string& phrase : all) {
+                EXPECT_TRUE(phrases.insert(phrase).second) << "duplicate phrase " << phrase;
+                for (char c : phrase) EXPECT_FALSE(c >= 'A' && c <= 'Z') << phrase;
+            }
+        }
+    }
+}
+
+TEST_F(ShippedData, HelpPagesShowTheModesTheirCommandsAndLinks) {
+    ASSERT_FALSE(ReadModeFiles());
+    const std::string index = read("help/index.html");
+    for (const ModePtr& mode : Settings.Modes) {
+        SCOPED_TRACE(mode->Name);
+        EXPECT_NE(index.find("<a href=\"" + mode->FileName + "\">" + mode->Name + "</a>"), std::string::npos);
+        const std::string page = read("help/" + mode->FileName);
+        ASSERT_FALSE(page.empty());
+        EXPECT_NE(page.find("<h1>" + mode->Name + "</h1>"), std::string::npos);
+        EXPECT_NE(page.find("href=\"index.html\""), std::string::npos);
+        for (const Command& command : mode->Commands) {
+            EXPECT_NE(page.find(">" + command.Name + "<"), std::string::npos) << command.Name;
+            for (const std::string& alternate : command.Alternates) {
+                EXPECT_NE(page.find(">" + alternate + "<"), std::string::npos) << alternate;
+            }
+            for (const Function& function : command.Functions) {
+                EXPECT_NE(page.find("<code>" + function.Name + "</code>"), std::string::npos) << function.Name;
+            }
+        }
+    }
+    // Markup in descriptions reaches the page as markup.
+    EXPECT_NE(read("help/global.html").find("<i>mode on mouse</i>"), std::string::npos);
+    EXPECT_TRUE(fs::exists(root() / "help/mouse-guide.html"));
+}
+
+TEST_F(ShippedData, ImagesArePngFilesAndTheIconAnIcon) {
+    for (const char* name : {"microphone-on", "microphone-off", "microphone-pause", "close", "help"}) {
+        const std::string data = read(std::string("images/") + name + ".png");
+        ASSERT_GT(data.size(), 8u) << name;
+        EXPECT_EQ(data.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8)) << name;
+    }
+    const std::string icon = read("images/icon.ico");
+    ASSERT_GT(icon.size(), 6u);
+    EXPECT_EQ(icon.substr(0, 4), std::string("\0\0\1\0", 4));
+}
+
+}  // namespace
+}  // namespace voxmere::settings

@@ -1,0 +1,224 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "log/log.h"
+#include "settings/discovery.h"
+#include "settings/dynamic.h"
+#include "settings/files.h"
+#include "settings/platform.h"
+#include "settings/settings.h"
+#include "temp_directory.h"
+
+namespace voxmere::settings {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempDirectoryTest;
+
+const std::string minimalSettings = "recognizer: vosk\n";
+
+using Discovery = TempDirectoryTest;
+
+TEST_F(Discovery, DataDirectoryFlagWithTheSettingsFile) {
+    write("data/config/settings.yaml", minimalSettings);
+    ASSERT_FALSE(findDataDirectory((root() / "data").string()));
+    EXPECT_EQ(fs::current_path(), root() / "data");
+}
+
+TEST_F(Discovery, DataDirectoryFlagWithoutTheSettingsFileFailsEvenWhenTheWorkingDirectoryHasOne) {
+    write("config/settings.yaml", minimalSettings);
+    fs::create_directories(root() / "empty");
+    const MaybeError error = findDataDirectory("empty");
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->message(), "Settings file config/settings.yaml does not exist in data directory empty");
+}
+
+TEST_F(Discovery, DataDirectoryThatCannotBeEntered) {
+    const MaybeError error = findDataDirectory("missing");
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->message(), "Could not change to data directory missing: chdir missing: no such file or directory");
+    EXPECT_EQ(fs::current_path(), root());
+}
+
+TEST_F(Discovery, WorkingDirectoryWithTheSettingsFileStays) {
+    write("config/settings.yaml", minimalSettings);
+    ASSERT_FALSE(findDataDirectory(""));
+    EXPECT_EQ(fs::current_path(), root());
+}
+
+TEST_F(Discovery, ExecutableDirectoryIsTriedLast) {
+    std::string executable;
+    ASSERT_FALSE(executableDirectory(executable));
+    // The test program's directory holds no settings file.
+    const MaybeError error = findDataDirectory("");
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->message(), "Could not find settings file");
+    EXPECT_EQ(fs::current_path(), fs::path(executable));
+}
+
+TEST_F(Discovery, AFailingExistenceCheckIsReported) {
+    // A link to itself can be neither found nor ruled out.
+    fs::create_directory_symlink("config", root() / "config");
+    for (const std::string& flag : {root().string(), std::string()}) {
+        const MaybeError error = findDataDirectory(flag);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->message(),
+                  "Could not check for existence of settings file: stat config/settings.yaml: too many levels of "
+                  "symbolic links");
+    }
+}
+
+TEST(Platform, NamesTheOperatingSystemAndTheExecutable) {
+    EXPECT_STREQ(OperatingSystem, "linux");
+    std::string directory;
+    ASSERT_FALSE(executableDirectory(directory));
+    EXPECT_TRUE(fs::exists(fs::path(directory) / "settings_tests"));
+}
+
+using ExistsCheck = TempDirectoryTest;
+
+TEST_F(ExistsCheck, TellsFoundAndMissing) {
+    write("present", "x");
+    auto [present, noError] = exists("present");
+    EXPECT_TRUE(present);
+    EXPECT_FALSE(noError);
+    auto [found, error] = exists("absent");
+    EXPECT_FALSE(found);
+    EXPECT_FALSE(error);
+}
+
+using MainSettings = TempDirectoryTest;
+
+TEST_F(MainSettings, ThresholdAndGapRules) {
+    struct Case {
+        std::string lines;
+        std::int64_t threshold;
+        std::int64_t gap;
+    };
+    for (const Case& c : {Case{"", 1000, 0}, Case{"microphoneThreshold: 0\n", 1000, 0},
+                          Case{"microphoneThreshold: -5\n", 1000, 0}, Case{"microphoneThreshold: 1\n", 1, 0},
+                          Case{"utteranceGapMilliseconds: 1250\n", 1000, 1200},
+                          Case{"utteranceGapMilliseconds: 250\n", 1000, 200},
+                          Case{"utteranceGapMilliseconds: 50\n", 1000, 0},
+                          Case{"utteranceGapMilliseconds: -250\n", 1000, -200},
+                          Case{"utteranceGapMilliseconds: 3000\nmicrophoneThreshold: 7\n", 7, 3000}}) {
+        SCOPED_TRACE(c.lines);
+        write("config/settings.yaml", minimalSettings + c.lines);
+        ASSERT_FALSE(readMainSettings());
+        EXPECT_EQ(Settings.MicrophoneThreshold, c.threshold);
+        EXPECT_EQ(Settings.UtteranceGapMilliseconds, c.gap);
+        EXPECT_EQ(GetDynamicThreshold(), c.threshold);
+        EXPECT_EQ(GetDynamicGap(), c.gap);
+    }
+}
+
+TEST_F(MainSettings, RecognizerChecks) {
+    struct Case {
+        std::string text;
+        std::string error;  // empty: accepted
+        AudioDataFormatType format;
+    };
+    for (const Case& c : {
+             Case{"recognizer: vosk\n", "", AudioDataFormatInt16},
+             Case{"recognizer: whispercpp\n", "", AudioDataFormatFloat32},
+             Case{"recognizer: deepgram\ndeepgramRecognizerConfig: {secretKey: k}\n", "", AudioDataFormatInt16},
+             Case{"recognizer: deepgram\n", "Deepgram API key is missing from settings file.", AudioDataFormatInt16},
+             Case{"recognizer: Vosk\n", "Unknown recognizer in settings file: Vosk", AudioDataFormatInt16},
+             Case{"", "Unknown recognizer in settings file: ", AudioDataFormatInt16},
+             Case{"recognizer: google_v1\n",
+                  "Google credentials file secret_google_credentials.json does not exist in application directory",
+                  AudioDataFormatInt16},
+             Case{"recognizer: google_v2\n",
+                  "Google credentials file secret_google_credentials.json does not exist in application directory",
+                  AudioDataFormatInt16},
+         }) {
+        SCOPED_TRACE(c.text);
+        write("config/settings.yaml", c.text);
+        const MaybeError error = readMainSettings();
+        EXPECT_EQ(error ? error->message() : "", c.error);
+        EXPECT_EQ(AudioDataFormat, c.format);
+    }
+}
+
+TEST_F(MainSettings, GoogleCredentialsAreNamedInTheEnvironment) {
+    ::unsetenv("GOOGLE_APPLICATION_CREDENTIALS");
+    write("config/settings.yaml", "recognizer: google_v2\n");
+    write("secret_google_credentials.json", "{}");
+    ASSERT_FALSE(readMainSettings());
+    const char* value = std::getenv("GOOGLE_APPLICATION_CREDENTIALS");
+    ASSERT_NE(value, nullptr);
+    EXPECT_STREQ(value, "secret_google_credentials.json");
+    ::unsetenv("GOOGLE_APPLICATION_CREDENTIALS");
+}
+
+TEST_F(MainSettings, NumbersAndModesSectionsHaveNoEffect) {
+    Settings.NumericInterpretation.SignWords.push_back(SignWord{.Word = "minus", .Value = -1});
+    write("config/settings.yaml",
+          "recognizer: vosk\nnumericInterpretation:\n  signWords: [{word: plus, value: 1}]\nmodes:\n  - name: global\n");
+    ASSERT_FALSE(readMainSettings());
+    ASSERT_EQ(Settings.NumericInterpretation.SignWords.size(), 1u);
+    EXPECT_EQ(Settings.NumericInterpretation.SignWords[0].Word, "minus");
+    EXPECT_TRUE(Settings.Modes.empty());
+}
+
+TEST_F(MainSettings, ReadAndDecodeErrorsArePassedOnUnchanged) {
+    MaybeError error = readMainSettings();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->message(), "open config/settings.yaml: no such file or directory");
+    write("config/settings.yaml", "recognizer: vosk\nmicrophoneThreshold: loud\n");
+    error = readMainSettings();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->message(), "yaml: line 2: cannot unmarshal !!str `loud` into int");
+}
+
+using NumberSettings = TempDirectoryTest;
+
+TEST_F(NumberSettings, ReplacesTheNumbersWhole) {
+    Settings.NumericInterpretation.Magnitudes.push_back(Magnitude{.Word = "old"});
+    write("config/numbers.yaml", "signWords: [{word: minus, value: -1}]\n");
+    ASSERT_FALSE(ReadNumberSettings());
+    EXPECT_EQ(Settings.NumericInterpretation.SignWords.size(), 1u);
+    EXPECT_TRUE(Settings.NumericInterpretation.Magnitudes.empty());
+}
+
+TEST_F(NumberSettings, AFailureKeepsThePreviousNumbers) {
+    Settings.NumericInterpretation.Magnitudes.push_back(Magnitude{.Word = "old"});
+    MaybeError error = ReadNumberSettings();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->message(), "open config/numbers.yaml: no such file or directory");
+    write("config/numbers.yaml", "signWords: [{word: minus, value: minus}]\n");
+    error = ReadNumberSettings();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->message(), "yaml: line 1: cannot unmarshal !!str `minus` into float64");
+    ASSERT_EQ(Settings.NumericInterpretation.Magnitudes.size(), 1u);
+    EXPECT_EQ(Settings.NumericInterpretation.Magnitudes[0].Word, "old");
+}
+
+using InitializeSettings = TempDirectoryTest;
+
+TEST_F(InitializeSettings, LoadsTheShippedDataDirectoryAndLogsInTheStartingDirectory) {
+    fs::copy(VOXMERE_SHIPPED_DATA_DIR, root() / "data", fs::copy_options::recursive);
+    fs::create_directories(root() / "start");
+    fs::current_path(root() / "start");
+    std::string program = "voxmere";
+    std::string flag = "-data_dir=" + (root() / "data").string();
+    char* argv[] = {program.data(), flag.data(), nullptr};
+    const MaybeError error = Initialize(2, argv);
+    log::Terminate();
+    ASSERT_FALSE(error) << error->message();
+    EXPECT_EQ(fs::current_path(), root() / "data");
+    const std::string logText = read("start/log.txt");
+    EXPECT_TRUE(logText.starts_with("Voxmere Voice version: 1.09\nOperating system: linux\n"
+                                    "Change working directory to data directory flag: " +
+                                    (root() / "data").string() + "\n"))
+        << logText;
+    EXPECT_NE(logText.find("Reading mode file: config/modes/global.yaml\n"), std::string::npos);
+    EXPECT_FALSE(fs::exists(root() / "data" / "log.txt"));
+    EXPECT_EQ(GetErrorMessages(), "");
+}
+
+}  // namespace
+}  // namespace voxmere::settings

@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "settings/yaml_decode.h"
+
+namespace voxmere::settings {
+namespace {
+
+TEST(YamlDecode, FillsEveryFieldOfTheSettingsRecord) {
+    SettingsData settings;
+    const MaybeError error = decodeYaml(R"(
+microphoneThreshold: 800
+utteranceGapMilliseconds: 700
+userInterfaceHeight: 50
+labelFontHeight: 12
+recognizer: deepgram
+googleV1RecognizerConfig: {model: latest_long}
+voskRecognizerConfig:
+  model: models/vosk
+whisperCppRecognizerConfig:
+  model: models/w.bin
+  allowPunctuation: yes
+deepgramRecognizerConfig:
+  secretKey: "123"
+  model: nova
+  alternatives: 3
+  minConfidence: 0.25
+argumentCompletion: over
+caseChangeUpper: capital
+caseChangeLower: lowercase
+titleSkip: [a, of, the]
+)",
+                                        settings);
+    ASSERT_FALSE(error) << error->message();
+    EXPECT_EQ(settings.MicrophoneThreshold, 800);
+    EXPECT_EQ(settings.UtteranceGapMilliseconds, 700);
+    EXPECT_EQ(settings.UserInterfaceHeight, 50);
+    EXPECT_EQ(settings.LabelFontHeight, 12);
+    EXPECT_EQ(settings.Recognizer, "deepgram");
+    EXPECT_EQ(settings.GoogleV1RecognizerConfig.Model, "latest_long");
+    EXPECT_EQ(settings.VoskRecognizerConfig.Model, "models/vosk");
+    EXPECT_EQ(settings.WhisperCppRecognizerConfig.Model, "models/w.bin");
+    EXPECT_TRUE(settings.WhisperCppRecognizerConfig.AllowPunctuation);
+    EXPECT_EQ(settings.DeepgramRecognizerConfig.SecretKey, "123");
+    EXPECT_EQ(settings.DeepgramRecognizerConfig.Model, "nova");
+    EXPECT_EQ(settings.DeepgramRecognizerConfig.Alternatives, 3);
+    EXPECT_DOUBLE_EQ(settings.DeepgramRecognizerConfig.MinConfidence, 0.25);
+    EXPECT_EQ(settings.ArgumentCompletion, "over");
+    EXPECT_EQ(settings.CaseChangeUpper, "capital");
+    EXPECT_EQ(settings.CaseChangeLower, "lowercase");
+    EXPECT_EQ(settings.TitleSkip, (std::vector<std::string>{"a", "of", "the"}));
+}
+
+TEST(YamlDecode, FillsModesCommandsFunctionsAndBiases) {
+    Mode mode;
+    const MaybeError error = decodeYaml(R"(
+name: mouse grid
+alternates: [grid]
+description: <b>points</b>
+initiallyActive: true
+exclusive: false
+biases:
+  - expression: \bgrid\b
+    factor: 2
+commands:
+  - name: click
+    description: clicks
+    biasFactor: 0.5
+    pseudoCommand: true
+    alternates: [press]
+    spaceLeft: true
+    spaceRight: true
+    functions:
+      - name: mouseClick
+        fixedArguments: [left, "on"]
+        utteranceArguments: 2
+)",
+                                        mode);
+    ASSERT_FALSE(error) << error->message();
+    EXPECT_EQ(mode.Name, "mouse grid");
+    EXPECT_EQ(mode.Alternates, std::vector<std::string>{"grid"});
+    EXPECT_EQ(mode.Description, "<b>points</b>");
+    EXPECT_TRUE(mode.InitiallyActive);
+    EXPECT_FALSE(mode.Exclusive);
+    ASSERT_EQ(mode.Biases.size(), 1u);
+    EXPECT_EQ(mode.Biases[0].Expression, "\\bgrid\\b");
+    EXPECT_DOUBLE_EQ(mode.Biases[0].Factor, 2.0);
+    ASSERT_EQ(mode.Commands.size(), 1u);
+    const Command& command = mode.Commands[0];
+    EXPECT_EQ(command.Name, "click");
+    EXPECT_EQ(command.Description, "clicks");
+    EXPECT_DOUBLE_EQ(command.BiasFactor, 0.5);
+    EXPECT_TRUE(command.PseudoCommand);
+    EXPECT_EQ(command.Alternates, std::vector<std::string>{"press"});
+    EXPECT_TRUE(command.SpaceLeft);
+    EXPECT_TRUE(command.SpaceRight);
+    ASSERT_EQ(command.Functions.size(), 1u);
+    EXPECT_EQ(command.Functions[0].Name, "mouseClick");
+    EXPECT_EQ(command.Functions[0].FixedArguments, (std::vector<std::string>{"left", "on"}));
+    EXPECT_EQ(command.Functions[0].UtteranceArguments, 2);
+    EXPECT_TRUE(mode.FileName.empty());
+}
+
+TEST(YamlDecode, FillsNumberRecords) {
+    NumericData numbers;
+    const MaybeError error = decodeYaml(R"(
+signWords: [{word: minus, value: -1}]
+replacements: [{input: k, output: " thousand", matchWholeWord: false}]
+numberWords:
+  - word: twenty
+    alternates: ["20"]
+    value: 20
+    mayBeDigitOneOfTwo: true
+    mayBeDigitTwoOfTwo: false
+magnitudes: [{word: point, factor: 1, isPartDelimiter: true}]
+)",
+                                        numbers);
+    ASSERT_FALSE(error) << error->message();
+    ASSERT_EQ(numbers.SignWords.size(), 1u);
+    EXPECT_EQ(numbers.SignWords[0].Word, "minus");
+    EXPECT_DOUBLE_EQ(numbers.SignWords[0].Value, -1);
+    ASSERT_EQ(numbers.Replacements.size(), 1u);
+    EXPECT_EQ(numbers.Replacements[0].Output, " thousand");
+    EXPECT_FALSE(numbers.Replacements[0].MatchWholeWord);
+    ASSERT_EQ(numbers.NumberWords.size(), 1u);
+    EXPECT_EQ(numbers.NumberWords[0].Alternates, std::vector<std::string>{"20"});
+    EXPECT_DOUBLE_EQ(numbers.NumberWords[0].Value, 20);
+    EXPECT_TRUE(numbers.NumberWords[0].MayBeDigitOneOfTwo);
+    ASSERT_EQ(numbers.Magnitudes.size(), 1u);
+    EXPECT_DOUBLE_EQ(numbers.Magnitudes[0].Factor, 1);
+    EXPECT_TRUE(numbers.Magnitudes[0].IsPartDelimiter);
+}
+
+TEST(YamlDecode, MissingUnknownAndMisspelledKeysLeaveZeroValues) {
+    SettingsData settings;
+    const MaybeError error = decodeYaml(
+        "MicrophoneThreshold: 5\nmicrophone_threshold: 6\nsomethingElse: [1, 2]\nrecognizer: ~\nlabelFontHeight:\n",
+        settings);
+    ASSERT_FALSE(error) << error->message();
+    EXPECT_EQ(settings.MicrophoneThreshold, 0);
+    EXPECT_EQ(settings.Recognizer, "");
+    EXPECT_EQ(settings.LabelFontHeight, 0);
+}
+
+TEST(YamlDecode, AnEmptyDocumentIsAllZero) {
+    SettingsData settings;
+    EXPECT_FALSE(decodeYaml("", settings));
+    EXPECT_FALSE(decodeYaml("# only a comment\n", settings));
+    EXPECT_EQ(settings.MicrophoneThreshold, 0);
+}
+
+TEST(YamlDecode, ScalarsOfOtherKindsAreReadAsText) {
+    Mode mode;
+    ASSERT_FALSE(decodeYaml("name: 123\ndescription: true\nalternates: [1.5, 'x']\n", mode));
+    EXPECT_EQ(mode.Name, "123");
+    EXPECT_EQ(mode.Description, "true");
+    EXPECT_EQ(mode.Alternates, (std::vector<std::string>{"1.5", "x"}));
+}
+
+TEST(YamlDecode, IntegersAreReadWhereNumbersAreExpected) {
+    NumericData numbers;
+    ASSERT_FALSE(decodeYaml("signWords: [{word: minus, value: -2}, {word: x, value: 1e3}]\n", numbers));
+    EXPECT_DOUBLE_EQ(numbers.SignWords[0].Value, -2);
+    EXPECT_DOUBLE_EQ(numbers.SignWords[1].Value, 1000);
+}
+
+struct WrongType {
+    std::string text;
+    std::string error;
+};
+
+class YamlWrongType : public ::testing::TestWithParam<WrongType> {};
+
+TEST_P(YamlWrongType, MakesTheFileInvalidNamingTheLine) {
+    SettingsData settings;
+    const MaybeError error = decodeYaml(GetParam().text, settings);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->message(), GetParam().error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, YamlWrongType,
+    ::testing::Values(
+        WrongType{"recognizer: vosk\n\nmicrophoneThreshold: abc\n", "yaml: line 3: cannot unmarshal !!str `abc` into int"},
+        WrongType{"microphoneThreshold: \"12\"\n", "yaml: line 1: cannot unmarshal !!str `12` into int"},
+        WrongType{"utteranceGapMilliseconds: 1.5\n", "yaml: line 1: cannot unmarshal !!float `1.5` into int"},
+        WrongType{"microphoneThreshold: 99999999999999999999\n",
+                  "yaml: line 1: cannot unmarshal !!int `9999999...` into int"},
+        WrongType{"recognizer: [vosk]\n", "yaml: line 1: cannot unmarshal !!seq into string"},
+        WrongType{"titleSkip: the\n", "yaml: line 1: cannot unmarshal !!str `the` into []string"},
+        WrongType{"voskRecognizerConfig: models\n", "yaml: line 1: cannot unmarshal !!str `models` into settings.VoskRecognizer"},
+        WrongType{"whisperCppRecognizerConfig:\n  allowPunctuation: maybe\n",
+                  "yaml: line 2: cannot unmarshal !!str `maybe` into bool"},
+        WrongType{"deepgramRecognizerConfig:\n  minConfidence: high\n",
+                  "yaml: line 2: cannot unmarshal !!str `high` into float64"},
+        // Sections that other files replace must still be well formed.
+        WrongType{"modes:\n  - name: x\n    commands: 3\n", "yaml: line 3: cannot unmarshal !!int `3` into []settings.Command"},
+        WrongType{"just text\n", "yaml: line 1: cannot unmarshal !!str `just text` into settings.SettingsData"}));
+
+TEST(YamlDecode, SyntaxErrorsNameTheirLine) {
+    SettingsData settings;
+    const MaybeError error = decodeYaml("recognizer: vosk\ntitleSkip: [a, b\n", settings);
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(error->message().starts_with("yaml: line ")) << error->message();
+}
+
+}  // namespace
+}  // namespace voxmere::settings
