@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 #include <re2/re2.h>
 
-#include <regex>
-
 #include "log/log.h"
 #include "messaging/channels.h"
 #include "recognizer/recognizer.h"
@@ -152,14 +150,14 @@ TEST_F(SelectionTest, HistoryStartCarriesNumberElapsedTimeAndQuotedText) {
     select({{0.8, "say \"hi\""}});
     auto ui = messaging::UiChannel.tryReceive();
     ASSERT_TRUE(ui);
-    std::smatch match;
-    ASSERT_TRUE(std::regex_match(ui->Text, match,
-                                 std::regex("\n(\\d+)\\. Recognizer \\((\\d+)ms\\): "
-                                            "\"say \\\\\"hi\\\\\"\" -> ")))
+    int number = 0;
+    int milliseconds = 0;
+    ASSERT_TRUE(RE2::FullMatch(ui->Text, R"(\n(\d+)\. Recognizer \((\d+)ms\): "say \\"hi\\"" -> )",
+                               &number, &milliseconds))
         << ui->Text;
-    EXPECT_EQ(std::stoi(match[1]), before + 1);
-    EXPECT_GE(std::stoi(match[2]), 1500);
-    EXPECT_LT(std::stoi(match[2]), 60000);
+    EXPECT_EQ(number, before + 1);
+    EXPECT_GE(milliseconds, 1500);
+    EXPECT_LT(milliseconds, 60000);
     auto interpreter = messaging::InterpreterChannel.tryReceive();
     ASSERT_TRUE(interpreter);
     EXPECT_EQ(interpreter->Utterance, "say \"hi\"");
