@@ -1,5 +1,5 @@
-// Audio path costs: segmentation of one 100 ms buffer, and result selection with five
-// alternatives against 300 active biases.
+// Audio path costs: segmentation of one 100 ms buffer, result selection with five alternatives
+// against 300 active biases, and the delay from the end of an utterance to the interpreter.
 
 #include <benchmark/benchmark.h>
 #include <re2/re2.h>
@@ -8,7 +8,9 @@
 
 #include "messaging/channels.h"
 #include "microphone/segmenter.h"
+#include "recognizer/factory.h"
 #include "recognizer/recognizer.h"
+#include "settings/settings.h"
 #include "settings/settings_data.h"
 
 namespace {
@@ -84,3 +86,68 @@ void selectResponse300Biases(benchmark::State& state) {
 BENCHMARK(selectResponse300Biases);
 
 }  // namespace
+
+namespace {
+
+// From the end-of-utterance marker to the interpreter's request, through a real engine with its
+// generated test model (recorded for comparison; the models are tiny, so this is the plumbing's
+// share of the delay, not a real model's).
+void endOfUtteranceToInterpreter(benchmark::State& state, const std::string& engine,
+                                 messaging::RecognizerRequestType type) {
+    if (engine == "vosk") {
+        settings::Settings.VoskRecognizerConfig.Model = VOXMERE_BENCH_VOSK_MODEL;
+    } else {
+        settings::Settings.WhisperCppRecognizerConfig.Model = VOXMERE_BENCH_WHISPER_MODEL;
+    }
+    messaging::WaitGroup waitGroup;
+    recognizer::NewRecognizer(engine)->Start(waitGroup);
+    // Loading text, ready text, microphone on (UI and microphone).
+    for (int i = 0; i < 3; ++i) messaging::UiChannel.receiveFor(std::chrono::seconds(60));
+    messaging::MicrophoneChannel.receiveFor(std::chrono::seconds(60));
+
+    std::vector<messaging::RecognizerRequest> utterance;
+    for (int i = 0; i < 15; ++i) {
+        const bool loud = i >= 5 && i < 10;
+        messaging::RecognizerRequest request{.Type = type};
+        for (int s = 0; s < microphone::bufferLength; ++s) {
+            const auto sample = static_cast<std::int16_t>(loud ? (s % 36 < 18 ? 9000 : -9000) : 0);
+            if (type == messaging::RecognizerRequestType_Buffer) {
+                request.Buffer.push_back(static_cast<std::uint8_t>(sample & 0xff));
+                request.Buffer.push_back(static_cast<std::uint8_t>((sample >> 8) & 0xff));
+            } else {
+                request.BufferFloat32.push_back(static_cast<float>(sample) / 32768.0f);
+            }
+        }
+        utterance.push_back(std::move(request));
+    }
+    for (auto _ : state) {
+        for (const auto& request : utterance) messaging::RecognizerChannel.send(request);
+        const auto start = messaging::Clock::now();
+        messaging::RecognizerChannel.send(messaging::RecognizerRequest{.Type = type});
+        auto heard = messaging::InterpreterChannel.receiveFor(std::chrono::seconds(60));
+        const auto end = messaging::Clock::now();
+        if (!heard) state.SkipWithError("no utterance reached the interpreter");
+        messaging::UiChannel.reset();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    }
+    messaging::RecognizerQuitChannel.send(true);
+    waitGroup.wait();
+    messaging::UiChannel.reset();
+    messaging::InterpreterChannel.reset();
+}
+
+}  // namespace
+
+#ifdef VOXMERE_BENCH_VOSK_MODEL
+BENCHMARK_CAPTURE(endOfUtteranceToInterpreter, vosk, std::string("vosk"),
+                  messaging::RecognizerRequestType_Buffer)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+#endif
+#ifdef VOXMERE_BENCH_WHISPER_MODEL
+BENCHMARK_CAPTURE(endOfUtteranceToInterpreter, whispercpp, std::string("whispercpp"),
+                  messaging::RecognizerRequestType_BufferFloat32)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+#endif
