@@ -1,14 +1,11 @@
 #include "microphone/environment.h"
 
-#include <atomic>
-
 #include "messaging/channels.h"
 #include "settings/dynamic.h"
+#include "ui/ui.h"
 
 namespace voxmere::microphone {
 namespace {
-
-std::atomic<AmplitudeHandler> amplitudeHandler{nullptr};
 
 class GlobalEnvironment final : public Environment {
 public:
@@ -24,15 +21,13 @@ public:
     }
     void sendError(Error error) override { messaging::ErrorChannel.send(std::move(error)); }
     void updateAmplitude(int amplitude, bool isUtterance) override {
-        if (AmplitudeHandler handler = amplitudeHandler.load()) handler(amplitude, isUtterance);
+        ui::UpdateAmplitude(amplitude, isUtterance);
     }
     std::int64_t dynamicThreshold() override { return settings::GetDynamicThreshold(); }
     std::int64_t dynamicGap() override { return settings::GetDynamicGap(); }
 };
 
 }  // namespace
-
-void setAmplitudeHandler(AmplitudeHandler handler) { amplitudeHandler.store(handler); }
 
 Environment& globalEnvironment() {
     static GlobalEnvironment environment;

@@ -26,12 +26,7 @@ public:
     virtual std::int64_t dynamicGap() = 0;
 };
 
-// The level meter belongs to the UI service, which registers its function here before the
-// microphone starts; until then the level goes nowhere.
-using AmplitudeHandler = void (*)(int amplitude, bool isUtterance);
-void setAmplitudeHandler(AmplitudeHandler handler);
-
-// The process-wide channels, the dynamic settings and the registered level meter.
+// The process-wide channels, the dynamic settings and the UI service's level meter.
 Environment& globalEnvironment();
 
 }  // namespace voxmere::microphone

@@ -1,0 +1,281 @@
+#include "interpreter/screenshot/screenshot.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+
+namespace voxmere::messaging {
+// Found by argument-dependent lookup from the matchers.
+bool operator==(const UiScreenLabel& a, const UiScreenLabel& b) { return a.X == b.X && a.Y == b.Y; }
+void PrintTo(const UiScreenLabel& l, std::ostream* os) { *os << "(" << l.X << ", " << l.Y << ")"; }
+}  // namespace voxmere::messaging
+
+namespace voxmere::screenshot {
+namespace {
+
+using messaging::UiScreenLabel;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+
+Image blank(int w, int h, std::uint8_t grey = 0) {
+    Image image;
+    image.resize(w, h);
+    for (std::size_t i = 0; i < image.pixels.size(); i += 4) {
+        image.pixels[i] = image.pixels[i + 1] = image.pixels[i + 2] = grey;
+        image.pixels[i + 3] = 255;
+    }
+    return image;
+}
+
+void white(Image& image, int x, int y) {
+    std::uint8_t* p = image.at(x, y);
+    p[0] = p[1] = p[2] = 255;
+}
+
+// The filter as written down: each neighbour looked up separately, outside pixels clamped.
+Image referenceEdges(const Image& in) {
+    Image out;
+    out.resize(in.width, in.height);
+    for (int y = 0; y < in.height; ++y) {
+        for (int x = 0; x < in.width; ++x) {
+            for (int c = 0; c < 3; ++c) {
+                int value = 8 * in.at(x, y)[c];
+                for (int dy = -1; dy <= 1; ++dy) {
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        if (dx == 0 && dy == 0) continue;
+                        const int nx = std::clamp(x + dx, 0, in.width - 1);
+                        const int ny = std::clamp(y + dy, 0, in.height - 1);
+                        value -= in.at(nx, ny)[c];
+                    }
+                }
+                out.at(x, y)[c] = static_cast<std::uint8_t>(std::clamp(value, 0, 255));
+            }
+            out.at(x, y)[3] = in.at(x, y)[3];
+        }
+    }
+    return out;
+}
+
+TEST(DetectEdges, MatchesTheReferenceWithAnyNumberOfThreads) {
+    Image image;
+    image.resize(37, 23);
+    std::mt19937 random(7);
+    for (std::uint8_t& byte : image.pixels) byte = static_cast<std::uint8_t>(random() % 256);
+    const Image want = referenceEdges(image);
+    for (unsigned threads : {1u, 2u, 3u, 8u, 100u}) {
+        Image got;
+        detectEdges(image, got, threads);
+        EXPECT_EQ(got.pixels, want.pixels) << threads << " threads";
+    }
+}
+
+struct Analysed {
+    std::vector<UiScreenLabel> labels;
+    std::string log;
+};
+
+Analysed analyse(const Image& image, double scaling = 1.0) {
+    Screenshot screenshot([&image](Image& out) {
+        out = image;
+        return MaybeError{};
+    });
+    screenshot.Scaling = scaling;
+    Analysed result;
+    ::testing::internal::CaptureStdout();
+    const MaybeError error = screenshot.Analyze(result.labels);
+    result.log = ::testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(error);
+    return result;
+}
+
+TEST(Analyze, UniformScreenHasNoLabels) {
+    const Analysed a = analyse(blank(64, 48, 200));
+    EXPECT_TRUE(a.labels.empty());
+    EXPECT_EQ(a.log,
+              "Interpreter: screenshot analysis initially found 0 paths\n"
+              "Interpreter: screenshot analysis initially found 0 paths to merge\n"
+              "Interpreter: screenshot analysis merging of paths removed 0 rows\n"
+              "Interpreter: screenshot analysis showing 0 labels\n");
+}
+
+TEST(Analyze, OneLineIsOnePathWithItsLabelAtTheLeftEnd) {
+    Image image = blank(300, 200);
+    for (int x = 100; x <= 200; ++x) white(image, x, 100);
+    Image edges;
+    detectEdges(image, edges);
+    for (int y = 0; y < 200; ++y) {
+        for (int x = 0; x < 300; ++x) {
+            const bool onLine = y == 100 && x >= 100 && x <= 200;
+            EXPECT_EQ(edges.at(x, y)[0] >= 30, onLine) << x << "," << y;
+        }
+    }
+    const Analysed a = analyse(image);
+    EXPECT_THAT(a.labels, ElementsAre(UiScreenLabel{100, 100}));
+    EXPECT_THAT(a.log, HasSubstr("initially found 1 paths\n"));
+}
+
+TEST(Analyze, PixelsWithinTheGapJoin) {
+    struct Case {
+        double scaling;
+        int dx, dy;
+        std::size_t labels;
+    };
+    for (const Case& c : {Case{1.0, 3, 3, 1}, Case{1.0, 4, 0, 2}, Case{1.0, 0, 4, 2}, Case{1.0, -3, 3, 1},
+                          Case{1.5, 5, 5, 1}, Case{1.5, 6, 0, 2}, Case{1.25, 4, 4, 1}, Case{2.0, 6, 6, 1},
+                          Case{2.0, 7, 1, 2}}) {
+        Image image = blank(40, 40);
+        white(image, 15, 10);
+        white(image, 15 + c.dx, 10 + c.dy);
+        const Analysed a = analyse(image, c.scaling);
+        EXPECT_EQ(a.labels.size(), c.labels) << c.scaling << " " << c.dx << "," << c.dy;
+    }
+    // Two separate labels are numbered by x + y.
+    Image image = blank(40, 40);
+    white(image, 30, 20);
+    white(image, 5, 6);
+    EXPECT_THAT(analyse(image).labels, ElementsAre(UiScreenLabel{5, 6}, UiScreenLabel{30, 20}));
+}
+
+TEST(Analyze, LabelsOnTheSameDiagonalGoRightmostFirst) {
+    Image image = blank(40, 40);
+    white(image, 5, 25);
+    white(image, 25, 5);
+    EXPECT_THAT(analyse(image).labels, ElementsAre(UiScreenLabel{25, 5}, UiScreenLabel{5, 25}));
+}
+
+TEST(Analyze, AUShapeIsMergedIntoOnePath) {
+    Image image = blank(60, 60);
+    for (int y = 10; y <= 40; ++y) {
+        white(image, 10, y);
+        white(image, 30, y);
+    }
+    for (int x = 10; x <= 30; ++x) white(image, x, 40);
+    Screenshot screenshot;
+    Image edges;
+    detectEdges(image, edges);
+    screenshot.setEdgeImage(edges);
+    ::testing::internal::CaptureStdout();
+    screenshot.reset();
+    screenshot.findPaths();
+    EXPECT_EQ(screenshot.pathAt(10, 10), 1);
+    EXPECT_EQ(screenshot.pathAt(30, 10), 2);
+    EXPECT_FALSE(screenshot.pathsToMerge().empty());
+    screenshot.mergePaths();
+    const std::vector<UiScreenLabel> labels = screenshot.createLabels();
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(screenshot.pathAt(10, 10), screenshot.pathAt(30, 10));
+    EXPECT_EQ(screenshot.pathAt(20, 40), screenshot.pathAt(30, 10));
+    EXPECT_THAT(labels, ElementsAre(UiScreenLabel{10, 10}));
+}
+
+TEST(MergePaths, RowsSharingAPathAreMergedUnderTheLargestKey) {
+    Screenshot screenshot;
+    screenshot.setEdgeImage(blank(10, 1));
+    screenshot.reset();
+    // paths 1, 2 and 3 in one row of ten pixels
+    screenshot.setPathGrid({1, 0, 0, 2, 0, 0, 3, 0, 0, 0});
+    screenshot.mutablePathsToMerge() = {{1, {3}}, {2, {3}}};
+    ::testing::internal::CaptureStdout();
+    screenshot.mergePaths();
+    const std::vector<UiScreenLabel> labels = screenshot.createLabels();
+    const std::string log = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(screenshot.pathReplacements(), (std::map<int, int>{{1, 2}, {3, 2}}));
+    EXPECT_EQ(screenshot.pathAt(0, 0), 2);
+    EXPECT_EQ(screenshot.pathAt(6, 0), 2);
+    EXPECT_THAT(labels, ElementsAre(UiScreenLabel{0, 0}));
+    EXPECT_THAT(log, HasSubstr("initially found 2 paths to merge\n"));
+    EXPECT_THAT(log, HasSubstr("merging of paths removed 1 rows\n"));
+    EXPECT_THAT(log, HasSubstr("showing 1 labels\n"));
+}
+
+TEST(MergePaths, ReplacementsAreNotFollowed) {
+    // 1 → {2} and 3 → {4}: two separate groups, each under its own key.
+    Screenshot screenshot;
+    screenshot.setEdgeImage(blank(4, 1));
+    screenshot.reset();
+    screenshot.setPathGrid({1, 2, 3, 4});
+    screenshot.mutablePathsToMerge() = {{1, {2}}, {3, {4}}};
+    ::testing::internal::CaptureStdout();
+    screenshot.mergePaths();
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(screenshot.pathReplacements(), (std::map<int, int>{{2, 1}, {4, 3}}));
+    EXPECT_EQ(screenshot.pathAt(1, 0), 1);
+    EXPECT_EQ(screenshot.pathAt(3, 0), 3);
+}
+
+// Labels as the diagonal walk defines them: diagonals d = x + y outward, each from its largest x.
+std::vector<UiScreenLabel> walkDiagonals(const std::vector<std::int32_t>& grid, int w, int h) {
+    std::vector<UiScreenLabel> labels;
+    std::set<int> completed;
+    for (int d = 0; d <= w + h - 2; ++d) {
+        for (int x = std::min(d, w - 1), y = d - x; x >= 0 && y < h; --x, ++y) {
+            const int n = grid[static_cast<std::size_t>(y) * w + x];
+            if (n > 0 && completed.insert(n).second) labels.push_back({x, y});
+        }
+    }
+    return labels;
+}
+
+TEST(CreateLabels, FollowsTheDiagonalWalk) {
+    std::mt19937 random(3);
+    for (auto [w, h] : {std::pair{13, 7}, std::pair{5, 19}, std::pair{1, 9}, std::pair{9, 1}}) {
+        std::vector<std::int32_t> grid(static_cast<std::size_t>(w) * h);
+        for (std::int32_t& n : grid) n = random() % 3 == 0 ? static_cast<std::int32_t>(random() % 6) : 0;
+        Screenshot screenshot;
+        screenshot.setEdgeImage(blank(w, h));
+        screenshot.reset();
+        screenshot.setPathGrid(grid);
+        ::testing::internal::CaptureStdout();
+        const std::vector<UiScreenLabel> labels = screenshot.createLabels();
+        ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(labels, walkDiagonals(grid, w, h)) << w << "x" << h;
+    }
+}
+
+TEST(Analyze, AFailedCaptureKeepsThePreviousLabels) {
+    Image image = blank(40, 40);
+    white(image, 5, 6);
+    bool fail = false;
+    Screenshot screenshot([&](Image& out) -> MaybeError {
+        if (fail) return makeError("no display");
+        out = image;
+        return std::nullopt;
+    });
+    std::vector<UiScreenLabel> labels;
+    ::testing::internal::CaptureStdout();
+    ASSERT_FALSE(screenshot.Analyze(labels));
+    ::testing::internal::GetCapturedStdout();
+    fail = true;
+    std::vector<UiScreenLabel> untouched;
+    const MaybeError error = screenshot.Analyze(untouched);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->message(), "failed to capture screenshot: could not get screenshot: no display");
+    EXPECT_TRUE(untouched.empty());
+    EXPECT_THAT(screenshot.labels(), ElementsAre(UiScreenLabel{5, 6}));
+}
+
+TEST(Analyze, ThePathGridIsReusedForTheSameSize) {
+    Image image = blank(50, 40);
+    white(image, 5, 6);
+    Screenshot screenshot([&](Image& out) {
+        out = image;
+        return MaybeError{};
+    });
+    std::vector<UiScreenLabel> labels;
+    ::testing::internal::CaptureStdout();
+    ASSERT_FALSE(screenshot.Analyze(labels));
+    const std::int32_t* grid = screenshot.pathGridData();
+    white(image, 30, 30);
+    ASSERT_FALSE(screenshot.Analyze(labels));
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(screenshot.pathGridData(), grid);
+    EXPECT_EQ(labels.size(), 2u);
+    // a stale path from the first analysis would show up here
+    EXPECT_EQ(screenshot.pathAt(20, 20), 0);
+}
+
+}  // namespace
+}  // namespace voxmere::screenshot

@@ -1,0 +1,148 @@
+#include "ui/images.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include <stb_image.h>
+#include <stb_image_write.h>
+
+namespace voxmere::ui {
+namespace {
+
+using ::testing::HasSubstr;
+
+RgbaImage decode(const std::vector<std::uint8_t>& bytes) {
+    int w = 0;
+    int h = 0;
+    int n = 0;
+    stbi_uc* data = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &n, 4);
+    EXPECT_NE(data, nullptr) << stbi_failure_reason();
+    RgbaImage image{w, h, std::vector<std::uint8_t>(data, data + static_cast<std::size_t>(w) * h * 4)};
+    stbi_image_free(data);
+    return image;
+}
+
+std::uint32_t read32(const std::vector<std::uint8_t>& b, std::size_t at) {
+    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
+}
+
+TEST(EncodeBmp, WritesA32BitBitmapWithAlphaBottomUp) {
+    // 2 × 2: red, green / blue, half-transparent white
+    const RgbaImage image{2, 2, {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 128}};
+    const std::vector<std::uint8_t> bmp = encodeBmp(image);
+    ASSERT_EQ(bmp.size(), 14u + 108u + 16u);
+    EXPECT_EQ(bmp[0], 'B');
+    EXPECT_EQ(bmp[1], 'M');
+    EXPECT_EQ(read32(bmp, 2), bmp.size());
+    EXPECT_EQ(read32(bmp, 10), 122u);  // pixel data offset
+    EXPECT_EQ(read32(bmp, 14), 108u);  // header size
+    EXPECT_EQ(read32(bmp, 18), 2u);
+    EXPECT_EQ(read32(bmp, 22), 2u);    // positive height: bottom-up
+    EXPECT_EQ(bmp[28], 32);            // bits per pixel
+    EXPECT_EQ(read32(bmp, 30), 3u);    // bit fields
+    EXPECT_EQ(read32(bmp, 66), 0xFF000000u);  // alpha mask
+    // the bottom row comes first, in B, G, R, A order
+    EXPECT_EQ(std::vector<std::uint8_t>(bmp.begin() + 122, bmp.begin() + 130),
+              (std::vector<std::uint8_t>{255, 0, 0, 255, 255, 255, 255, 128}));
+    const RgbaImage back = decode(bmp);
+    EXPECT_EQ(back.width, 2);
+    EXPECT_EQ(back.height, 2);
+    EXPECT_EQ(back.pixels, image.pixels);
+}
+
+TEST(ScaleIntoSquare, StretchesWithoutKeepingTheAspectRatio) {
+    // 8 × 2: left half opaque red, right half fully transparent
+    RgbaImage source{8, 2, std::vector<std::uint8_t>(8 * 2 * 4, 0)};
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 4; ++x) {
+            std::uint8_t* p = &source.pixels[(y * 8 + x) * 4];
+            p[0] = 255;
+            p[3] = 255;
+        }
+    }
+    const RgbaImage square = scaleIntoSquare(source, 16);
+    ASSERT_EQ(square.width, 16);
+    ASSERT_EQ(square.height, 16);
+    for (int y : {0, 8, 15}) {
+        const std::uint8_t* left = &square.pixels[(y * 16 + 1) * 4];
+        const std::uint8_t* right = &square.pixels[(y * 16 + 14) * 4];
+        EXPECT_EQ(left[0], 255) << y;
+        EXPECT_EQ(left[3], 255) << y;
+        EXPECT_EQ(right[3], 0) << y;
+    }
+}
+
+class ImageFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        directory = std::filesystem::temp_directory_path() /
+                    ("voxmere-images-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(directory / "images");
+        std::vector<std::uint8_t> pixels(20 * 10 * 4, 200);
+        for (const char* name : {"close", "help", "microphone-off", "microphone-on", "microphone-pause"}) {
+            const std::string path = (directory / "images" / (std::string(name) + ".png")).string();
+            ASSERT_TRUE(stbi_write_png(path.c_str(), 20, 10, 4, pixels.data(), 20 * 4));
+        }
+    }
+    void TearDown() override { std::filesystem::remove_all(directory); }
+
+    RgbaImage load(const char* name) {
+        std::ifstream in(directory / "images" / name, std::ios::binary);
+        return decode(std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {}));
+    }
+
+    std::string log(const std::function<void()>& action) {
+        ::testing::internal::CaptureStdout();
+        action();
+        return ::testing::internal::GetCapturedStdout();
+    }
+
+    std::filesystem::path directory;
+};
+
+TEST_F(ImageFiles, ConvertsOnlyWhenTheSizesChange) {
+    ImageProcessor processor(directory);
+    bool written = false;
+    EXPECT_EQ(log([&] { ASSERT_FALSE(processor.processImages(40, 18, written)); }),
+              "UI: processing image files: 40, 18\n");
+    EXPECT_TRUE(written);
+    EXPECT_EQ(load("microphone-on.bmp").width, 40);
+    EXPECT_EQ(load("microphone-pause.bmp").height, 40);
+    EXPECT_EQ(load("close.bmp").width, 18);
+    EXPECT_EQ(load("help.bmp").height, 18);
+
+    std::filesystem::remove(directory / "images" / "help.bmp");
+    EXPECT_EQ(log([&] { ASSERT_FALSE(processor.processImages(40, 18, written)); }), "UI: skip image processing\n");
+    EXPECT_FALSE(written);
+    EXPECT_FALSE(std::filesystem::exists(directory / "images" / "help.bmp"));
+
+    log([&] { ASSERT_FALSE(processor.processImages(60, 27, written)); });
+    EXPECT_TRUE(written);
+    EXPECT_EQ(load("help.bmp").width, 27);
+    EXPECT_EQ(load("microphone-off.bmp").width, 60);
+}
+
+TEST_F(ImageFiles, ReportsWhichImageFailed) {
+    {
+        std::ofstream broken(directory / "images" / "help.png", std::ios::trunc);
+        broken << "not a picture";
+    }
+    ImageProcessor processor(directory);
+    bool written = true;
+    MaybeError error;
+    log([&] { error = processor.processImages(40, 18, written); });
+    ASSERT_TRUE(error);
+    EXPECT_FALSE(written);
+    EXPECT_THAT(error->message(), HasSubstr("failed to process image images/help.png: failed to decode the image: "));
+    // A failed run is tried again next time.
+    std::filesystem::remove(directory / "images" / "help.png");
+    log([&] { error = processor.processImages(40, 18, written); });
+    ASSERT_TRUE(error);
+    EXPECT_THAT(error->message(), HasSubstr("failed to process image images/help.png: failed to open input file: "));
+}
+
+}  // namespace
+}  // namespace voxmere::ui

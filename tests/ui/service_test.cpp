@@ -1,0 +1,416 @@
+#include "ui/service.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "fake_window_layer.h"
+#include "messaging/channels.h"
+
+namespace voxmere::ui {
+namespace {
+
+using namespace messaging;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+template <class T>
+std::vector<T> drain(Channel<T>& channel) {
+    std::vector<T> items;
+    while (auto item = channel.tryReceive()) items.push_back(std::move(*item));
+    return items;
+}
+
+class ServiceTest : public ::testing::Test {
+protected:
+    ServiceTest() : service(pointer, fakeSettings()) { service.setWindowLayer(&window); }
+
+    ~ServiceTest() override {
+        MasterChannel.reset();
+        MicrophoneChannel.reset();
+        InterpreterChannel.reset();
+        UiChannel.reset();
+        UiQuitChannel.reset();
+    }
+
+    // Setters that follow the dynamic settings' rules closely enough for the service's sake.
+    SettingsAccess fakeSettings() {
+        SettingsAccess s;
+        s.userInterfaceHeight = 47;
+        s.labelFontHeight = 14;
+        s.microphoneThreshold = 300;
+        s.errorMessages = [this] { return warnings; };
+        s.getThreshold = [this] { return threshold; };
+        s.getGap = [this] { return gap; };
+        s.setThreshold = [this](const std::string& text) -> std::pair<bool, std::string> {
+            thresholdTexts.push_back(text);
+            if (text.empty()) return {false, "Threshold is empty"};
+            const std::int64_t value = std::stoll(text);
+            if (value == threshold) return {true, "Threshold unchanged."};
+            threshold = value;
+            return {true, "Threshold updated."};
+        };
+        s.setGap = [this](const std::string& text) -> std::pair<bool, std::string> {
+            gapTexts.push_back(text);
+            const std::int64_t value = std::stoll(text);
+            if (value % 100 != 0) return {false, "Gap must be a multiple of 100."};
+            if (value == gap) return {true, "Gap unchanged."};
+            gap = value;
+            return {true, "Gap updated."};
+        };
+        return s;
+    }
+
+    void setMonitor(int width, int height) {
+        service.monitorSizeUpdated(rectangle{0, 0, width, height, 1.0});
+        drain(InterpreterChannel);
+    }
+
+    std::string log(const std::function<void()>& action) {
+        ::testing::internal::CaptureStdout();
+        action();
+        return ::testing::internal::GetCapturedStdout();
+    }
+
+    FakeWindowLayer window;
+    FakePointer pointer;
+    std::string warnings;
+    std::int64_t threshold = 500;
+    std::int64_t gap = 1000;
+    std::vector<std::string> thresholdTexts;
+    std::vector<std::string> gapTexts;
+    Service service;
+};
+
+TEST(MicrophoneNumbering, MapsServiceStatesToWindowStates) {
+    EXPECT_EQ(windowMicrophoneState(MicrophoneState_Unspecified), std::nullopt);
+    EXPECT_EQ(windowMicrophoneState(MicrophoneState_Disable), MICROPHONE_STATE_OFF);
+    EXPECT_EQ(windowMicrophoneState(MicrophoneState_On), MICROPHONE_STATE_ON);
+    EXPECT_EQ(windowMicrophoneState(MicrophoneState_Off), MICROPHONE_STATE_OFF);
+    EXPECT_EQ(windowMicrophoneState(MicrophoneState_Pause), MICROPHONE_STATE_PAUSE);
+}
+
+TEST_F(ServiceTest, MicrophoneRequestsSetTheStateAndTheWindowNumbering) {
+    struct Case {
+        UiRequestType type;
+        MicrophoneState state;
+        const char* call;
+        const char* line;
+    };
+    for (const Case& c : {Case{UiRequestType_MicrophoneDisable, MicrophoneState_Disable, "updateMicrophone 2", "disable"},
+                          Case{UiRequestType_MicrophoneOn, MicrophoneState_On, "updateMicrophone 1", "on"},
+                          Case{UiRequestType_MicrophoneOff, MicrophoneState_Off, "updateMicrophone 2", "off"},
+                          Case{UiRequestType_MicrophonePause, MicrophoneState_Pause, "updateMicrophone 3", "pause"}}) {
+        const std::string lines = log([&] { service.dispatch(UiRequest{.Type = c.type}); });
+        EXPECT_EQ(lines, fmt::format("UI: request message for microphone status {}\n", c.line));
+        EXPECT_EQ(service.microphoneState(), c.state);
+        EXPECT_THAT(window.take(), ElementsAre(c.call));
+    }
+}
+
+TEST_F(ServiceTest, MicrophoneButtonClicksFollowTheState) {
+    struct Case {
+        UiRequestType before;  // Unspecified leaves the starting state
+        MicrophoneState after;
+        std::vector<MicrophoneRequestType> microphone;
+        std::vector<InterpreterRequestType> interpreter;
+        std::vector<std::string> calls;
+        const char* line;
+    };
+    const std::vector<Case> cases = {
+        {UiRequestType_Unspecified, MicrophoneState_Unspecified, {}, {}, {}, "ignoring click while starting up"},
+        {UiRequestType_MicrophoneDisable, MicrophoneState_Disable, {}, {}, {}, "ignoring click while disabled"},
+        {UiRequestType_MicrophoneOn,
+         MicrophoneState_Off,
+         {MicrophoneRequestType_MicrophoneOff},
+         {InterpreterRequestType_MicrophoneClickOff},
+         {"updateMicrophone 2"},
+         "going off"},
+        {UiRequestType_MicrophonePause,
+         MicrophoneState_Off,
+         {MicrophoneRequestType_MicrophoneOff},
+         {InterpreterRequestType_MicrophoneClickOff},
+         {"updateMicrophone 2"},
+         "going off"},
+        {UiRequestType_MicrophoneOff, MicrophoneState_On, {MicrophoneRequestType_MicrophoneOn}, {}, {"updateMicrophone 1"}, "going on"},
+    };
+    for (const Case& c : cases) {
+        Service fresh(pointer, fakeSettings());
+        fresh.setWindowLayer(&window);
+        log([&] { fresh.dispatch(UiRequest{.Type = c.before}); });
+        window.take();
+        const std::string lines = log([&] { fresh.userClickMicrophoneButton(); });
+        EXPECT_EQ(lines, fmt::format("UI: goUserClickMicrophoneButton {}\n", c.line));
+        EXPECT_EQ(fresh.microphoneState(), c.after) << c.line;
+        std::vector<MicrophoneRequestType> microphone;
+        for (const auto& r : drain(MicrophoneChannel)) microphone.push_back(r.Type);
+        std::vector<InterpreterRequestType> interpreter;
+        for (const auto& r : drain(InterpreterChannel)) interpreter.push_back(r.Type);
+        EXPECT_EQ(microphone, c.microphone) << c.line;
+        EXPECT_EQ(interpreter, c.interpreter) << c.line;
+        EXPECT_EQ(window.take(), c.calls) << c.line;
+    }
+}
+
+TEST_F(ServiceTest, ModeTextListsSortedStatesAndModes) {
+    const std::string lines = log([&] {
+        service.dispatch(UiRequest{.Type = UiRequestType_ActiveModeUpdate,
+                                   .ActiveStates = {"commands-only", "auto-spacing"},
+                                   .ActiveModes = {"global"}});
+        service.dispatch(UiRequest{.Type = UiRequestType_ActiveModeUpdate, .ActiveModes = {"zeta", "Alpha", "beta"}});
+    });
+    EXPECT_EQ(lines,
+              "UI: updating active modes: [commands-only auto-spacing] | [global]\n"
+              "UI: updating active modes: [] | [zeta Alpha beta]\n");
+    EXPECT_THAT(window.take(), ElementsAre("updateActiveModes States: auto-spacing, commands-only\nModes: global",
+                                           "updateActiveModes States: \nModes: Alpha, beta, zeta"));
+}
+
+TEST_F(ServiceTest, HistoryEntriesCollectUntilComplete) {
+    service.dispatch(UiRequest{.Type = UiRequestType_UtteranceInfo, .Text = "\n1. Recognizer (5ms): "});
+    service.dispatch(UiRequest{.Type = UiRequestType_UtteranceInfo, .Text = "\"hello\" -> "});
+    EXPECT_THAT(window.take(), IsEmpty());
+    service.dispatch(UiRequest{.Type = UiRequestType_UtteranceComplete, .Text = "Hello"});
+    service.dispatch(UiRequest{.Type = UiRequestType_UtteranceComplete, .Text = "\nalone"});
+    EXPECT_THAT(window.take(),
+                ElementsAre("appendHistory \n1. Recognizer (5ms): \"hello\" -> Hello", "appendHistory \nalone"));
+}
+
+TEST_F(ServiceTest, MessageBoxSetupAndKeyPress) {
+    threshold = 640;
+    gap = 1100;
+    service.dispatch(UiRequest{.Type = UiRequestType_ErrorMessageBox, .Text = "bad mode file"});
+    service.dispatch(UiRequest{.Type = UiRequestType_OpenSetup});
+    service.dispatch(UiRequest{.Type = UiRequestType_KeyPress});
+    service.dispatch(UiRequest{.Type = UiRequestType_Unspecified});
+    EXPECT_THAT(window.take(), ElementsAre("openMessageBox Voxmere Voice Error: bad mode file", "openSetup 640 1100 ''",
+                                           "pressKey"));
+}
+
+TEST(SetupResponse, JoinsMessagesOrReportsFailures) {
+    EXPECT_EQ(setupResponse({true, "Threshold updated."}, {true, "Gap unchanged."}), "Threshold updated. Gap unchanged.");
+    EXPECT_EQ(setupResponse({true, "Threshold updated."}, {false, "Gap minimum is 500."}), "ERROR: Gap minimum is 500.");
+    EXPECT_EQ(setupResponse({false, "Threshold is empty"}, {true, "Gap updated."}), "ERROR: Threshold is empty ");
+    EXPECT_EQ(setupResponse({false, "Threshold is empty"}, {false, "Gap is empty"}), "ERROR: Threshold is empty Gap is empty");
+}
+
+TEST_F(ServiceTest, SetupSaveTrimsStoresAndTellsTheMicrophone) {
+    setupValues values{" 800\t", "1250 ", ""};
+    const std::string lines = log([&] { service.setupSave(values); });
+    EXPECT_THAT(thresholdTexts, ElementsAre("800"));
+    EXPECT_THAT(gapTexts, ElementsAre("1250"));
+    EXPECT_EQ(values.response, "ERROR: Gap must be a multiple of 100.");
+    EXPECT_EQ(threshold, 800);
+    EXPECT_EQ(gap, 1000);
+    EXPECT_THAT(window.take(), ElementsAre("updateMicrophoneThreshold 800"));
+    const auto microphone = drain(MicrophoneChannel);
+    ASSERT_EQ(microphone.size(), 1u);
+    EXPECT_EQ(microphone[0].Type, MicrophoneRequestType_DynamicSettingsUpdate);
+    EXPECT_THAT(lines, HasSubstr("\"800\""));
+    EXPECT_THAT(lines, HasSubstr("\"1250\""));
+}
+
+TEST_F(ServiceTest, SetupSaveRoundTripThroughTheListener) {
+    std::thread listener([&] { service.runListener(true); });
+    std::string first;
+    std::string second;
+    const std::string lines = log([&] {
+        first = service.goSetupSave("800", "1000");
+        second = service.goSetupSave("", "1500");
+        UiQuitChannel.send(true);
+        listener.join();
+    });
+    EXPECT_EQ(first, "Threshold updated. Gap unchanged.");
+    EXPECT_EQ(second, "ERROR: Threshold is empty ");
+    EXPECT_EQ(gap, 1500);  // the accepted value is stored even when the other is refused
+    EXPECT_THAT(window.take(), ElementsAre("updateMicrophoneThreshold 800", "quit"));
+    EXPECT_EQ(drain(MicrophoneChannel).size(), 2u);
+    EXPECT_THAT(lines, HasSubstr("UI: received quit signal\nUI: quitting\n"));
+}
+
+TEST_F(ServiceTest, ListenerServesMonitorSizesAndClicks) {
+    std::thread listener([&] { service.runListener(true); });
+    log([&] {
+        service.goSetMonitorSize(1920, 1080, 1.5);
+        UiChannel.send(UiRequest{.Type = UiRequestType_MicrophoneOff});
+        InterpreterRequest scaling = InterpreterChannel.receive();
+        EXPECT_EQ(scaling.Type, InterpreterRequestType_ScalingUpdate);
+        EXPECT_EQ(scaling.Scaling, 1.5);
+        // The click must come after the listener has switched the microphone off.
+        std::vector<std::string> calls;
+        while (calls.empty()) {
+            calls = window.take();
+            std::this_thread::yield();
+        }
+        EXPECT_THAT(calls, ElementsAre("updateMicrophone 2"));
+        service.goUserClickMicrophoneButton();
+        EXPECT_EQ(MicrophoneChannel.receive().Type, MicrophoneRequestType_MicrophoneOn);
+        UiQuitChannel.send(true);
+        listener.join();
+    });
+    EXPECT_EQ(service.monitorWidth(), 1920);
+    EXPECT_EQ(service.monitorHeight(), 1080);
+    EXPECT_EQ(service.microphoneState(), MicrophoneState_On);
+}
+
+TEST_F(ServiceTest, ListenerWithoutWindowsServesOnlyItsQuit) {
+    UiChannel.send(UiRequest{.Type = UiRequestType_MicrophoneOn});
+    std::thread listener([&] { service.runListener(false); });
+    log([&] {
+        UiQuitChannel.send(true);
+        listener.join();
+    });
+    EXPECT_EQ(UiChannel.size(), 1u);
+    EXPECT_EQ(service.microphoneState(), MicrophoneState_Unspecified);
+}
+
+TEST_F(ServiceTest, CallbacksSendTheirRequests) {
+    log([&] {
+        service.goUserShutdown();
+        service.goUserClickMicrophoneLevel();
+        service.goOpenHelp();
+        service.goSetMonitorSize(1280, 720, 1.25);
+    });
+    EXPECT_EQ(MasterChannel.receive().Type, MasterRequestType_Quit);
+    EXPECT_EQ(UiChannel.receive().Type, UiRequestType_OpenSetup);
+    EXPECT_EQ(InterpreterChannel.receive().Type, InterpreterRequestType_OpenHelp);
+    const rectangle size = service.monitorSizeChannel().receive();
+    EXPECT_EQ(size, (rectangle{0, 0, 1280, 720, 1.25}));
+    EXPECT_EQ(log([&] { service.goLogInfo("line 100%"); }), "Fake: line 100%\n");
+    EXPECT_EQ(log([&] { service.goSetMonitorSize(1, 2, 1.0); }), "UI: received monitor size: 1x2, scaling: 1.000000\n");
+    service.monitorSizeChannel().receive();
+}
+
+TEST_F(ServiceTest, GridGuideNarrowsTowardsTheSelectedCell) {
+    setMonitor(1920, 1080);
+    service.dispatch(UiRequest{.Type = UiRequestType_OpenGuideGrid});
+    EXPECT_EQ(service.guideType(), GuideType_Grid);
+    EXPECT_EQ(pointer.moves.back(), std::make_pair(960, 540));
+    service.dispatch(UiRequest{.Type = UiRequestType_SelectGuide, .GuideSelection = 3});
+    EXPECT_EQ(service.guideRectangle(), (rectangle{1280, 0, 640, 360, 0}));
+    EXPECT_EQ(pointer.moves.back(), std::make_pair(1600, 180));
+    service.dispatch(UiRequest{.Type = UiRequestType_SelectGuide, .GuideSelection = 5});
+    EXPECT_EQ(service.guideRectangle(), (rectangle{1493, 120, 213, 120, 0}));
+    EXPECT_EQ(pointer.moves.back(), std::make_pair(1599, 180));
+    const std::string lines =
+        log([&] { service.dispatch(UiRequest{.Type = UiRequestType_SelectGuide, .GuideSelection = 0}); });
+    EXPECT_EQ(lines, "UI: Updating mouse guide window: 0\nUI: grid guide update provided invalid selection: 0\n");
+    EXPECT_EQ(service.guideRectangle(), (rectangle{1493, 120, 213, 120, 0}));
+    EXPECT_THAT(window.take(), ElementsAre("openGuideWindow 1 0 0 1920 1080", "updateGuideWindow 1 1280 0 640 360",
+                                           "updateGuideWindow 1 1493 120 213 120"));
+}
+
+TEST(NarrowGrid, CellsInRowsOfThree) {
+    const rectangle whole{0, 0, 900, 600, 0};
+    struct Case {
+        std::int64_t s;
+        rectangle want;
+    };
+    for (const Case& c : {Case{1, {0, 0, 300, 200, 0}}, Case{2, {300, 0, 300, 200, 0}}, Case{3, {600, 0, 300, 200, 0}},
+                          Case{4, {0, 200, 300, 200, 0}}, Case{6, {600, 200, 300, 200, 0}},
+                          Case{7, {0, 400, 300, 200, 0}}, Case{9, {600, 400, 300, 200, 0}}}) {
+        EXPECT_EQ(narrowGrid(whole, c.s), c.want) << c.s;
+    }
+    EXPECT_EQ(narrowGrid(whole, 0), std::nullopt);
+    EXPECT_EQ(narrowGrid(whole, 10), std::nullopt);
+    // After enough selections the cells are 0 pixels wide and stay there.
+    rectangle r{0, 0, 1920, 1080, 0};
+    for (int i = 0; i < 8; ++i) r = *narrowGrid(r, 9);
+    EXPECT_EQ(r.width, 0);
+    EXPECT_EQ(r.height, 0);
+}
+
+TEST_F(ServiceTest, PixelsGuideAlternatesBetweenRulers) {
+    setMonitor(1920, 1080);
+    pointer.x = 500;
+    pointer.y = 400;
+    service.dispatch(UiRequest{.Type = UiRequestType_OpenGuidePixels});
+    EXPECT_EQ(service.guideType(), GuideType_Vertical);
+    EXPECT_TRUE(pointer.moves.empty());
+    service.dispatch(UiRequest{.Type = UiRequestType_SelectGuide, .GuideSelection = 350});
+    EXPECT_EQ(pointer.moves.back(), std::make_pair(350, 400));
+    EXPECT_EQ(service.guideType(), GuideType_Horizontal);
+    service.dispatch(UiRequest{.Type = UiRequestType_SelectGuide, .GuideSelection = 600});
+    EXPECT_EQ(pointer.moves.back(), std::make_pair(350, 600));
+    EXPECT_EQ(service.guideType(), GuideType_Vertical);
+    EXPECT_THAT(window.take(), ElementsAre("openGuideWindow 3 500 400 1920 1080", "updateGuideWindow 2 350 400 1920 1080",
+                                           "updateGuideWindow 3 350 600 1920 1080"));
+}
+
+TEST_F(ServiceTest, ScreenGuideNumbersItsLabelsFromOne) {
+    setMonitor(1920, 1080);
+    service.dispatch(UiRequest{.Type = UiRequestType_OpenGuideScreen, .ScreenLabels = {{10, 20}, {300, 5}}});
+    service.dispatch(UiRequest{.Type = UiRequestType_OpenGuideScreen});
+    EXPECT_EQ(service.guideType(), GuideType_Screen);
+    EXPECT_THAT(window.take(), ElementsAre("openScreenGuideWindow 1@10,20 2@300,5", "openScreenGuideWindow"));
+    const std::string lines =
+        log([&] { service.dispatch(UiRequest{.Type = UiRequestType_SelectGuide, .GuideSelection = 1}); });
+    EXPECT_EQ(lines, "UI: Updating mouse guide window: 1\nUI: update guide received unexpected guide type: 4\n");
+    EXPECT_THAT(window.take(), IsEmpty());
+}
+
+TEST_F(ServiceTest, UnexpectedGuideTypeIsOnlyLogged) {
+    const std::string lines = log([&] { service.openGuideWindow(GuideType_Horizontal, {}); });
+    EXPECT_EQ(lines, "UI: guide open received unexpected guide type: 2\n");
+    EXPECT_EQ(service.guideType(), GuideType_Unspecified);
+    EXPECT_THAT(window.take(), IsEmpty());
+}
+
+TEST_F(ServiceTest, CloseAnswersThroughTheStoredReplyChannel) {
+    setMonitor(1920, 1080);
+    service.dispatch(UiRequest{.Type = UiRequestType_OpenGuideGrid});
+    auto reply = makeCloseGuideReply();
+    service.dispatch(UiRequest{.Type = UiRequestType_CloseGuide, .CloseGuideChannel = reply});
+    EXPECT_EQ(service.guideType(), GuideType_Unspecified);
+    EXPECT_EQ(log([&] { service.goGuideWindowClosed(); }), "UI: guide window closed\n");
+    // A second report finds the slot full and does not wait.
+    log([&] { service.goGuideWindowClosed(); });
+    EXPECT_EQ(reply->tryReceive(), std::optional<bool>(true));
+    EXPECT_EQ(reply->tryReceive(), std::nullopt);
+
+    // Opening a new guide forgets the old reply channel.
+    service.dispatch(UiRequest{.Type = UiRequestType_OpenGuideGrid});
+    log([&] { service.goGuideWindowClosed(); });
+    EXPECT_EQ(reply->tryReceive(), std::nullopt);
+    EXPECT_THAT(window.take(), ElementsAre("openGuideWindow 1 0 0 1920 1080", "closeGuideWindow",
+                                           "openGuideWindow 1 0 0 1920 1080"));
+}
+
+TEST_F(ServiceTest, WindowThreadReportsAFailedStartAndAsksToQuit) {
+    window.initializeResult = 1;
+    std::optional<bool> reported;
+    const std::string lines = log([&] { service.runWindowThread([&](bool ok) { reported = ok; }); });
+    EXPECT_EQ(reported, std::optional<bool>(false));
+    EXPECT_EQ(lines, "UI: initializing Fake UI\nUI: user interface failed to initialize\n");
+    EXPECT_EQ(MasterChannel.tryReceive()->Type, MasterRequestType_Quit);
+    EXPECT_THAT(window.take(), ElementsAre("initialize 47 14"));
+}
+
+TEST_F(ServiceTest, WindowThreadShowsThresholdAndWarningsThenRuns) {
+    warnings = "duplicate phrase";
+    std::optional<bool> reported;
+    const std::string lines = log([&] { service.runWindowThread([&](bool ok) { reported = ok; }); });
+    EXPECT_EQ(reported, std::optional<bool>(true));
+    EXPECT_EQ(lines,
+              "UI: initializing Fake UI\nUI: user interface successfully initialized\n"
+              "UI: Fake UI finished with code: 0\n");
+    EXPECT_THAT(window.take(), ElementsAre("initialize 47 14", "updateMicrophoneThreshold 300",
+                                           "openMessageBox Voxmere Voice Error: duplicate phrase", "runMessageLoop"));
+    EXPECT_FALSE(MasterChannel.tryReceive());
+}
+
+TEST_F(ServiceTest, FailedImagePreparationAsksToQuit) {
+    Service elsewhere(pointer, fakeSettings(), "/nonexistent-directory");
+    elsewhere.setWindowLayer(&window);
+    int result = -1;
+    const std::string lines = log([&] { result = elsewhere.goProcessImages(40, 18); });
+    EXPECT_EQ(result, 0);
+    EXPECT_THAT(lines, HasSubstr("UI: failed to process images: failed to process image images/"));
+    EXPECT_THAT(lines, HasSubstr("failed to open input file: "));
+    EXPECT_EQ(MasterChannel.tryReceive()->Type, MasterRequestType_Quit);
+}
+
+}  // namespace
+}  // namespace voxmere::ui

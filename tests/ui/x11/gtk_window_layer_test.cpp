@@ -1,0 +1,464 @@
+// The X11 window layer on a real (virtual) display, driven through the UI service the way the
+// program drives it. Run under tests/support/with-xvfb; keeps screenshots in the artifacts folder.
+
+// GoogleTest first: Xlib defines macros (None, Bool) that clash with its names.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "ui/linux/gtk_window_layer.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <thread>
+
+#include <stb_image_write.h>
+
+#include "interpreter/screenshot/capture.h"
+#include "messaging/channels.h"
+#include "ui/pointer.h"
+#include "ui/service.h"
+
+namespace voxmere::ui {
+namespace {
+
+using namespace std::chrono_literals;
+using messaging::UiRequest;
+using ::testing::HasSubstr;
+
+const std::filesystem::path artifacts = VOXMERE_TEST_ARTIFACTS;
+
+// Polls until the condition holds or five seconds have passed.
+bool eventually(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(20ms);
+    }
+    return condition();
+}
+
+screenshot::Image capture(const std::string& name) {
+    screenshot::Image image;
+    EXPECT_FALSE(screenshot::capturePrimaryMonitor(image));
+    std::filesystem::create_directories(artifacts);
+    stbi_write_png((artifacts / (name + ".png")).string().c_str(), image.width, image.height, 4, image.pixels.data(),
+                   image.width * 4);
+    return image;
+}
+
+struct Rgb {
+    int r, g, b;
+    bool operator==(const Rgb&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const Rgb& c) { return os << "rgb(" << c.r << "," << c.g << "," << c.b << ")"; }
+
+Rgb pixel(const screenshot::Image& image, int x, int y) {
+    const std::uint8_t* p = image.at(x, y);
+    return {p[0], p[1], p[2]};
+}
+
+const Rgb toolbarGrey{30, 30, 30};
+const Rgb paneGrey{230, 230, 230};
+
+// A second connection, as another application would have.
+class XClient {
+public:
+    XClient() : display(XOpenDisplay(nullptr)) {}
+    ~XClient() { XCloseDisplay(display); }
+
+    std::vector<long> cardinals(Window window, const char* property) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        std::vector<long> values;
+        if (XGetWindowProperty(display, window, XInternAtom(display, property, False), 0, 64, False, AnyPropertyType,
+                               &type, &format, &count, &after, &data) == Success && data) {
+            const long* items = reinterpret_cast<const long*>(data);
+            values.assign(items, items + count);
+            XFree(data);
+        }
+        return values;
+    }
+
+    // The top-level client window whose name is the given one, searched through the whole tree.
+    Window findWindow(const std::string& name) { return find(DefaultRootWindow(display), name); }
+
+    Display* display;
+
+private:
+    Window find(Window window, const std::string& name) {
+        char* windowName = nullptr;
+        if (XFetchName(display, window, &windowName) && windowName) {
+            const bool match = name == windowName;
+            XFree(windowName);
+            if (match) return window;
+        }
+        Window root = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(display, window, &root, &parent, &children, &count)) return 0;
+        Window found = 0;
+        for (unsigned i = 0; i < count && !found; ++i) found = find(children[i], name);
+        if (children) XFree(children);
+        return found;
+    }
+};
+
+class WindowLayerOnX11 : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        directory = std::filesystem::temp_directory_path() / ("voxmere-x11-" + std::to_string(getpid()));
+        std::filesystem::create_directories(directory / "images");
+        // Recognisable button images: on green, off red, pause blue, close and help white.
+        const std::vector<std::pair<const char*, Rgb>> images = {{"microphone-on", {0, 200, 0}},
+                                                                 {"microphone-off", {200, 0, 0}},
+                                                                 {"microphone-pause", {0, 0, 200}},
+                                                                 {"close", {255, 255, 255}},
+                                                                 {"help", {255, 255, 255}}};
+        for (const auto& [name, colour] : images) {
+            std::vector<std::uint8_t> pixels;
+            for (int i = 0; i < 32 * 32; ++i) {
+                pixels.insert(pixels.end(), {static_cast<std::uint8_t>(colour.r), static_cast<std::uint8_t>(colour.g),
+                                             static_cast<std::uint8_t>(colour.b), 255});
+            }
+            const std::string path = (directory / "images" / (std::string(name) + ".png")).string();
+            ASSERT_TRUE(stbi_write_png(path.c_str(), 32, 32, 4, pixels.data(), 32 * 4));
+        }
+        std::filesystem::current_path(directory);
+
+        pointer = makePointerControl().release();
+        SettingsAccess settings;
+        settings.userInterfaceHeight = 48;
+        settings.labelFontHeight = 14;
+        settings.microphoneThreshold = 500;
+        settings.errorMessages = [] { return std::string(); };
+        settings.getThreshold = [] { return storedThreshold.load(); };
+        settings.getGap = [] { return std::int64_t{1000}; };
+        settings.setThreshold = [](const std::string& text) -> std::pair<bool, std::string> {
+            storedThreshold = std::stoll(text);
+            return {true, "Threshold updated."};
+        };
+        settings.setGap = [](const std::string&) -> std::pair<bool, std::string> { return {true, "Gap unchanged."}; };
+        service = new Service(*pointer, settings);
+        layer = new GtkWindowLayer(*service);
+        service->setWindowLayer(layer);
+
+        std::promise<bool> initialized;
+        std::future<bool> ready = initialized.get_future();
+        windowThread = std::thread([&initialized] {
+            service->runWindowThread([&initialized](bool ok) { initialized.set_value(ok); });
+        });
+        ASSERT_TRUE(ready.get());
+        listener = std::thread([] { service->runListener(true); });
+    }
+
+    static void TearDownTestSuite() {
+        messaging::UiQuitChannel.send(true);
+        listener.join();
+        windowThread.join();
+        // After the loop has ended, work handed over is released at once (ASan checks for leaks).
+        layer->appendHistory(std::string(1000, 'x'));
+        layer->openScreenGuideWindow({{"1", 0, 0}, {"2", 5, 5}});
+        layer->openSetup(1, 2, "late");
+        messaging::MasterChannel.reset();
+        messaging::InterpreterChannel.reset();
+        messaging::MicrophoneChannel.reset();
+        messaging::UiChannel.reset();
+        delete layer;
+        delete service;
+        delete pointer;
+        std::filesystem::current_path("/");
+        std::filesystem::remove_all(directory);
+    }
+
+    // Runs on the window thread and waits for the result.
+    template <class F>
+    static auto onWindowThread(F f) {
+        std::promise<decltype(f())> result;
+        auto future = result.get_future();
+        layer->post([&] { result.set_value(f()); });
+        return future.get();
+    }
+
+    static std::string paneText(GtkWidget* view) {
+        GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
+        GtkTextIter start;
+        GtkTextIter end;
+        gtk_text_buffer_get_bounds(buffer, &start, &end);
+        gchar* text = gtk_text_buffer_get_text(buffer, &start, &end, FALSE);
+        std::string copy = text;
+        g_free(text);
+        return copy;
+    }
+
+    static inline std::filesystem::path directory;
+    static inline PointerControl* pointer = nullptr;
+    static inline Service* service = nullptr;
+    static inline GtkWindowLayer* layer = nullptr;
+    static inline std::thread windowThread;
+    static inline std::thread listener;
+    static inline std::atomic<std::int64_t> storedThreshold{500};
+};
+
+TEST_F(WindowLayerOnX11, ToolbarIsADockThatShrinksTheWorkArea) {
+    XClient x;
+    Window toolbar = 0;
+    ASSERT_TRUE(eventually([&] {
+        toolbar = x.findWindow("Voxmere Voice");
+        return toolbar != 0;
+    }));
+    const Atom dock = XInternAtom(x.display, "_NET_WM_WINDOW_TYPE_DOCK", False);
+    EXPECT_EQ(x.cardinals(toolbar, "_NET_WM_WINDOW_TYPE"), std::vector<long>{static_cast<long>(dock)});
+    std::vector<long> desktop;
+    ASSERT_TRUE(eventually([&] {
+        desktop = x.cardinals(toolbar, "_NET_WM_DESKTOP");
+        return desktop.size() == 1;
+    }));
+    EXPECT_EQ(static_cast<unsigned long>(desktop[0]) & 0xFFFFFFFFul, 0xFFFFFFFFul);  // every desktop
+    const std::vector<long> strut = x.cardinals(toolbar, "_NET_WM_STRUT_PARTIAL");
+    ASSERT_EQ(strut.size(), 12u);
+    EXPECT_EQ(strut[2], 48);
+    ASSERT_TRUE(eventually([&] {
+        const std::vector<long> area = x.cardinals(DefaultRootWindow(x.display), "_NET_WORKAREA");
+        return area.size() >= 4 && area[1] == 48 && area[3] == 1080 - 48;
+    }));
+}
+
+TEST_F(WindowLayerOnX11, ControlsSitWhereTheGeometrySays) {
+    // The toolbar shows a second after creation.
+    ASSERT_TRUE(eventually([] { return onWindowThread([] { return gtk_widget_get_mapped(layer->gPrimaryWindow); }); }));
+    // Before any state is known the button shows "off".
+    ASSERT_TRUE(eventually([] { return pixel(capture("toolbar-start"), 20, 20) == (Rgb{200, 0, 0}); }));
+    messaging::UiChannel.send(UiRequest{.Type = messaging::UiRequestType_MicrophoneOn});
+    ASSERT_TRUE(eventually([] { return onWindowThread([] { return layer->gMicrophoneState == MICROPHONE_STATE_ON; }); }));
+    screenshot::Image image;
+    ASSERT_TRUE(eventually([&] {
+        image = capture("toolbar");
+        return pixel(image, 20, 20) == (Rgb{0, 200, 0});
+    }));
+    // The worked example at 96 DPI: button 4..44, meter 48..64, mode pane 68..956, history
+    // 960..1894, close and help 1898..1916.
+    EXPECT_EQ(pixel(image, 2, 20), toolbarGrey);
+    EXPECT_EQ(pixel(image, 46, 20), toolbarGrey);
+    EXPECT_EQ(pixel(image, 50, 5), paneGrey);     // meter above the threshold mark
+    EXPECT_EQ(pixel(image, 50, 4 + 19), toolbarGrey);  // the threshold mark in its middle
+    EXPECT_EQ(pixel(image, 66, 20), toolbarGrey);
+    EXPECT_EQ(pixel(image, 900, 2), toolbarGrey);
+    EXPECT_EQ(pixel(image, 958, 20), toolbarGrey);
+    EXPECT_EQ(pixel(image, 1896, 20), toolbarGrey);
+    EXPECT_EQ(pixel(image, 1906, 10), (Rgb{255, 255, 255}));  // close
+    EXPECT_EQ(pixel(image, 1906, 23), toolbarGrey);
+    EXPECT_EQ(pixel(image, 1906, 34), (Rgb{255, 255, 255}));  // help
+    EXPECT_EQ(pixel(image, 1918, 20), toolbarGrey);
+    EXPECT_EQ(pixel(image, 1000, 47), toolbarGrey);
+
+    // A level equal to the threshold (500) fills the meter up to its middle band.
+    layer->updateMicrophoneLevel(500, 1);
+    ASSERT_TRUE(eventually([&] {
+        image = capture("toolbar-level");
+        return pixel(image, 56, 40) == (Rgb{147, 196, 125});
+    }));
+    EXPECT_EQ(pixel(image, 56, 4 + 21), (Rgb{147, 196, 125}));
+    EXPECT_EQ(pixel(image, 56, 4 + 18), paneGrey);
+    EXPECT_EQ(pixel(image, 49, 40), paneGrey);  // the bar starts 3 pixels in
+    layer->updateMicrophoneLevel(100, 0);
+    ASSERT_TRUE(eventually([&] { return pixel(capture("toolbar-level"), 56, 40) == (Rgb{77, 77, 77}); }));
+}
+
+TEST_F(WindowLayerOnX11, PanesShowModesAndHistory) {
+    messaging::UiChannel.send(UiRequest{.Type = messaging::UiRequestType_ActiveModeUpdate,
+                                        .ActiveStates = {"commands-only", "auto-spacing"},
+                                        .ActiveModes = {"global"}});
+    messaging::UiChannel.send(UiRequest{.Type = messaging::UiRequestType_UtteranceInfo, .Text = "\n1. Mimic: \"hello\" -> "});
+    messaging::UiChannel.send(UiRequest{.Type = messaging::UiRequestType_UtteranceComplete, .Text = "Hello"});
+    ASSERT_TRUE(eventually([] { return !onWindowThread([] { return paneText(layer->gHistoryEdit); }).empty(); }));
+    EXPECT_EQ(onWindowThread([] { return paneText(layer->gModeEdit); }),
+              "States: auto-spacing, commands-only\nModes: global");
+    EXPECT_EQ(onWindowThread([] { return paneText(layer->gHistoryEdit); }), "\n1. Mimic: \"hello\" -> Hello");
+    // Appending keeps a selection made while the pane has the focus.
+    onWindowThread([] {
+        gtk_window_present(GTK_WINDOW(layer->gPrimaryWindow));
+        gtk_widget_grab_focus(layer->gHistoryEdit);
+        GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(layer->gHistoryEdit));
+        GtkTextIter from;
+        GtkTextIter to;
+        gtk_text_buffer_get_iter_at_offset(buffer, &from, 4);
+        gtk_text_buffer_get_iter_at_offset(buffer, &to, 9);
+        gtk_text_buffer_select_range(buffer, &from, &to);
+        return 0;
+    });
+    messaging::UiChannel.send(UiRequest{.Type = messaging::UiRequestType_UtteranceComplete, .Text = "\nmore"});
+    ASSERT_TRUE(eventually(
+        [] { return onWindowThread([] { return paneText(layer->gHistoryEdit); }).ends_with("\nmore"); }));
+    const std::string selected = onWindowThread([] {
+        GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(layer->gHistoryEdit));
+        GtkTextIter from;
+        GtkTextIter to;
+        gtk_text_buffer_get_selection_bounds(buffer, &from, &to);
+        gchar* text = gtk_text_buffer_get_text(buffer, &from, &to, FALSE);
+        std::string copy = text;
+        g_free(text);
+        return copy;
+    });
+    EXPECT_EQ(selected, "Mimic");
+}
+
+TEST_F(WindowLayerOnX11, SetupWindowSavesThroughTheService) {
+    messaging::UiChannel.send(UiRequest{.Type = messaging::UiRequestType_OpenSetup});
+    XClient x;
+    ASSERT_TRUE(eventually([&] { return x.findWindow("Voxmere Voice Setup") != 0; }));
+    EXPECT_EQ(onWindowThread([] { return std::string(gtk_entry_get_text(GTK_ENTRY(layer->gSetupThresholdEdit))); }),
+              "500");
+    const std::string status = onWindowThread([] {
+        gtk_entry_set_text(GTK_ENTRY(layer->gSetupThresholdEdit), "123456789");
+        gtk_button_clicked(GTK_BUTTON(layer->gSetupSaveButton));
+        return std::string(gtk_label_get_text(GTK_LABEL(layer->gSetupStatusBar)));
+    });
+    EXPECT_EQ(status, "Threshold updated. Gap unchanged.");
+    EXPECT_EQ(storedThreshold.load(), 1234567);
+    EXPECT_EQ(messaging::MicrophoneChannel.receive().Type, messaging::MicrophoneRequestType_DynamicSettingsUpdate);
+    // The window is centred below the toolbar: its client area starts at x 288.
+    ASSERT_TRUE(eventually([] { return pixel(capture("setup"), 960, 400) == (Rgb{240, 240, 240}); }));
+    // Shown; let the saved values reach the screen before the picture is kept.
+    std::this_thread::sleep_for(200ms);
+    capture("setup");
+    // Opening again refills it with the stored values and an empty status.
+    messaging::UiChannel.send(UiRequest{.Type = messaging::UiRequestType_OpenSetup});
+    ASSERT_TRUE(eventually([] {
+        return onWindowThread([] { return std::string(gtk_label_get_text(GTK_LABEL(layer->gSetupStatusBar))); }).empty();
+    }));
+    EXPECT_EQ(onWindowThread([] { return std::string(gtk_entry_get_text(GTK_ENTRY(layer->gSetupThresholdEdit))); }),
+              "1234567");
+    // Its close command only hides it.
+    onWindowThread([] {
+        gtk_window_close(GTK_WINDOW(layer->gSetupWindow));
+        return 0;
+    });
+    ASSERT_TRUE(eventually([] { return !onWindowThread([] { return gtk_widget_get_visible(layer->gSetupWindow); }); }));
+    EXPECT_NE(onWindowThread([] { return layer->gSetupWindow; }), nullptr);
+}
+
+TEST_F(WindowLayerOnX11, MessageBoxHasTheErrorTitle) {
+    messaging::UiChannel.send(UiRequest{.Type = messaging::UiRequestType_ErrorMessageBox, .Text = "mode file broken"});
+    XClient x;
+    ASSERT_TRUE(eventually([&] { return x.findWindow("Voxmere Voice Error") != 0; }));
+    capture("message-box");
+}
+
+class ClickTarget {
+public:
+    // A plain window of another client below the overlay, recording the clicks it receives.
+    ClickTarget(XClient& x, int left, int top) : x_(x) {
+        window_ = XCreateSimpleWindow(x.display, DefaultRootWindow(x.display), left, top, 400, 300, 0, 0,
+                                      WhitePixel(x.display, DefaultScreen(x.display)));
+        XSetWindowAttributes attributes;
+        attributes.override_redirect = True;
+        XChangeWindowAttributes(x.display, window_, CWOverrideRedirect, &attributes);
+        XSelectInput(x.display, window_, ButtonPressMask | ExposureMask);
+        XMapRaised(x.display, window_);
+        XSync(x.display, False);
+    }
+    ~ClickTarget() {
+        XDestroyWindow(x_.display, window_);
+        XSync(x_.display, False);
+    }
+    bool clicked() {
+        XEvent event;
+        while (XPending(x_.display)) {
+            XNextEvent(x_.display, &event);
+            if (event.type == ButtonPress && event.xbutton.window == window_) return true;
+        }
+        return false;
+    }
+
+private:
+    XClient& x_;
+    Window window_;
+};
+
+void click(XClient& x, int px, int py) {
+    XTestFakeMotionEvent(x.display, -1, px, py, 0);
+    XTestFakeButtonEvent(x.display, 1, True, 0);
+    XTestFakeButtonEvent(x.display, 1, False, 0);
+    XSync(x.display, False);
+}
+
+TEST_F(WindowLayerOnX11, GridOverlayLetsClicksThrough) {
+    XClient x;
+    ClickTarget target(x, 500, 300);
+    messaging::UiChannel.send(UiRequest{.Type = messaging::UiRequestType_OpenGuideGrid});
+    screenshot::Image image;
+    ASSERT_TRUE(eventually([&] {
+        image = capture("guide-grid");
+        return pixel(image, 639, 700) == (Rgb{255, 255, 255});
+    }));
+    // Three pixels: white edges round a black middle; the label boxes light yellow.
+    EXPECT_EQ(pixel(image, 640, 700), (Rgb{0, 0, 0}));
+    EXPECT_EQ(pixel(image, 641, 700), (Rgb{255, 255, 255}));
+    EXPECT_EQ(pixel(image, 700, 360), (Rgb{0, 0, 0}));
+    EXPECT_EQ(pixel(image, 320 - 5 + 2, 180 - 5 + 2), (Rgb{255, 255, 128}));
+    EXPECT_EQ(pointer->position(), std::make_pair(960, 540));
+    // A click right on a grid line reaches the window below.
+    click(x, 640, 400);
+    EXPECT_TRUE(eventually([&] { return target.clicked(); }));
+
+    messaging::UiChannel.send(UiRequest{.Type = messaging::UiRequestType_SelectGuide, .GuideSelection = 3});
+    ASSERT_TRUE(eventually([&] {
+        image = capture("guide-grid-3");
+        return pixel(image, 1492, 200) == (Rgb{255, 255, 255});
+    }));
+    EXPECT_EQ(pixel(image, 1493, 200), (Rgb{0, 0, 0}));
+    EXPECT_EQ(pointer->position(), std::make_pair(1600, 180));
+    EXPECT_NE(pixel(image, 639, 700), (Rgb{255, 255, 255}));
+}
+
+TEST_F(WindowLayerOnX11, RulerAndScreenGuidesThenClose) {
+    pointer->moveTo(550, 420);
+    messaging::UiChannel.send(UiRequest{.Type = messaging::UiRequestType_OpenGuidePixels});
+    screenshot::Image image;
+    ASSERT_TRUE(eventually([&] {
+        image = capture("guide-pixels");
+        return pixel(image, 550, 700) == (Rgb{0, 255, 0});
+    }));
+    EXPECT_EQ(pixel(image, 300, 700), (Rgb{0, 0, 0}));  // the ruler line at x = 300
+    EXPECT_EQ(pixel(image, 299, 700), (Rgb{255, 255, 255}));
+    EXPECT_EQ(pixel(image, 1010, 420), (Rgb{0, 255, 0}));  // the crosshair
+    EXPECT_EQ(pixel(image, 302 + 4, 540 + 4), (Rgb{255, 255, 128}));  // a label box
+
+    // 350 chooses x; the next ruler is horizontal through the pointer.
+    messaging::UiChannel.send(UiRequest{.Type = messaging::UiRequestType_SelectGuide, .GuideSelection = 350});
+    ASSERT_TRUE(eventually([&] {
+        image = capture("guide-pixels-horizontal");
+        return pixel(image, 350, 650) == (Rgb{0, 255, 0});
+    }));
+    EXPECT_EQ(pointer->position(), std::make_pair(350, 420));
+    EXPECT_EQ(pixel(image, 700, 600), (Rgb{0, 0, 0}));  // the ruler line at y = 600
+
+    messaging::UiChannel.send(UiRequest{.Type = messaging::UiRequestType_OpenGuideScreen,
+                                        .ScreenLabels = {{100, 200}, {1200, 700}}});
+    ASSERT_TRUE(eventually([&] {
+        image = capture("guide-screen");
+        return pixel(image, 1202, 702) == (Rgb{255, 255, 128});
+    }));
+    EXPECT_EQ(pixel(image, 102, 202), (Rgb{255, 255, 128}));
+    EXPECT_NE(pixel(image, 300, 699), (Rgb{255, 255, 255}));  // the ruler is gone
+
+    auto reply = messaging::makeCloseGuideReply();
+    messaging::UiChannel.send(UiRequest{.Type = messaging::UiRequestType_CloseGuide, .CloseGuideChannel = reply});
+    EXPECT_EQ(reply->receiveFor(3s), std::optional<bool>(true));
+    EXPECT_FALSE(onWindowThread([] { return gtk_widget_get_visible(layer->gGuideWindow); }));
+    image = capture("guide-closed");
+    EXPECT_NE(pixel(image, 102, 202), (Rgb{255, 255, 128}));
+}
+
+}  // namespace
+}  // namespace voxmere::ui
