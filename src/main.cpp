@@ -3,6 +3,8 @@
 #include "master/quit_signals.h"
 #include "mimic/mimic.h"
 #include "platform/process.h"
+#include "microphone/microphone.h"
+#include "recognizer/factory.h"
 #include "settings/settings.h"
 #include "ui/ui.h"
 
@@ -15,6 +17,12 @@ int main(int argc, char** argv) {
     services.startInterpreter = voxmere::interpreter::Start;
     services.startMimic = voxmere::mimic::Start;
     services.quitMimic = voxmere::mimic::Quit;
+    services.startRecognizer = [](voxmere::messaging::WaitGroup& waitGroup) {
+        voxmere::recognizer::NewRecognizer(voxmere::settings::Settings.Recognizer)->Start(waitGroup);
+    };
+    services.startMicrophone = [](voxmere::messaging::WaitGroup& waitGroup) {
+        voxmere::microphone::Start(waitGroup);
+    };
     voxmere::master::Start(services);
     return 0;
 }

@@ -3,6 +3,9 @@
 # from the terminal ends the program through its normal shutdown.
 # Usage (under tests/support/with-xvfb):
 #   program_test.sh <voxmere> <data directory> <capture tool> <artifacts directory>
+#                   [Vosk test model generator]
+# With a sound server (tests/support/with-pulseaudio) and the generated tiny Vosk model in place
+# of the configured one, the recognizer gets ready and the microphone opens, as in real use.
 set -uo pipefail
 program=$1
 capture=$3
@@ -10,6 +13,9 @@ artifacts=$4
 work=$(mktemp -d)
 trap 'kill $pid 2>/dev/null; rm -rf "$work"' EXIT
 cp -r "$2" "$work/data"
+if [ -n "${5:-}" ]; then
+  /usr/bin/python3 "$5" "$work/data/models/vosk-model-small-en-us-0.15"
+fi
 cd "$work"
 "$program" --data_dir "$work/data" >out.log 2>&1 &
 pid=$!

@@ -1,0 +1,177 @@
+#include "microphone/microphone.h"
+
+#include <array>
+#include <thread>
+
+#include "log/log.h"
+#include "messaging/channels.h"
+#include "microphone/segmenter.h"
+
+namespace voxmere::microphone {
+namespace {
+
+using messaging::MicrophoneRequest;
+
+class Service {
+public:
+    Service(std::unique_ptr<AudioSource> source, Environment& environment)
+        : source_(std::move(source)),
+          environment_(environment),
+          segmenter_(environment, settings::AudioDataFormat) {}
+
+    void start() {
+        log::Verbose("Microphone: buffer length: {}", bufferLength);
+        segmenter_.setThreshold(settings::Settings.MicrophoneThreshold);
+        segmenter_.setGap(settings::Settings.UtteranceGapMilliseconds);
+        log::Info("Microphone: utterance gap in milliseconds: {}", segmenter_.gap());
+        log::Info("Microphone: threshold: {}", segmenter_.threshold());
+        microphoneOn_ = false;
+        for (;;) {
+            if (!microphoneOn_) {
+                bool quit = false;
+                messaging::Select()
+                    .on(messaging::MicrophoneChannel,
+                        [&](MicrophoneRequest request) { handleWhileOff(request); })
+                    .on(messaging::MicrophoneQuitChannel, [&](bool) { quit = true; })
+                    .wait();
+                if (quit) {
+                    log::Info("Microphone: received quit signal while microphone off");
+                    closeStream();
+                    log::Info("Microphone: quitting");
+                    return;
+                }
+                continue;
+            }
+            if (auto request = messaging::MicrophoneChannel.tryReceive()) {
+                handleWhileOn(*request);
+                continue;
+            }
+            if (messaging::MicrophoneQuitChannel.tryReceive()) {
+                log::Info("Microphone: received quit signal while microphone on");
+                closeStream();
+                log::Info("Microphone: quitting");
+                return;
+            }
+            read();
+        }
+    }
+
+private:
+    void handleWhileOff(const MicrophoneRequest& request) {
+        switch (request.Type) {
+            case messaging::MicrophoneRequestType_MicrophoneOff:
+                log::Info("Microphone: received microphone off signal, but it is already off");
+                break;
+            case messaging::MicrophoneRequestType_MicrophoneOn:
+                log::Info("Microphone: going on");
+                microphoneOn_ = true;
+                startStream();
+                break;
+            case messaging::MicrophoneRequestType_DynamicSettingsUpdate:
+                updateDynamicSettings();
+                break;
+            default:
+                break;
+        }
+    }
+
+    void handleWhileOn(const MicrophoneRequest& request) {
+        switch (request.Type) {
+            case messaging::MicrophoneRequestType_MicrophoneOff:
+                microphoneOn_ = false;
+                closeStream();
+                environment_.updateAmplitude(0, false);
+                break;
+            case messaging::MicrophoneRequestType_MicrophoneOn:
+                log::Info(
+                    "Microphone: received microphone on signal, but it is already on (expected "
+                    "for pause)");
+                break;
+            case messaging::MicrophoneRequestType_DynamicSettingsUpdate:
+                updateDynamicSettings();
+                break;
+            default:
+                break;
+        }
+    }
+
+    void updateDynamicSettings() {
+        segmenter_.setThreshold(environment_.dynamicThreshold());
+        segmenter_.setGap(environment_.dynamicGap());
+    }
+
+    void startStream() {
+        log::Info("Microphone: starting stream");
+        if (MaybeError error = source_->open()) {
+            environment_.sendError(makeError("Microphone: open error: {}", *error));
+            microphoneOn_ = false;
+            return;
+        }
+        streamOpen_ = true;
+        if (MaybeError error = source_->start()) {
+            environment_.sendError(makeError("Microphone: stream start error: {}", *error));
+            microphoneOn_ = false;
+            return;
+        }
+        log::Info("Microphone: started stream");
+    }
+
+    void closeStream() {
+        if (!streamOpen_) return;
+        log::Info("Microphone: closing stream");
+        source_->close();
+        streamOpen_ = false;
+        log::Info("Microphone: closed stream");
+    }
+
+    void read() {
+        if (!streamOpen_) {
+            environment_.sendError(Error("Microphone: read error: no stream"));
+            // Nothing would ever end the loop's spinning otherwise; the error ends the program.
+            std::this_thread::sleep_for(std::chrono::milliseconds(bufferDuration));
+            return;
+        }
+        if (MaybeError error = source_->read(buffer_)) {
+            log::Info("Microphone: read error: {}", *error);
+            environment_.sendToUi(messaging::UiRequest{
+                .Type = messaging::UiRequestType_UtteranceComplete,
+                .Text = "\nERROR: Cannot read from microphone, resetting it."});
+            environment_.sendToUi(
+                messaging::UiRequest{.Type = messaging::UiRequestType_MicrophoneOff});
+            environment_.sendToInterpreter(messaging::InterpreterRequest{
+                .Type = messaging::InterpreterRequestType_MicrophoneClickOff});
+            microphoneOn_ = false;
+            closeStream();
+            environment_.updateAmplitude(0, false);
+            return;
+        }
+        segmenter_.process(buffer_);
+    }
+
+    std::unique_ptr<AudioSource> source_;
+    Environment& environment_;
+    Segmenter segmenter_;
+    bool microphoneOn_ = false;
+    bool streamOpen_ = false;
+    std::array<std::int16_t, bufferLength> buffer_{};
+};
+
+}  // namespace
+
+void Start(messaging::WaitGroup& waitGroup) {
+    Start(waitGroup, makePortAudioSource(bufferLength), globalEnvironment());
+}
+
+void Start(messaging::WaitGroup& waitGroup, std::unique_ptr<AudioSource> source,
+           Environment& environment) {
+    waitGroup.add(1);
+    auto service = std::make_unique<Service>(std::move(source), environment);
+    std::thread([&waitGroup, service = std::move(service)]() mutable {
+        service->start();
+        // Everything is released before the supervisor learns that the task has ended.
+        service.reset();
+        waitGroup.done();
+    }).detach();
+}
+
+}  // namespace voxmere::microphone

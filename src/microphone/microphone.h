@@ -1,0 +1,22 @@
+#pragma once
+// The microphone service: reads the default input device while switched on and feeds the
+// recognizer one utterance at a time. It starts switched off; the recognizer switches it on once
+// its engine is ready.
+
+#include <memory>
+
+#include "messaging/wait_group.h"
+#include "microphone/audio_source.h"
+#include "microphone/environment.h"
+
+namespace voxmere::microphone {
+
+// The service on the default input device and the process-wide channels.
+void Start(messaging::WaitGroup& waitGroup);
+
+// The same task on another audio source and environment (which must outlive the task). It
+// listens on MicrophoneChannel and MicrophoneQuitChannel.
+void Start(messaging::WaitGroup& waitGroup, std::unique_ptr<AudioSource> source,
+           Environment& environment);
+
+}  // namespace voxmere::microphone

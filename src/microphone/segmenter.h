@@ -1,0 +1,62 @@
+#pragma once
+// Cuts the stream of 100 ms buffers into utterances by amplitude threshold and silence gap, and
+// sends each utterance's buffers, then an end marker, to the recognizer.
+
+#include <cstdint>
+#include <deque>
+#include <span>
+#include <vector>
+
+#include "microphone/environment.h"
+#include "settings/settings.h"
+
+namespace voxmere::microphone {
+
+// Milliseconds of audio in one buffer.
+inline constexpr int bufferDuration = 1000 / settings::AudioBuffersPerSecond;
+// Samples in one buffer, rounded to the nearest integer.
+inline constexpr int bufferLength =
+    (settings::AudioSampleRate * bufferDuration + 500) / 1000;
+
+// The recognizer counts as delayed once this many requests wait for it.
+inline constexpr std::size_t congestedQueueLength = 99;
+
+class Segmenter {
+public:
+    Segmenter(Environment& environment, settings::AudioDataFormatType format);
+
+    void setThreshold(std::int64_t threshold) { threshold_ = static_cast<std::int16_t>(threshold); }
+    void setGap(std::int64_t gapMilliseconds) { gap_ = static_cast<int>(gapMilliseconds); }
+    std::int16_t threshold() const { return threshold_; }
+    int gap() const { return gap_; }
+
+    // One captured buffer: measures it, reports the level and sends what belongs to an
+    // utterance.
+    void process(std::span<const std::int16_t> buffer);
+
+    // The mean absolute sample value, truncated.
+    static int amplitude(std::span<const std::int16_t> buffer);
+
+    bool haveSpeech() const { return haveSpeech_; }
+    int sentBuffers() const { return sentBuffers_; }
+    std::size_t previousBufferCount() const { return previousBuffers_.size(); }
+
+private:
+    // With an empty buffer: the end-of-utterance marker.
+    void sendBuffer(std::span<const std::int16_t> buffer);
+    bool checkForDelay();
+    void savePreviousBuffer(std::span<const std::int16_t> buffer);
+    messaging::RecognizerRequest endMarker() const;
+
+    Environment& environment_;
+    const settings::AudioDataFormatType format_;
+    std::int16_t threshold_ = 0;
+    int gap_ = 0;
+    bool haveSpeech_ = false;
+    int silenceCount_ = 0;
+    std::deque<std::vector<std::int16_t>> previousBuffers_;
+    int sentBuffers_ = 0;
+    int recognizerDelays_ = 0;
+};
+
+}  // namespace voxmere::microphone

@@ -1,0 +1,127 @@
+#include "recognizer/recognizer.h"
+
+#include <re2/re2.h>
+
+#include <chrono>
+#include <thread>
+
+#include "log/log.h"
+#include "messaging/channels.h"
+#include "recognizer/shared_state.h"
+#include "settings/settings_data.h"
+
+namespace voxmere::recognizer {
+
+void setBiases(messaging::BiasList biases) {
+    auto& state = detail::sharedState();
+    std::lock_guard lock(state.mutex);
+    state.biases = std::move(biases);
+}
+
+void setResponseStart(messaging::Clock::time_point when) {
+    auto& state = detail::sharedState();
+    std::lock_guard lock(state.mutex);
+    state.responseStart = when;
+}
+
+void selectResponse(std::vector<response>& responses, double minConfidence) {
+    if (responses.empty()) {
+        log::Info("Recognizer: no transcript received");
+        return;
+    }
+    auto& state = detail::sharedState();
+    std::lock_guard lock(state.mutex);
+
+    std::string unbiased;
+    std::string biasApplied;
+    std::string biased;
+    const response* best = nullptr;
+    double bestConfidence = 0.0;
+    for (response& candidate : responses) {
+        fmt::format_to(std::back_inserter(unbiased), "{:10.4f} | {}\n", candidate.confidence,
+                       log::quote(candidate.text));
+        for (const auto& bias : state.biases) {
+            if (!bias || !bias->Reg || !RE2::PartialMatch(candidate.text, *bias->Reg)) continue;
+            candidate.confidence *= bias->Factor;
+            fmt::format_to(std::back_inserter(biasApplied), "{:10.4f} | {} matches {}\n",
+                           bias->Factor, log::quote(candidate.text),
+                           log::backQuote(bias->Expression));
+        }
+        fmt::format_to(std::back_inserter(biased), "{:10.4f} | {}\n", candidate.confidence,
+                       log::quote(candidate.text));
+        // Ties keep the earlier alternative; nothing at or below zero is ever chosen.
+        if (candidate.confidence > bestConfidence) {
+            best = &candidate;
+            bestConfidence = candidate.confidence;
+        }
+    }
+    log::Info("\nUNBIASED RECOGNITION RESULTS:\nConfidence | Utterance\n{}", unbiased);
+    if (!biasApplied.empty()) {
+        log::Info(
+            "BIAS APPLIED:\nBiasFactor | Utterance matches expression\n{}\nBIASED RECOGNITION "
+            "RESULTS:\nConfidence | Utterance\n{}",
+            biasApplied, biased);
+    }
+    if (best == nullptr || best->text.empty()) {
+        log::Info("Recognizer: empty transcript");
+        return;
+    }
+    if (minConfidence >= bestConfidence) {
+        log::Info("Recognizer: no transcript above minimum confidence");
+        return;
+    }
+    const int number = ++state.utteranceCount;
+    const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  messaging::Clock::now() - state.responseStart)
+                                  .count();
+    messaging::UiChannel.send(messaging::UiRequest{
+        .Type = messaging::UiRequestType_UtteranceInfo,
+        .Text = fmt::format("\n{}. Recognizer ({}ms): {} -> ", number, milliseconds,
+                            log::quote(best->text))});
+    messaging::InterpreterChannel.send(messaging::InterpreterRequest{
+        .Type = messaging::InterpreterRequestType_Utterance, .Utterance = best->text});
+}
+
+namespace task {
+
+void sendReadiness(const std::string& readyText) {
+    messaging::UiChannel.send(messaging::UiRequest{
+        .Type = messaging::UiRequestType_UtteranceComplete, .Text = readyText});
+    messaging::MicrophoneChannel.send(
+        messaging::MicrophoneRequest{.Type = messaging::MicrophoneRequestType_MicrophoneOn});
+    messaging::UiChannel.send(messaging::UiRequest{.Type = messaging::UiRequestType_MicrophoneOn});
+}
+
+void waitForQuit() { messaging::RecognizerQuitChannel.receive(); }
+
+void serveRequests(messaging::RecognizerRequestType dataType,
+                   const std::function<void(messaging::RecognizerRequest&)>& handleBuffer) {
+    bool quit = false;
+    messaging::Select select;
+    select
+        .on(messaging::RecognizerChannel,
+            [&](messaging::RecognizerRequest request) {
+                if (request.Type == dataType) {
+                    handleBuffer(request);
+                } else if (request.Type == messaging::RecognizerRequestType_BiasUpdate) {
+                    setBiases(std::move(request.ActiveBiases));
+                }
+            })
+        .on(messaging::RecognizerQuitChannel, [&](bool) { quit = true; });
+    while (!quit) select.wait();
+    log::Verbose("Recognizer: received quit signal");
+}
+
+void launch(messaging::WaitGroup& waitGroup, std::function<void()> body) {
+    waitGroup.add(1);
+    std::thread([&waitGroup, body = std::move(body)]() mutable {
+        body();
+        // Whatever the body holds is released before the supervisor hears that it ended.
+        body = nullptr;
+        waitGroup.done();
+    }).detach();
+}
+
+}  // namespace task
+
+}  // namespace voxmere::recognizer

@@ -1,0 +1,60 @@
+#pragma once
+// What every recognizer back end shares: the Recognizer interface, the task shape with its
+// readiness sequence, the active biases, and the selection of one alternative, which goes to the
+// history and to the interpreter.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "messaging/channel.h"
+#include "messaging/requests.h"
+#include "messaging/wait_group.h"
+
+namespace voxmere::recognizer {
+
+class Recognizer {
+public:
+    virtual ~Recognizer() = default;
+    // Launches the back end's task, which owns everything it needs; the object may be dropped
+    // once this returns.
+    virtual void Start(messaging::WaitGroup& waitGroup) = 0;
+};
+
+// One recognition alternative.
+struct response {
+    // The back end's score; the biases change it in place.
+    double confidence = 0;
+    std::string text;
+};
+
+// Weighs the alternatives with the active biases, logs the tables, and hands the best one above
+// minConfidence to the history and the interpreter.
+void selectResponse(std::vector<response>& responses, double minConfidence);
+
+// Replaces the active biases (a BiasUpdate request).
+void setBiases(messaging::BiasList biases);
+// Marks when the back end started waiting for its engine; selection reports the time since.
+void setResponseStart(messaging::Clock::time_point when = messaging::Clock::now());
+
+// The steps every back end's task shares.
+namespace task {
+
+// Tells the history that the engine is ready and switches the microphone on.
+void sendReadiness(const std::string& readyText);
+
+// After a fatal start failure: waits for the supervisor's quit signal.
+void waitForQuit();
+
+// Serves RecognizerChannel until the quit signal: requests of dataType go to handleBuffer (an
+// empty one marks the end of an utterance), BiasUpdate replaces the biases, the rest is ignored.
+void serveRequests(messaging::RecognizerRequestType dataType,
+                   const std::function<void(messaging::RecognizerRequest&)>& handleBuffer);
+
+// Runs body on a new task that the wait group counts.
+void launch(messaging::WaitGroup& waitGroup, std::function<void()> body);
+
+}  // namespace task
+
+}  // namespace voxmere::recognizer

@@ -1,0 +1,96 @@
+// The Vosk back end: loads the model, feeds each utterance's 16-bit audio to one Vosk recognizer
+// and selects among the alternatives of its final result.
+
+#include <variant>
+
+#include "log/log.h"
+#include "messaging/channels.h"
+#include "recognizer/backends.h"
+#include "recognizer/vosk/vosk_api.h"
+#include "recognizer/vosk_result.h"
+#include "settings/settings.h"
+
+namespace voxmere::recognizer {
+namespace {
+
+class VoskTask {
+public:
+    explicit VoskTask(std::string modelPath) : modelPath_(std::move(modelPath)) {}
+
+    void start() {
+        messaging::UiChannel.send(messaging::UiRequest{
+            .Type = messaging::UiRequestType_UtteranceComplete,
+            .Text = "\nLoading Vosk speech recognition model, this may take a minute..."});
+        // The library's own chatter on stderr, errors included, would only confuse the log.
+        vosk::SetLogLevel(-3);
+        auto model = vosk::Model::NewModel(modelPath_);
+        if (auto* error = std::get_if<Error>(&model)) {
+            messaging::ErrorChannel.send(makeError("Recognizer: error creating model: {}", *error));
+            task::waitForQuit();
+            return;
+        }
+        model_ = std::move(std::get<std::unique_ptr<vosk::Model>>(model));
+        task::sendReadiness(" Ready.");
+        task::serveRequests(messaging::RecognizerRequestType_Buffer,
+                            [this](messaging::RecognizerRequest& request) {
+                                handleBuffer(request.Buffer);
+                            });
+        // Freed only here, after the last utterance: the recognizer refers to the model.
+        recognizer_.reset();
+        model_.reset();
+    }
+
+private:
+    void handleBuffer(const std::vector<std::uint8_t>& buffer) {
+        if (!recognizer_) {
+            auto created = vosk::Recognizer::NewRecognizer(*model_, settings::AudioSampleRate);
+            if (auto* error = std::get_if<Error>(&created)) {
+                messaging::UiChannel.send(messaging::UiRequest{
+                    .Type = messaging::UiRequestType_UtteranceComplete,
+                    .Text = fmt::format("\nRecognizer: ERROR creating vosk recognizer: {}. ",
+                                        *error)});
+                return;
+            }
+            recognizer_ = std::move(std::get<std::unique_ptr<vosk::Recognizer>>(created));
+            recognizer_->SetWords(1);
+            recognizer_->SetMaxAlternatives(5);
+        }
+        if (!buffer.empty()) {
+            // Vosk's own end-of-speech signal is not used: the microphone decides.
+            (void)recognizer_->AcceptWaveform(buffer);
+            return;
+        }
+        handleResponse();
+    }
+
+    void handleResponse() {
+        setResponseStart();
+        const std::string json = recognizer_->FinalResult();
+        log::Verbose("Recognizer: final result:\n{}", json);
+        std::vector<response> responses = parseVoskFinalResult(json);
+        if (responses.empty()) {
+            log::Info("Recognizer: no results");
+            return;
+        }
+        selectResponse(responses, 0);
+    }
+
+    std::string modelPath_;
+    std::unique_ptr<vosk::Model> model_;
+    std::unique_ptr<vosk::Recognizer> recognizer_;
+};
+
+class VoskRecognizer final : public Recognizer {
+public:
+    void Start(messaging::WaitGroup& waitGroup) override {
+        task::launch(waitGroup, [path = settings::Settings.VoskRecognizerConfig.Model] {
+            VoskTask(path).start();
+        });
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<Recognizer> newVoskRecognizer() { return std::make_unique<VoskRecognizer>(); }
+
+}  // namespace voxmere::recognizer

@@ -1,0 +1,16 @@
+#pragma once
+// Reading Vosk's final-result JSON into alternatives.
+
+#include <string_view>
+#include <vector>
+
+#include "recognizer/recognizer.h"
+
+namespace voxmere::recognizer {
+
+// One response per entry of "alternatives", in order, from its "confidence" and "text". Members
+// that are missing or of another shape are skipped, so that what can be read is still used;
+// text that is not JSON gives no alternatives.
+std::vector<response> parseVoskFinalResult(std::string_view json);
+
+}  // namespace voxmere::recognizer

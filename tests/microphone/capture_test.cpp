@@ -1,0 +1,112 @@
+// Real capture through PortAudio from the default input device, which tests/support/
+// with-pulseaudio makes a virtual microphone. Synthetic speech is played into it; these tests
+// prove the capture and segmentation plumbing, not anything about recognition.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "messaging/channels.h"
+#include "microphone/microphone.h"
+#include "microphone/segmenter.h"
+#include "recording_environment.h"
+
+namespace voxmere::microphone {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::RecordingEnvironment;
+
+const char* sink() { return std::getenv("VOXMERE_TEST_SINK"); }
+
+class CaptureTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (sink() == nullptr) GTEST_SKIP() << "needs tests/support/with-pulseaudio";
+        settings::Settings.MicrophoneThreshold = 300;
+        settings::Settings.UtteranceGapMilliseconds = 500;
+        settings::AudioDataFormat = settings::AudioDataFormatInt16;
+        directory = fs::temp_directory_path() / ("voxmere-capture-" + std::to_string(::getpid()));
+        fs::create_directories(directory);
+    }
+    void TearDown() override {
+        if (!directory.empty()) fs::remove_all(directory);
+        messaging::MicrophoneChannel.reset();
+    }
+    int shell(const std::string& command) { return std::system(command.c_str()); }
+
+    fs::path directory;
+};
+
+TEST_F(CaptureTest, SpokenPhraseBecomesOneUtterance) {
+    const fs::path speech = directory / "speech.wav";
+    ASSERT_EQ(shell("espeak-ng -v en-us --stdout 'scroll down please' | sox -t wav - -r 16000 "
+                    "-c 1 -b 16 -e signed-integer " +
+                    speech.string() + " pad 0.3 0.3"),
+              0);
+
+    RecordingEnvironment environment;
+    messaging::WaitGroup waitGroup;
+    Start(waitGroup, makePortAudioSource(bufferLength), environment);
+    messaging::MicrophoneChannel.send(
+        messaging::MicrophoneRequest{.Type = messaging::MicrophoneRequestType_MicrophoneOn});
+    // Let the stream settle, then speak.
+    EXPECT_TRUE(environment.waitUntil([](auto& e) { return e.levels.size() >= 5; }));
+    EXPECT_EQ(shell("paplay --device=" + std::string(sink()) + " " + speech.string()), 0);
+    EXPECT_TRUE(environment.waitUntil([](auto& e) {
+        for (const auto& request : e.recognizer) {
+            if (request.Buffer.empty()) return true;
+        }
+        return false;
+    }));
+    // Two more quiet seconds: no second utterance appears out of silence.
+    const std::size_t levelsSoFar = environment.locked([](auto& e) { return e.levels.size(); });
+    environment.waitUntil([&](auto& e) { return e.levels.size() >= levelsSoFar + 20; });
+    messaging::MicrophoneQuitChannel.send(true);
+    waitGroup.wait();
+
+    environment.locked([](auto& e) {
+        EXPECT_TRUE(e.errors.empty());
+        int markers = 0;
+        int buffers = 0;
+        for (const auto& request : e.recognizer) {
+            EXPECT_EQ(request.Type, messaging::RecognizerRequestType_Buffer);
+            if (request.Buffer.empty()) {
+                ++markers;
+            } else {
+                EXPECT_EQ(request.Buffer.size(), 3200u);
+                ++buffers;
+            }
+        }
+        EXPECT_EQ(markers, 1);
+        // About 1.5 s of speech with its pre-roll and the quiet tail: well over 10 buffers,
+        // well under the 300-buffer cut.
+        EXPECT_GT(buffers, 10);
+        EXPECT_LT(buffers, 60);
+        EXPECT_TRUE(e.recognizer.back().Buffer.empty());
+        return 0;
+    });
+}
+
+TEST_F(CaptureTest, WithoutSoundServerTheOpenErrorIsFatal) {
+    // Point the audio library at a server that is not there: no input device remains.
+    const std::string server = std::getenv("PULSE_SERVER") ? std::getenv("PULSE_SERVER") : "";
+    ::setenv("PULSE_SERVER", "unix:/nonexistent/voxmere/native", 1);
+    RecordingEnvironment environment;
+    messaging::WaitGroup waitGroup;
+    Start(waitGroup, makePortAudioSource(bufferLength), environment);
+    messaging::MicrophoneChannel.send(
+        messaging::MicrophoneRequest{.Type = messaging::MicrophoneRequestType_MicrophoneOn});
+    EXPECT_TRUE(environment.waitUntil([](auto& e) { return !e.errors.empty(); }));
+    messaging::MicrophoneQuitChannel.send(true);
+    waitGroup.wait();
+    ::setenv("PULSE_SERVER", server.c_str(), 1);
+    EXPECT_EQ(environment.errors,
+              (std::vector<std::string>{"Microphone: open error: Invalid device"}));
+    EXPECT_TRUE(environment.levels.empty());
+}
+
+}  // namespace
+}  // namespace voxmere::microphone

@@ -1,0 +1,244 @@
+// The microphone task with a scripted audio source: switching on and off, the failure table, and
+// utterances that survive switching.
+
+#include "microphone/microphone.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <deque>
+#include <thread>
+#include <optional>
+
+#include "messaging/channels.h"
+#include "microphone/segmenter.h"
+#include "recording_environment.h"
+
+namespace voxmere::microphone {
+namespace {
+
+using messaging::MicrophoneRequest;
+using testing::Level;
+using testing::RecordingEnvironment;
+
+// One scripted read: a buffer of constant magnitude, or a failure.
+struct Read {
+    int value = 0;
+    std::optional<std::string> error;
+    // From this read on the device delivers silence at once, so the task sees its quit signal.
+    bool endless = false;
+};
+
+// What the service did to its source, shared with the test after the source is handed over.
+struct SourceLog {
+    messaging::Channel<Read> reads{100};
+    std::mutex mutex;
+    int opens = 0;
+    int closes = 0;
+    std::optional<std::string> openError;
+    std::optional<std::string> startError;
+    int readsStarted = 0;
+    std::condition_variable readStarted;
+
+    // Waits until the task is blocked in its n-th read, so that a request sent now is seen only
+    // after that read.
+    bool waitForRead(int n) {
+        std::unique_lock lock(mutex);
+        return readStarted.wait_for(lock, std::chrono::seconds(5),
+                                    [&] { return readsStarted >= n; });
+    }
+};
+
+class ScriptedSource final : public AudioSource {
+public:
+    explicit ScriptedSource(std::shared_ptr<SourceLog> log) : log_(std::move(log)) {}
+    MaybeError open() override {
+        std::lock_guard lock(log_->mutex);
+        ++log_->opens;
+        if (log_->openError) return Error(*log_->openError);
+        return std::nullopt;
+    }
+    MaybeError start() override {
+        std::lock_guard lock(log_->mutex);
+        if (log_->startError) return Error(*log_->startError);
+        return std::nullopt;
+    }
+    // Blocks until the test scripts the next read, like a device that delivers in real time.
+    MaybeError read(std::span<std::int16_t> buffer) override {
+        {
+            std::lock_guard lock(log_->mutex);
+            ++log_->readsStarted;
+            log_->readStarted.notify_all();
+        }
+        if (endless_) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::fill(buffer.begin(), buffer.end(), 0);
+            return std::nullopt;
+        }
+        Read next = log_->reads.receive();
+        endless_ = next.endless;
+        if (next.error) return Error(*next.error);
+        for (std::size_t i = 0; i < buffer.size(); ++i) {
+            buffer[i] = static_cast<std::int16_t>(next.value);
+        }
+        return std::nullopt;
+    }
+    void close() override {
+        std::lock_guard lock(log_->mutex);
+        ++log_->closes;
+    }
+
+private:
+    std::shared_ptr<SourceLog> log_;
+    bool endless_ = false;
+};
+
+class MicrophoneServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        settings::Settings.MicrophoneThreshold = 100;
+        settings::Settings.UtteranceGapMilliseconds = 200;
+        settings::AudioDataFormat = settings::AudioDataFormatInt16;
+        Start(waitGroup, std::make_unique<ScriptedSource>(source), environment);
+    }
+    void TearDown() override {
+        if (!stopped) stop();
+        messaging::MicrophoneChannel.reset();
+    }
+    void stop() {
+        stopped = true;
+        // A task blocked in a read needs more buffers to see the quit signal.
+        source->reads.send(Read{.endless = true});
+        messaging::MicrophoneQuitChannel.send(true);
+        waitGroup.wait();
+    }
+    void send(messaging::MicrophoneRequestType type) {
+        messaging::MicrophoneChannel.send(MicrophoneRequest{.Type = type});
+    }
+    int opens() {
+        std::lock_guard lock(source->mutex);
+        return source->opens;
+    }
+    int closes() {
+        std::lock_guard lock(source->mutex);
+        return source->closes;
+    }
+
+    std::shared_ptr<SourceLog> source = std::make_shared<SourceLog>();
+    RecordingEnvironment environment;
+    messaging::WaitGroup waitGroup;
+    bool stopped = false;
+};
+
+TEST_F(MicrophoneServiceTest, StartsOffAndQuitsWithoutOpening) {
+    stop();
+    EXPECT_EQ(opens(), 0);
+    EXPECT_EQ(closes(), 0);
+    EXPECT_TRUE(environment.levels.empty());
+}
+
+TEST_F(MicrophoneServiceTest, ReadsOnlyWhileOnAndReportsZeroLevelWhenSwitchedOff) {
+    send(messaging::MicrophoneRequestType_MicrophoneOn);
+    source->reads.send(Read{.value = 300});
+    ASSERT_TRUE(source->waitForRead(2));
+    send(messaging::MicrophoneRequestType_MicrophoneOff);
+    source->reads.send(Read{.value = 301});
+    ASSERT_TRUE(environment.waitUntil([](auto& e) { return e.levels.size() == 3; }));
+    EXPECT_EQ(environment.locked([](auto& e) { return e.levels; }),
+              (std::vector<Level>{{300, true}, {301, true}, {0, false}}));
+    EXPECT_EQ(opens(), 1);
+    EXPECT_EQ(closes(), 1);
+    stop();
+    // Quitting while off closes nothing more.
+    EXPECT_EQ(closes(), 1);
+}
+
+TEST_F(MicrophoneServiceTest, UtteranceStaysOpenAcrossSwitchingOffAndOn) {
+    send(messaging::MicrophoneRequestType_MicrophoneOn);
+    source->reads.send(Read{.value = 300});
+    ASSERT_TRUE(source->waitForRead(2));
+    send(messaging::MicrophoneRequestType_MicrophoneOff);
+    source->reads.send(Read{.value = 301});
+    ASSERT_TRUE(environment.waitUntil([](auto& e) { return e.levels.size() == 3; }));
+    send(messaging::MicrophoneRequestType_MicrophoneOn);
+    for (int value : {1, 2}) source->reads.send(Read{.value = value});
+    ASSERT_TRUE(environment.waitUntil([](auto& e) { return e.recognizer.size() == 4; }));
+    // 300, 301, one quiet buffer inside the gap, then the end marker: no new pre-roll.
+    environment.locked([](auto& e) {
+        EXPECT_TRUE(e.recognizer[3].Buffer.empty());
+        EXPECT_EQ(e.recognizer[2].Buffer[0], 1);
+        return 0;
+    });
+    EXPECT_EQ(opens(), 2);
+}
+
+TEST_F(MicrophoneServiceTest, DynamicSettingsUpdateTakesNewThresholdAndGap) {
+    environment.locked([](auto& e) {
+        e.threshold = 500;
+        e.gap = 0;
+        return 0;
+    });
+    send(messaging::MicrophoneRequestType_DynamicSettingsUpdate);
+    send(messaging::MicrophoneRequestType_MicrophoneOn);
+    for (int value : {300, 600, 1}) source->reads.send(Read{.value = value});
+    ASSERT_TRUE(environment.waitUntil([](auto& e) { return e.levels.size() == 3; }));
+    EXPECT_EQ(environment.locked([](auto& e) { return e.levels; }),
+              (std::vector<Level>{{300, false}, {600, true}, {1, false}}));
+}
+
+TEST_F(MicrophoneServiceTest, OpenFailureIsFatalAndLeavesMicrophoneOff) {
+    {
+        std::lock_guard lock(source->mutex);
+        source->openError = "Invalid device";
+    }
+    send(messaging::MicrophoneRequestType_MicrophoneOn);
+    ASSERT_TRUE(environment.waitUntil([](auto& e) { return e.errors.size() == 1; }));
+    EXPECT_EQ(environment.locked([](auto& e) { return e.errors[0]; }),
+              "Microphone: open error: Invalid device");
+    // Off: the next MicrophoneOn opens again instead of reading.
+    send(messaging::MicrophoneRequestType_MicrophoneOn);
+    ASSERT_TRUE(environment.waitUntil([](auto& e) { return e.errors.size() == 2; }));
+    EXPECT_EQ(opens(), 2);
+    stop();
+    EXPECT_EQ(closes(), 0);
+}
+
+TEST_F(MicrophoneServiceTest, StartFailureIsFatalAndKeepsStreamUntilQuit) {
+    {
+        std::lock_guard lock(source->mutex);
+        source->startError = "Device unavailable";
+    }
+    send(messaging::MicrophoneRequestType_MicrophoneOn);
+    ASSERT_TRUE(environment.waitUntil([](auto& e) { return e.errors.size() == 1; }));
+    EXPECT_EQ(environment.locked([](auto& e) { return e.errors[0]; }),
+              "Microphone: stream start error: Device unavailable");
+    EXPECT_EQ(closes(), 0);
+    stop();
+    EXPECT_EQ(closes(), 1);
+}
+
+TEST_F(MicrophoneServiceTest, ReadFailureResetsMicrophoneAndTellsUiAndInterpreter) {
+    send(messaging::MicrophoneRequestType_MicrophoneOn);
+    source->reads.send(Read{.error = "Unanticipated host error"});
+    ASSERT_TRUE(environment.waitUntil([](auto& e) { return e.levels.size() == 1; }));
+    environment.locked([](auto& e) {
+        EXPECT_TRUE(e.errors.empty());
+        EXPECT_EQ(e.levels, (std::vector<Level>{{0, false}}));
+        EXPECT_EQ(e.ui.size(), 2u);
+        EXPECT_EQ(e.ui[0].Type, messaging::UiRequestType_UtteranceComplete);
+        EXPECT_EQ(e.ui[0].Text, "\nERROR: Cannot read from microphone, resetting it.");
+        EXPECT_EQ(e.ui[1].Type, messaging::UiRequestType_MicrophoneOff);
+        EXPECT_EQ(e.interpreter.size(), 1u);
+        EXPECT_EQ(e.interpreter[0].Type, messaging::InterpreterRequestType_MicrophoneClickOff);
+        return 0;
+    });
+    EXPECT_EQ(closes(), 1);
+    // The microphone stays off until switched on again, and then reads again.
+    send(messaging::MicrophoneRequestType_MicrophoneOn);
+    source->reads.send(Read{.value = 400});
+    ASSERT_TRUE(environment.waitUntil([](auto& e) { return e.levels.size() == 2; }));
+    EXPECT_EQ(opens(), 2);
+}
+
+}  // namespace
+}  // namespace voxmere::microphone

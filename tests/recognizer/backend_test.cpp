@@ -1,0 +1,135 @@
+// The back ends' start-up failures through the real libraries, and the pieces of the back ends
+// that turn engine output into alternatives.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "messaging/channels.h"
+#include "recognizer/factory.h"
+#include "recognizer/recognizer.h"
+#include "recognizer/vosk_result.h"
+#include "recognizer/whispercpp_transcript.h"
+#include "settings/settings.h"
+
+namespace voxmere::recognizer {
+namespace {
+
+class BackEndTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        messaging::UiChannel.reset();
+        messaging::InterpreterChannel.reset();
+        messaging::ErrorChannel.reset();
+        messaging::MicrophoneChannel.reset();
+        messaging::RecognizerChannel.reset();
+    }
+
+    // Starts the named back end, expects its start to fail with the error, and stops it.
+    void expectFatalStart(const std::string& name, const std::string& loadingText,
+                          const std::string& error) {
+        messaging::WaitGroup waitGroup;
+        NewRecognizer(name)->Start(waitGroup);
+        if (!loadingText.empty()) {
+            auto loading = messaging::UiChannel.receiveFor(std::chrono::seconds(10));
+            ASSERT_TRUE(loading);
+            EXPECT_EQ(loading->Type, messaging::UiRequestType_UtteranceComplete);
+            EXPECT_EQ(loading->Text, loadingText);
+        }
+        auto fatal = messaging::ErrorChannel.receiveFor(std::chrono::seconds(10));
+        ASSERT_TRUE(fatal);
+        EXPECT_EQ(fatal->message(), error);
+        // The task waits for the quit signal instead of ending on its own.
+        messaging::RecognizerQuitChannel.send(true);
+        waitGroup.wait();
+        EXPECT_EQ(messaging::MicrophoneChannel.size(), 0u);
+        EXPECT_EQ(messaging::UiChannel.size(), 0u);
+    }
+};
+
+TEST_F(BackEndTest, CloudRecognizersReportThatTheyAreMissing) {
+    for (const std::string name : {"google_v1", "google_v2", "deepgram"}) {
+        expectFatalStart(name, "",
+                         "Recognizer: the " + name + " recognizer is not available in this build");
+    }
+}
+
+TEST_F(BackEndTest, VoskWithMissingModelIsFatal) {
+#ifndef VOXMERE_HAVE_VOSK
+    GTEST_SKIP() << "built without Vosk";
+#endif
+    settings::Settings.VoskRecognizerConfig.Model = "no/such/vosk-model";
+    expectFatalStart("vosk", "\nLoading Vosk speech recognition model, this may take a minute...",
+                     "Recognizer: error creating model: vosk: cannot load model from "
+                     "no/such/vosk-model");
+}
+
+TEST_F(BackEndTest, WhisperWithMissingModelIsFatal) {
+#ifndef VOXMERE_HAVE_WHISPER
+    GTEST_SKIP() << "built without whisper.cpp";
+#endif
+    settings::Settings.WhisperCppRecognizerConfig.Model = "no/such/ggml-model.bin";
+    ::testing::internal::CaptureStderr();  // whisper.cpp explains the failure on stderr
+    expectFatalStart("whispercpp", "\nLoading Whisper speech recognition model...",
+                     "Recognizer: error creating model: Failed to load whisper model: 1");
+    ::testing::internal::GetCapturedStderr();
+}
+
+TEST(VoskResultTest, AlternativesKeepOrderAndSurviveWordLists) {
+    const auto responses = parseVoskFinalResult(R"({
+      "alternatives" : [{
+          "confidence" : 312.5,
+          "result" : [{"end" : 1.01, "start" : 0.48, "word" : "open"}],
+          "text" : "open"
+        }, {
+          "confidence" : 290.25,
+          "result" : "not a list",
+          "text" : "hopen"
+        }, {
+          "text" : 7
+        }]
+    })");
+    ASSERT_EQ(responses.size(), 3u);
+    EXPECT_EQ(responses[0].text, "open");
+    EXPECT_DOUBLE_EQ(responses[0].confidence, 312.5);
+    EXPECT_EQ(responses[1].text, "hopen");
+    EXPECT_DOUBLE_EQ(responses[1].confidence, 290.25);
+    EXPECT_EQ(responses[2].text, "");
+    EXPECT_EQ(responses[2].confidence, 0);
+}
+
+TEST(VoskResultTest, UnreadableResultsGiveNoAlternatives) {
+    for (const char* json : {"", "{", R"({"text" : "single result form"})",
+                             R"({"alternatives" : {}})", "[1, 2]"}) {
+        EXPECT_TRUE(parseVoskFinalResult(json).empty()) << json;
+    }
+}
+
+TEST(WhisperTranscriptTest, AnnotationsAndBlanksAreDroppedTextIsTrimmedAndSelected) {
+    struct Case {
+        std::string transcript;
+        std::string sent;  // empty: nothing sent
+        std::string logLine;
+    };
+    const std::vector<Case> cases{
+        {"", "", "Recognizer: no results\n"},
+        {"  \n ", "", "Recognizer: no results\n"},
+        {" [BLANK_AUDIO]", "", "Recognizer: non-text results\n"},
+        {"(music)", "", "Recognizer: non-text results\n"},
+        {" *laughs*", "", "Recognizer: non-text results\n"},
+        {"  scroll down. ", "scroll down.", "  100.0000 | \"scroll down.\"\n\n"},
+    };
+    setBiases({});
+    for (const Case& c : cases) {
+        ::testing::internal::CaptureStdout();
+        handleWhisperTranscript(c.transcript);
+        const std::string log = ::testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(log.ends_with(c.logLine)) << log;
+        auto sent = messaging::InterpreterChannel.tryReceive();
+        EXPECT_EQ(sent ? sent->Utterance : "", c.sent) << c.transcript;
+        messaging::UiChannel.reset();
+    }
+}
+
+}  // namespace
+}  // namespace voxmere::recognizer

@@ -1,0 +1,170 @@
+// Result selection: the logged tables byte for byte, the tie and minimum-confidence rules, and
+// what reaches the history and the interpreter.
+
+#include <gtest/gtest.h>
+#include <re2/re2.h>
+
+#include "log/log.h"
+#include "messaging/channels.h"
+#include "recognizer/recognizer.h"
+#include "recognizer/utterance_count.h"
+#include "settings/settings_data.h"
+
+namespace voxmere::recognizer {
+namespace {
+
+using settings::RecognitionBias;
+
+std::shared_ptr<const RecognitionBias> bias(const std::string& expression, double factor) {
+    RE2::Options options;
+    options.set_case_sensitive(false);
+    auto bias = std::make_shared<RecognitionBias>();
+    bias->Expression = expression;
+    bias->Factor = factor;
+    bias->Reg = std::make_shared<const RE2>(expression, options);
+    return bias;
+}
+
+// The bias of a command: whole word, any case.
+std::shared_ptr<const RecognitionBias> commandBias(const std::string& name, double factor) {
+    return bias("(?i)\\b" + name + "\\b", factor);
+}
+
+class SelectionTest : public ::testing::Test {
+protected:
+    void SetUp() override { setBiases({}); }
+    void TearDown() override {
+        setBiases({});
+        messaging::UiChannel.reset();
+        messaging::InterpreterChannel.reset();
+    }
+
+    // Runs the selection and answers what it logged.
+    std::string select(std::vector<response> responses, double minConfidence = 0) {
+        ::testing::internal::CaptureStdout();
+        selectResponse(responses, minConfidence);
+        return ::testing::internal::GetCapturedStdout();
+    }
+
+    // The utterance that reached the interpreter, if any; checks that the history got its start.
+    std::optional<std::string> sentUtterance() {
+        auto interpreter = messaging::InterpreterChannel.tryReceive();
+        auto ui = messaging::UiChannel.tryReceive();
+        EXPECT_EQ(interpreter.has_value(), ui.has_value());
+        if (!interpreter) return std::nullopt;
+        EXPECT_EQ(interpreter->Type, messaging::InterpreterRequestType_Utterance);
+        EXPECT_EQ(ui->Type, messaging::UiRequestType_UtteranceInfo);
+        EXPECT_TRUE(ui->Text.ends_with("ms): " + log::quote(interpreter->Utterance) + " -> "))
+            << ui->Text;
+        return interpreter->Utterance;
+    }
+};
+
+TEST_F(SelectionTest, LogsUnbiasedTableOnlyWhenNoBiasMatches) {
+    setBiases({commandBias("scroll", 1.2)});
+    const std::string log = select({{0.91, "open file"}, {0.5, "open \"files\""}});
+    EXPECT_EQ(log,
+              "\nUNBIASED RECOGNITION RESULTS:\nConfidence | Utterance\n"
+              "    0.9100 | \"open file\"\n"
+              "    0.5000 | \"open \\\"files\\\"\"\n"
+              "\n");
+    EXPECT_EQ(sentUtterance(), "open file");
+}
+
+TEST_F(SelectionTest, BiasesCanReorderAndAllMatchingLinesAreLogged) {
+    setBiases({bias("close", 0.5), commandBias("scroll", 1.2)});
+    const std::string log = select({{1.0, "close window"}, {0.9, "scroll down"}});
+    EXPECT_EQ(log,
+              "\nUNBIASED RECOGNITION RESULTS:\nConfidence | Utterance\n"
+              "    1.0000 | \"close window\"\n"
+              "    0.9000 | \"scroll down\"\n"
+              "\n"
+              "BIAS APPLIED:\nBiasFactor | Utterance matches expression\n"
+              "    0.5000 | \"close window\" matches `close`\n"
+              "    1.2000 | \"scroll down\" matches `(?i)\\bscroll\\b`\n"
+              "\nBIASED RECOGNITION RESULTS:\nConfidence | Utterance\n"
+              "    0.5000 | \"close window\"\n"
+              "    1.0800 | \"scroll down\"\n"
+              "\n");
+    EXPECT_EQ(sentUtterance(), "scroll down");
+}
+
+TEST_F(SelectionTest, MatchingFactorsMultiply) {
+    setBiases({bias("up", 1.2), bias("page", 1.5)});
+    std::vector<response> responses{{1.0, "page up"}, {1.7, "pay job"}};
+    ::testing::internal::CaptureStdout();
+    selectResponse(responses, 0);
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_DOUBLE_EQ(responses[0].confidence, 1.8);
+    EXPECT_EQ(sentUtterance(), "page up");
+}
+
+TEST_F(SelectionTest, CommandBiasMatchesWholeWordsInAnyCase) {
+    struct Case {
+        std::string text;
+        bool matches;
+    };
+    for (const Case& c : {Case{"Scroll down", true}, Case{"scrolling", false},
+                          Case{"now SCROLL", true}, Case{"unscroll", false}}) {
+        setBiases({commandBias("scroll", 2.0)});
+        std::vector<response> responses{{1.0, c.text}};
+        ::testing::internal::CaptureStdout();
+        selectResponse(responses, 0);
+        const std::string log = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(responses[0].confidence, c.matches ? 2.0 : 1.0) << c.text;
+        EXPECT_EQ(log.find("BIAS APPLIED") != std::string::npos, c.matches) << c.text;
+        EXPECT_EQ(sentUtterance(), c.text);
+    }
+}
+
+TEST_F(SelectionTest, TieKeepsTheEarlierAlternative) {
+    select({{0.7, "first"}, {0.7, "second"}});
+    EXPECT_EQ(sentUtterance(), "first");
+}
+
+TEST_F(SelectionTest, NothingIsSentWithoutAPositiveNonEmptyBest) {
+    struct Case {
+        std::vector<response> responses;
+        double minConfidence;
+        std::string lastLine;
+    };
+    const std::vector<Case> cases{
+        {{}, 0, "Recognizer: no transcript received\n"},
+        {{{0, "zero"}, {-1, "negative"}}, 0, "Recognizer: empty transcript\n"},
+        {{{0.9, ""}, {0.4, "words"}}, 0, "Recognizer: empty transcript\n"},
+        {{{0.6, "just"}}, 0.6, "Recognizer: no transcript above minimum confidence\n"},
+        {{{0.6, "just"}}, 0.7, "Recognizer: no transcript above minimum confidence\n"},
+    };
+    for (const Case& c : cases) {
+        const int before = utteranceCount();
+        const std::string log = select(c.responses, c.minConfidence);
+        EXPECT_TRUE(log.ends_with(c.lastLine)) << log;
+        EXPECT_EQ(sentUtterance(), std::nullopt);
+        EXPECT_EQ(utteranceCount(), before);
+    }
+}
+
+TEST_F(SelectionTest, HistoryStartCarriesNumberElapsedTimeAndQuotedText) {
+    setResponseStart(messaging::Clock::now() - std::chrono::milliseconds(1500));
+    const int before = utteranceCount();
+    select({{0.8, "say \"hi\""}});
+    auto ui = messaging::UiChannel.tryReceive();
+    ASSERT_TRUE(ui);
+    int number = 0;
+    int milliseconds = 0;
+    ASSERT_TRUE(RE2::FullMatch(ui->Text, R"(\n(\d+)\. Recognizer \((\d+)ms\): "say \\"hi\\"" -> )",
+                               &number, &milliseconds))
+        << ui->Text;
+    EXPECT_EQ(number, before + 1);
+    EXPECT_GE(milliseconds, 1500);
+    EXPECT_LT(milliseconds, 60000);
+    auto interpreter = messaging::InterpreterChannel.tryReceive();
+    ASSERT_TRUE(interpreter);
+    EXPECT_EQ(interpreter->Utterance, "say \"hi\"");
+    EXPECT_EQ(utteranceCount(), before + 1);
+    // Numbered error texts share the count.
+    EXPECT_EQ(nextUtteranceNumber(), before + 2);
+}
+
+}  // namespace
+}  // namespace voxmere::recognizer

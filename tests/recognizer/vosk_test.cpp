@@ -1,0 +1,85 @@
+// The Vosk back end through the real library with a tiny generated model that only tells a loud
+// stretch from silence and calls it "open". This proves the plumbing (loading, readiness,
+// feeding audio, final result, selection, hand-over), not recognition quality.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "messaging/channels.h"
+#include "recognizer/factory.h"
+#include "recognizer/recognizer.h"
+#include "settings/settings.h"
+
+namespace voxmere::recognizer {
+namespace {
+
+using namespace std::chrono_literals;
+
+// 100 ms of 16-bit little-endian audio: a 440 Hz tone, or silence.
+messaging::RecognizerRequest buffer(bool loud) {
+    messaging::RecognizerRequest request{.Type = messaging::RecognizerRequestType_Buffer};
+    request.Buffer.resize(3200);
+    for (int i = 0; i < 1600; ++i) {
+        const double angle = 2 * std::numbers::pi * 440.0 * i / 16000.0;
+        const auto sample = static_cast<std::int16_t>(loud ? 10000 * std::sin(angle) : 0);
+        const auto bits = static_cast<std::uint16_t>(sample);
+        request.Buffer[2 * i] = static_cast<std::uint8_t>(bits & 0xff);
+        request.Buffer[2 * i + 1] = static_cast<std::uint8_t>(bits >> 8);
+    }
+    return request;
+}
+
+void sendUtterance() {
+    for (int i = 0; i < 5; ++i) messaging::RecognizerChannel.send(buffer(false));
+    for (int i = 0; i < 5; ++i) messaging::RecognizerChannel.send(buffer(true));
+    for (int i = 0; i < 5; ++i) messaging::RecognizerChannel.send(buffer(false));
+    messaging::RecognizerChannel.send(
+        messaging::RecognizerRequest{.Type = messaging::RecognizerRequestType_Buffer});
+}
+
+messaging::UiRequest nextUi() {
+    auto request = messaging::UiChannel.receiveFor(20s);
+    EXPECT_TRUE(request);
+    return request.value_or(messaging::UiRequest{});
+}
+
+TEST(VoskBackEndTest, LoadsGetsReadyAndHandsOverEachUtterance) {
+    settings::Settings.VoskRecognizerConfig.Model = VOXMERE_TEST_VOSK_MODEL;
+    setBiases({});
+    messaging::WaitGroup waitGroup;
+    NewRecognizer("vosk")->Start(waitGroup);
+
+    EXPECT_EQ(nextUi().Text, "\nLoading Vosk speech recognition model, this may take a minute...");
+    // The readiness sequence, in order: history text, microphone on, UI microphone on.
+    const auto ready = nextUi();
+    EXPECT_EQ(ready.Type, messaging::UiRequestType_UtteranceComplete);
+    EXPECT_EQ(ready.Text, " Ready.");
+    auto microphoneOn = messaging::MicrophoneChannel.receiveFor(5s);
+    ASSERT_TRUE(microphoneOn);
+    EXPECT_EQ(microphoneOn->Type, messaging::MicrophoneRequestType_MicrophoneOn);
+    EXPECT_EQ(nextUi().Type, messaging::UiRequestType_MicrophoneOn);
+
+    // Requests of other types are ignored; one recognizer serves utterance after utterance.
+    messaging::RecognizerChannel.send(messaging::RecognizerRequest{
+        .Type = messaging::RecognizerRequestType_BufferFloat32, .BufferFloat32 = {0.5f}});
+    for (int utterance = 0; utterance < 2; ++utterance) {
+        sendUtterance();
+        const auto info = nextUi();
+        EXPECT_EQ(info.Type, messaging::UiRequestType_UtteranceInfo);
+        EXPECT_TRUE(info.Text.ends_with("ms): \"open\" -> ")) << info.Text;
+        auto heard = messaging::InterpreterChannel.receiveFor(5s);
+        ASSERT_TRUE(heard);
+        EXPECT_EQ(heard->Type, messaging::InterpreterRequestType_Utterance);
+        EXPECT_EQ(heard->Utterance, "open");
+    }
+
+    messaging::RecognizerQuitChannel.send(true);
+    waitGroup.wait();
+    EXPECT_EQ(messaging::UiChannel.size(), 0u);
+    EXPECT_EQ(messaging::RecognizerChannel.size(), 0u);
+}
+
+}  // namespace
+}  // namespace voxmere::recognizer
