@@ -63,9 +63,8 @@ protected:
         data = root / "data";
         write(data / "config" / "settings.yaml",
               "microphoneThreshold: 1000\nutteranceGapMilliseconds: 500\nrecognizer: vosk\n"
-              "voskRecognizerConfig:\n  model: model\nargumentCompletion: done\n"
+              "voskRecognizerConfig:\n  model: " VOXMERE_TEST_VOSK_MODEL "\nargumentCompletion: done\n"
               "caseChangeUpper: upper\ncaseChangeLower: lower\ntitleSkip: [the]\n");
-        fs::create_directories(data / "model");
         write(data / "config" / "numbers.yaml",
               "numberWords:\n  - word: one\n    value: 1\n    alternates: ['1']\n"
               "  - word: two\n    value: 2\n    alternates: ['2']\n"
@@ -199,6 +198,8 @@ TEST_F(EndToEnd, DefaultDataDirectory) {
     // The program writes help pages and images into its data directory: work on a copy.
     data = root / "default";
     fs::copy(VOXMERE_DATA_DIR, data, fs::copy_options::recursive);
+    // The tiny test model stands in where the default settings expect a Vosk model.
+    fs::copy(VOXMERE_TEST_VOSK_MODEL, data / "models" / "vosk-model-small-en-us-0.15", fs::copy_options::recursive);
     LoggingWindow window;
     ASSERT_TRUE(window.ready());
     startProgram();
