@@ -13,26 +13,10 @@
 
 #include "input/input.h"
 #include "input/key_names.h"
+#include "platform/utf16.h"
 
 namespace voxmere::input {
 namespace {
-
-std::wstring widen(std::string_view text) {
-    if (text.empty()) return {};
-    const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), length);
-    return out;
-}
-
-std::string narrow(std::wstring_view text) {
-    if (text.empty()) return {};
-    const int length =
-        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), length, nullptr, nullptr);
-    return out;
-}
 
 void sleepMs(double milliseconds) {
     std::this_thread::sleep_for(std::chrono::microseconds(static_cast<std::int64_t>(milliseconds * 1000)));
@@ -122,7 +106,7 @@ public:
     }
 
     void typeText(std::string_view text) override {
-        for (wchar_t unit : widen(text)) {
+        for (wchar_t unit : platform::toUtf16(text)) {
             INPUT inputs[2]{};
             for (int i = 0; i < 2; ++i) {
                 inputs[i].type = INPUT_KEYBOARD;
@@ -210,7 +194,7 @@ public:
         if (!data) {
             result.error = Error("the clipboard holds no text");
         } else if (auto* text = static_cast<const wchar_t*>(GlobalLock(data))) {
-            result.text = narrow(text);
+            result.text = platform::toUtf8(text);
             GlobalUnlock(data);
         } else {
             result.error = Error("could not lock the clipboard text");
@@ -235,7 +219,7 @@ private:
     static WORD virtualKey(std::string_view name, bool& shift) {
         shift = false;
         if (auto found = virtualKeys().find(name); found != virtualKeys().end()) return found->second;
-        const std::wstring wide = widen(name);
+        const std::wstring wide = platform::toUtf16(name);
         if (wide.size() != 1) return 0;
         const SHORT scan = VkKeyScanW(wide[0]);
         if (scan == -1) return 0;

@@ -7,26 +7,10 @@
 #include <string>
 
 #include "mimic/mimic.h"
+#include "platform/utf16.h"
 
 namespace voxmere::mimic {
 namespace {
-
-std::wstring widen(std::string_view text) {
-    if (text.empty()) return {};
-    const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), length);
-    return out;
-}
-
-std::string narrow(std::wstring_view text) {
-    if (text.empty()) return {};
-    const int length =
-        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), length, nullptr, nullptr);
-    return out;
-}
 
 std::wstring pipeName() {
     wchar_t user[256] = L"user";
@@ -134,7 +118,7 @@ private:
 
 }  // namespace
 
-std::string endpointName() { return narrow(pipeName()); }
+std::string endpointName() { return platform::toUtf8(pipeName()); }
 
 std::pair<std::unique_ptr<Server>, MaybeError> openServer() {
     PSECURITY_DESCRIPTOR descriptor = currentUserOnly();
@@ -169,10 +153,10 @@ ClientResult sendPhrase(const std::string& phrase) {
         if (pipe != INVALID_HANDLE_VALUE) break;
         const DWORD error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND) {
-            return {.error = makeError("no Voxmere Voice program is listening on {}", narrow(name)),
+            return {.error = makeError("no Voxmere Voice program is listening on {}", platform::toUtf8(name)),
                     .notListening = true};
         }
-        if (error != ERROR_PIPE_BUSY) return {.error = makeError("could not open {}: error {}", narrow(name), error)};
+        if (error != ERROR_PIPE_BUSY) return {.error = makeError("could not open {}: error {}", platform::toUtf8(name), error)};
         WaitNamedPipeW(name.c_str(), 500);
     }
     if (pipe == INVALID_HANDLE_VALUE) return {.error = Error("the program stayed busy")};
