@@ -43,9 +43,10 @@ std::string traffic(const RecordingEnvironment& environment) {
                                                                 (request.Buffer[1] << 8)));
             }
         } else {
+            out += 'F';
             out += request.BufferFloat32.empty()
-                       ? std::string("F|")
-                       : "F" + std::to_string(static_cast<int>(request.BufferFloat32[0] * 32768));
+                       ? std::string("|")
+                       : std::to_string(static_cast<int>(request.BufferFloat32[0] * 32768));
         }
     }
     return out;
