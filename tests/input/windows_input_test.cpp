@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -59,9 +60,19 @@ protected:
                                  GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), nullptr, nullptr,
                                  windowClass.hInstance, nullptr);
         if (!window) GTEST_SKIP() << "no desktop to open a window on";
+        // Keys reach only the focused window, and under a busy X server focus arrives late: wait
+        // until the window has it rather than for a fixed time.
         SetForegroundWindow(window);
         SetFocus(window);
-        pump(100ms);
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while ((GetForegroundWindow() != window || GetFocus() != window) &&
+               std::chrono::steady_clock::now() < deadline) {
+            pump(10ms);
+            SetForegroundWindow(window);
+            SetFocus(window);
+        }
+        ASSERT_EQ(GetForegroundWindow(), window) << "the test window never came to the front";
+        pump(20ms);
         gEvents.clear();
         auto [made, error] = makeDevice();
         ASSERT_FALSE(error);
@@ -71,10 +82,19 @@ protected:
         if (window) DestroyWindow(window);
     }
 
-    // Handles messages until count events were recorded or the time is up.
+    // Handles messages until count events were recorded (the limit only bounds a failing run).
     std::vector<std::string> collect(std::size_t count) {
-        const auto deadline = std::chrono::steady_clock::now() + 3s;
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
         while (gEvents.size() < count && std::chrono::steady_clock::now() < deadline) pump(10ms);
+        return std::exchange(gEvents, {});
+    }
+    // Handles messages until the given event was recorded: for inputs whose other events vary.
+    std::vector<std::string> collectThrough(const std::string& last) {
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (std::find(gEvents.begin(), gEvents.end(), last) == gEvents.end() &&
+               std::chrono::steady_clock::now() < deadline) {
+            pump(10ms);
+        }
         return std::exchange(gEvents, {});
     }
     static void pump(std::chrono::milliseconds duration) {
@@ -103,7 +123,9 @@ TEST_F(WindowsInput, TapsNamedKeys) {
     device->keyTap("f5");
     device->keyTap("audio_rewind");
     device->keyTap("left");
-    const std::vector<std::string> events = collect(4);
+    // Enter also brings its character, and the media key goes to no window under Wine: wait for
+    // the last key and compare only the key-downs.
+    const std::vector<std::string> events = collectThrough("key 37");
     std::vector<std::string> keys;
     for (const auto& event : events) {
         if (event.rfind("key ", 0) == 0) keys.push_back(event);
