@@ -1,0 +1,49 @@
+// The real PortAudio source (MME) through the microphone service, as the Windows program runs it.
+// Under wine on a machine without sound hardware there is no capture device: turning the
+// microphone on must then be the fatal open error that ends the program, not a crash or a hang.
+// Where a device exists, audio levels arrive instead.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "messaging/channels.h"
+#include "messaging/wait_group.h"
+#include "microphone/microphone.h"
+#include "microphone/segmenter.h"
+#include "settings/settings.h"
+#include "recording_environment.h"
+
+namespace voxmere::microphone {
+namespace {
+
+TEST(PortAudioWindows, TurningOnOpensTheDefaultDeviceOrFailsWithTheOpenError) {
+    settings::Settings.MicrophoneThreshold = 1000;
+    settings::Settings.UtteranceGapMilliseconds = 500;
+    settings::AudioDataFormat = settings::AudioDataFormatInt16;
+    testing::RecordingEnvironment environment;
+    messaging::WaitGroup waitGroup;
+    Start(waitGroup, makePortAudioSource(bufferLength), environment);
+
+    messaging::MicrophoneChannel.send(
+        messaging::MicrophoneRequest{.Type = messaging::MicrophoneRequestType_MicrophoneOn});
+    const bool answered = environment.waitUntil([](auto& e) { return !e.errors.empty() || !e.levels.empty(); });
+    messaging::MicrophoneQuitChannel.send(true);
+    waitGroup.wait();
+    messaging::MicrophoneChannel.reset();
+
+    ASSERT_TRUE(answered) << "turning the microphone on neither failed nor delivered audio";
+    const auto errors = environment.locked([](auto& e) { return e.errors; });
+    if (!errors.empty()) {
+        ASSERT_EQ(errors.size(), 1u);
+        const std::string prefix = "Microphone: open error: ";
+        ASSERT_EQ(errors[0].rfind(prefix, 0), 0u) << errors[0];
+        // PortAudio's own words follow, so that the user learns why.
+        EXPECT_GT(errors[0].size(), prefix.size()) << errors[0];
+    } else {
+        EXPECT_FALSE(environment.locked([](auto& e) { return e.levels.empty(); }));
+    }
+}
+
+}  // namespace
+}  // namespace voxmere::microphone
