@@ -72,14 +72,14 @@ public:
     XClient() : display(XOpenDisplay(nullptr)) {}
     ~XClient() { XCloseDisplay(display); }
 
-    std::vector<long> cardinals(Window window, const char* property) {
+    std::vector<long> cardinals(Window window, const char* property, long length = 64) {
         Atom type = 0;
         int format = 0;
         unsigned long count = 0;
         unsigned long after = 0;
         unsigned char* data = nullptr;
         std::vector<long> values;
-        if (XGetWindowProperty(display, window, XInternAtom(display, property, False), 0, 64, False, AnyPropertyType,
+        if (XGetWindowProperty(display, window, XInternAtom(display, property, False), 0, length, False, AnyPropertyType,
                                &type, &format, &count, &after, &data) == Success && data) {
             const long* items = reinterpret_cast<const long*>(data);
             values.assign(items, items + count);
@@ -133,6 +133,9 @@ protected:
             const std::string path = (directory / "images" / (std::string(name) + ".png")).string();
             ASSERT_TRUE(stbi_write_png(path.c_str(), 32, 32, 4, pixels.data(), 32 * 4));
         }
+        // The shipped window icon, as the program finds it in its data directory.
+        std::filesystem::copy_file(std::filesystem::path(VOXMERE_DATA_DIR) / "images" / "icon.ico",
+                                   directory / "images" / "icon.ico");
         std::filesystem::current_path(directory);
 
         pointer = makePointerControl().release();
@@ -231,6 +234,30 @@ TEST_F(WindowLayerOnX11, ToolbarIsADockThatShrinksTheWorkArea) {
         const std::vector<long> area = x.cardinals(DefaultRootWindow(x.display), "_NET_WORKAREA");
         return area.size() >= 4 && area[1] == 48 && area[3] == 1080 - 48;
     }));
+}
+
+TEST_F(WindowLayerOnX11, ToolbarCarriesTheIcon) {
+    XClient x;
+    Window toolbar = 0;
+    ASSERT_TRUE(eventually([&] {
+        toolbar = x.findWindow("Voxmere Voice");
+        return toolbar != 0;
+    }));
+    // _NET_WM_ICON: width, height, then ARGB pixels row by row (one or more sizes).
+    std::vector<long> icon;
+    ASSERT_TRUE(eventually([&] {
+        icon = x.cardinals(toolbar, "_NET_WM_ICON", 1 << 20);
+        return icon.size() > 2;
+    }));
+    const long width = icon[0];
+    const long height = icon[1];
+    ASSERT_GE(width, 16);
+    ASSERT_EQ(width, height);
+    ASSERT_GE(static_cast<long>(icon.size()), 2 + width * height);
+    const auto argb = [&](long px, long py) { return static_cast<unsigned long>(icon[2 + py * width + px]) & 0xFFFFFFFFul; };
+    EXPECT_EQ(argb(0, 0) >> 24, 0u);                  // the rounded corner is transparent
+    EXPECT_EQ(argb(width / 2, height / 2), 0xFF4285F4ul);  // the blue microphone in the middle
+    EXPECT_EQ(argb(width / 2, height / 20), 0xFF1E1E1Eul);  // on its dark square
 }
 
 TEST_F(WindowLayerOnX11, ControlsSitWhereTheGeometrySays) {
