@@ -19,6 +19,7 @@
 
 #include <stb_image_write.h>
 
+#include "input/input.h"
 #include "interpreter/screenshot/capture.h"
 #include "messaging/channels.h"
 #include "ui/pointer.h"
@@ -145,12 +146,15 @@ protected:
         settings.microphoneThreshold = 500;
         settings.errorMessages = [] { return std::string(); };
         settings.getThreshold = [] { return storedThreshold.load(); };
-        settings.getGap = [] { return std::int64_t{1000}; };
+        settings.getGap = [] { return storedGap.load(); };
         settings.setThreshold = [](const std::string& text) -> std::pair<bool, std::string> {
             storedThreshold = std::stoll(text);
             return {true, "Threshold updated."};
         };
-        settings.setGap = [](const std::string&) -> std::pair<bool, std::string> { return {true, "Gap unchanged."}; };
+        settings.setGap = [](const std::string& text) -> std::pair<bool, std::string> {
+            const bool changed = std::stoll(text) != storedGap.exchange(std::stoll(text));
+            return {true, changed ? "Gap updated." : "Gap unchanged."};
+        };
         service = new Service(*pointer, settings);
         layer = new GtkWindowLayer(*service);
         service->setWindowLayer(layer);
@@ -210,6 +214,7 @@ protected:
     static inline std::thread windowThread;
     static inline std::thread listener;
     static inline std::atomic<std::int64_t> storedThreshold{500};
+    static inline std::atomic<std::int64_t> storedGap{1000};
 };
 
 TEST_F(WindowLayerOnX11, ToolbarIsADockThatShrinksTheWorkArea) {
@@ -339,19 +344,64 @@ TEST_F(WindowLayerOnX11, PanesShowModesAndHistory) {
     EXPECT_EQ(selected, "Mimic");
 }
 
+// Where a widget's top-left corner is on the screen; runs on the window thread.
+std::pair<int, int> screenPosition(GtkWidget* widget) {
+    GtkWidget* top = gtk_widget_get_toplevel(widget);
+    int x = 0;
+    int y = 0;
+    gtk_widget_translate_coordinates(widget, top, 0, 0, &x, &y);
+    int originX = 0;
+    int originY = 0;
+    gdk_window_get_origin(gtk_widget_get_window(top), &originX, &originY);
+    return {originX + x, originY + y};
+}
+
 TEST_F(WindowLayerOnX11, SetupWindowSavesThroughTheService) {
     messaging::UiChannel.send(UiRequest{.Type = messaging::UiRequestType_OpenSetup});
     XClient x;
     ASSERT_TRUE(eventually([&] { return x.findWindow("Voxmere Voice Setup") != 0; }));
     EXPECT_EQ(onWindowThread([] { return std::string(gtk_entry_get_text(GTK_ENTRY(layer->gSetupThresholdEdit))); }),
               "500");
-    const std::string status = onWindowThread([] {
-        gtk_entry_set_text(GTK_ENTRY(layer->gSetupThresholdEdit), "123456789");
-        gtk_button_clicked(GTK_BUTTON(layer->gSetupSaveButton));
-        return std::string(gtk_label_get_text(GTK_LABEL(layer->gSetupStatusBar)));
-    });
-    EXPECT_EQ(status, "Threshold updated. Gap unchanged.");
+    EXPECT_EQ(onWindowThread([] { return std::string(gtk_entry_get_text(GTK_ENTRY(layer->gSetupGapEdit))); }),
+              "1000");
+    ASSERT_TRUE(eventually([] { return onWindowThread([] { return gtk_widget_get_mapped(layer->gSetupWindow); }); }));
+
+    // The user's way: click into the threshold edit, replace its text, Tab on to the gap edit
+    // (which selects its text), type, Tab to Save and press Enter, all as synthetic input.
+    auto [device, error] = input::makeDevice();
+    ASSERT_FALSE(error) << error->message();
+    std::pair<int, int> edit;
+    ASSERT_TRUE(eventually([&] {
+        edit = onWindowThread([] { return screenPosition(layer->gSetupThresholdEdit); });
+        device->moveTo({edit.first + 20, edit.second + 10});
+        device->click(input::Button::Left, false);
+        return onWindowThread([] { return static_cast<bool>(gtk_widget_has_focus(layer->gSetupThresholdEdit)); });
+    }));
+    device->keyToggle("ctrl", true);
+    device->keyTap("a");
+    device->keyToggle("ctrl", false);
+    device->typeText("123456789");
+    ASSERT_TRUE(eventually([] {
+        return onWindowThread([] { return std::string(gtk_entry_get_text(GTK_ENTRY(layer->gSetupThresholdEdit))); }) ==
+               "123456789";
+    }));
+    device->keyTap("tab");
+    ASSERT_TRUE(eventually([] { return onWindowThread([] { return static_cast<bool>(gtk_widget_has_focus(layer->gSetupGapEdit)); }); }));
+    device->typeText("1500");
+    ASSERT_TRUE(eventually([] {
+        return onWindowThread([] { return std::string(gtk_entry_get_text(GTK_ENTRY(layer->gSetupGapEdit))); }) == "1500";
+    }));
+    device->keyTap("tab");
+    ASSERT_TRUE(eventually([] { return onWindowThread([] { return static_cast<bool>(gtk_widget_has_focus(layer->gSetupSaveButton)); }); }));
+    device->keyTap("enter");
+    std::string status;
+    ASSERT_TRUE(eventually([&] {
+        status = onWindowThread([] { return std::string(gtk_label_get_text(GTK_LABEL(layer->gSetupStatusBar))); });
+        return !status.empty();
+    }));
+    EXPECT_EQ(status, "Threshold updated. Gap updated.");
     EXPECT_EQ(storedThreshold.load(), 1234567);
+    EXPECT_EQ(storedGap.load(), 1500);
     EXPECT_EQ(messaging::MicrophoneChannel.receive().Type, messaging::MicrophoneRequestType_DynamicSettingsUpdate);
     // The window is centred below the toolbar: its client area starts at x 288.
     ASSERT_TRUE(eventually([] { return pixel(capture("setup"), 960, 400) == (Rgb{240, 240, 240}); }));
