@@ -491,7 +491,10 @@ TEST_F(EndToEnd, HelpButtonOpensTheBrowser) {
                    "'" + chromium.string() + "' --headless --no-sandbox --disable-gpu --disable-background-networking"
                    " --disable-component-update --disable-sync --no-first-run --user-data-dir='" + (root / "profile").string() +
                    "' --window-size=800,600 --screenshot='" + shot.string() + "' \"$1\" > '" + (root / "chromium.log").string() +
-                   "' 2>&1\necho $? > '" + (root / "status").string() + "'\n");
+                   "' 2>&1\n"
+                   // Renamed into place, so that the test never reads it half written.
+                   "echo $? > '" + (root / "status.part").string() + "'\n"
+                   "mv '" + (root / "status.part").string() + "' '" + (root / "status").string() + "'\n");
     fs::permissions(wrapper, fs::perms::owner_all);
     setenv("BROWSER", wrapper.c_str(), 1);
     startProgram();
