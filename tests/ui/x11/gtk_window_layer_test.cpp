@@ -537,5 +537,24 @@ TEST_F(WindowLayerOnX11, RulerAndScreenGuidesThenClose) {
     EXPECT_NE(pixel(image, 102, 202), (Rgb{255, 255, 128}));
 }
 
+TEST_F(WindowLayerOnX11, GuideStaysAboveWindowsRaisedLater) {
+    XClient x;
+    messaging::UiChannel.send(UiRequest{.Type = messaging::UiRequestType_OpenGuideGrid});
+    ASSERT_TRUE(eventually([] { return pixel(capture("guide-grid-again"), 639, 700) == (Rgb{255, 255, 255}); }));
+    // Another client raises a window over part of the grid; the grid line must show on it.
+    ClickTarget target(x, 500, 300);
+    screenshot::Image image;
+    EXPECT_TRUE(eventually([&] {
+        image = capture("guide-over-window");
+        return pixel(image, 640, 400) == (Rgb{0, 0, 0});
+    }));
+    EXPECT_EQ(pixel(image, 639, 400), (Rgb{255, 255, 255}));
+    EXPECT_EQ(pixel(image, 700, 400), (Rgb{255, 255, 255}));  // the window itself, beside the line
+
+    auto reply = messaging::makeCloseGuideReply();
+    messaging::UiChannel.send(UiRequest{.Type = messaging::UiRequestType_CloseGuide, .CloseGuideChannel = reply});
+    EXPECT_EQ(reply->receiveFor(3s), std::optional<bool>(true));
+}
+
 }  // namespace
 }  // namespace voxmere::ui
