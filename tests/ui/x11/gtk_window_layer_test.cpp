@@ -34,9 +34,9 @@ using ::testing::HasSubstr;
 
 const std::filesystem::path artifacts = VOXMERE_TEST_ARTIFACTS;
 
-// Polls until the condition holds or five seconds have passed.
+// Polls until the condition holds or fifteen seconds have passed: generous, for a loaded machine.
 bool eventually(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    const auto deadline = std::chrono::steady_clock::now() + 15s;
     while (std::chrono::steady_clock::now() < deadline) {
         if (condition()) return true;
         std::this_thread::sleep_for(20ms);
