@@ -277,13 +277,10 @@ protected:
 
     int mimic(const std::string& phrase) { return run({VOXMERE_MIMIC, phrase}); }
 
-    // Waits until the program's endpoint answers.
+    // Waits until the program's endpoint is there; an instrumented build on a loaded machine
+    // took more than five seconds to start.
     bool waitForEndpoint() {
-        for (int i = 0; i < 200; ++i) {
-            if (fs::exists(runtime / "voxmere" / "mimic.sock")) return true;
-            std::this_thread::sleep_for(25ms);
-        }
-        return false;
+        return eventually([&] { return fs::exists(runtime / "voxmere" / "mimic.sock"); }, 30s);
     }
 
     // The shipped number words, for coordinates and label numbers of several digits.
