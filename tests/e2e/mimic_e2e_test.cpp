@@ -283,6 +283,15 @@ protected:
         return eventually([&] { return fs::exists(runtime / "voxmere" / "mimic.sock"); }, 30s);
     }
 
+    // Once the toolbar has appeared (a window manager may give it the focus as it maps it),
+    // makes sure the keys go to the window.
+    void keepFocus(LoggingWindow& window) {
+        XClient x;
+        ASSERT_TRUE(eventually([&] { return x.findViewable("Voxmere Voice") != 0; }, 30s));
+        int held = 0;  // the focus must stay put over several looks
+        ASSERT_TRUE(eventually([&] { return window.focus() ? ++held >= 5 : (held = 0, false); }));
+    }
+
     // The shipped number words, for coordinates and label numbers of several digits.
     void useShippedNumbers() {
         fs::copy_file(fs::path(VOXMERE_DATA_DIR) / "config" / "numbers.yaml", data / "config" / "numbers.yaml",
@@ -311,6 +320,7 @@ TEST_F(EndToEnd, DictationThroughMimic) {
     ASSERT_TRUE(window.ready());
     startProgram();
     ASSERT_TRUE(waitForEndpoint());
+    keepFocus(window);
 
     EXPECT_EQ(mimic("Hello, World."), 0);
     EXPECT_EQ(window.keysyms(11), keysymsOf("hello world"));
@@ -331,6 +341,7 @@ TEST_F(EndToEnd, CommandsFromModeFiles) {
     ASSERT_TRUE(window.ready());
     startProgram();
     ASSERT_TRUE(waitForEndpoint());
+    keepFocus(window);
 
     EXPECT_EQ(mimic("one new line two"), 0);
     EXPECT_EQ(window.keysyms(4), (std::vector<unsigned long>{XK_o, XK_n, XK_e, XK_Return}));
@@ -550,6 +561,7 @@ TEST_F(EndToEnd, DefaultDataDirectory) {
     ASSERT_TRUE(window.ready());
     startProgram();
     ASSERT_TRUE(waitForEndpoint());
+    keepFocus(window);
 
     EXPECT_EQ(mimic("Hello there."), 0);
     EXPECT_EQ(window.keysyms(11), keysymsOf("hello there"));
