@@ -1,0 +1,170 @@
+// Speech into a microphone all the way to an action on the desktop: synthetic speech is played
+// into the private sound server's virtual microphone, the real program records it, the tiny
+// generated Vosk model hears any loud stretch as its one word "open", and a command of the
+// test's mode file bound to that word types into a window the test owns. Run under
+// tests/support/with-pulseaudio and tests/support/with-xvfb.
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/x11_logging_window.h"
+
+namespace voxmere::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+void write(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path) << text;
+}
+
+std::string read(const fs::path& path) {
+    std::stringstream text;
+    text << std::ifstream(path).rdbuf();
+    return text.str();
+}
+
+int shell(const std::string& command) { return std::system(command.c_str()); }
+
+// How often the text occurs.
+std::size_t count(const std::string& text, const std::string& part) {
+    std::size_t found = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++found;
+    return found;
+}
+
+class SpeechEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under with-xvfb)";
+        sink = std::getenv("VOXMERE_TEST_SINK") ? std::getenv("VOXMERE_TEST_SINK") : "";
+        if (sink.empty()) GTEST_SKIP() << "needs a virtual microphone (run under with-pulseaudio)";
+        root = fs::temp_directory_path() / ("voxmere-speech-e2e-" + std::to_string(getpid()));
+        fs::remove_all(root);
+        data = root / "data";
+        // Synthetic speech averages well above this level; the silence of the sink is 0.
+        write(data / "config" / "settings.yaml",
+              "microphoneThreshold: 300\nutteranceGapMilliseconds: 500\nrecognizer: vosk\n"
+              "voskRecognizerConfig:\n  model: " VOXMERE_TEST_VOSK_MODEL "\n");
+        write(data / "config" / "numbers.yaml", "numberWords:\n  - word: one\n    value: 1\n");
+        write(data / "config" / "modes" / "global.yaml",
+              "name: global\ncommands:\n"
+              "  - name: open\n    functions:\n"
+              "      - name: type\n        fixedArguments: [ok]\n"
+              "      - name: keyPress\n        fixedArguments: [enter]\n");
+        write(data / "help" / "home-template.html", "<html><body>Modes</body></html>\n");
+        write(data / "help" / "mode-template.html", "<html><body>Mode</body></html>\n");
+        fs::copy(fs::path(VOXMERE_DATA_DIR) / "images", data / "images", fs::copy_options::recursive);
+        start = root / "start";
+        fs::create_directories(start);
+    }
+
+    void TearDown() override {
+        if (program > 0) {
+            kill(program, SIGKILL);
+            waitpid(program, nullptr, 0);
+        }
+        fs::remove_all(root);
+    }
+
+    void startProgram() {
+        program = fork();
+        if (program == 0) {
+            if (chdir(start.c_str()) != 0) _exit(127);
+            const std::string flag = "--data_dir=" + data.string();
+            execl(VOXMERE_PROGRAM, VOXMERE_PROGRAM, flag.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+    }
+
+    int stopProgram() {
+        kill(program, SIGTERM);
+        int status = 0;
+        waitpid(program, &status, 0);
+        program = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    // Waits until the program's log holds the text as often as asked (a loaded machine may take
+    // long to load the toolkit and open the sound stream; the limit is generous).
+    bool waitForLog(const std::string& text, std::size_t times = 1) {
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (count(read(start / "log.txt"), text) >= times) return true;
+            if (waitpid(program, nullptr, WNOHANG) != 0) return false;  // ended early
+            std::this_thread::sleep_for(20ms);
+        }
+        return false;
+    }
+
+    // Synthetic speech with a second of silence before it, so nothing is lost while the stream
+    // starts, and some after it.
+    fs::path speech(const std::string& words) {
+        const fs::path file = root / "speech.wav";
+        EXPECT_EQ(shell("espeak-ng -v en-us --stdout '" + words + "' | sox -t wav - -r 16000 -c 1 -b 16 "
+                        "-e signed-integer " + file.string() + " pad 1.0 0.3"),
+                  0);
+        return file;
+    }
+
+    void speak(const fs::path& file) {
+        EXPECT_EQ(shell("paplay --device=" + sink + " " + file.string()), 0);
+    }
+
+    std::string sink;
+    fs::path root, data, start;
+    pid_t program = -1;
+};
+
+// Each spoken utterance becomes one numbered history entry: the recognizer's part with the
+// word it heard, then the interpreter's part naming the command that ran.
+TEST_F(SpeechEndToEnd, SpokenWordRunsItsCommandOncePerUtterance) {
+    LoggingWindow window;
+    ASSERT_TRUE(window.ready());
+    window.timeout_ = 30s;
+    // A word without a stop consonant: the model would hear the silence of a closure (the p of
+    // "open") as a gap between two words.
+    const fs::path hello = speech("hello");
+    startProgram();
+    ASSERT_TRUE(waitForLog("Microphone: started stream")) << read(start / "log.txt");
+
+    const std::vector<unsigned long> typed{XK_o, XK_k, XK_Return};
+    for (int utterance = 1; utterance <= 2; ++utterance) {
+        SCOPED_TRACE(utterance);
+        speak(hello);
+        EXPECT_EQ(window.keysyms(typed.size()), typed);
+        // The entry is complete once the window layer has it.
+        EXPECT_TRUE(waitForLog("WM_VOXMERE_APPEND_HISTORY: \n" + std::to_string(utterance) + ". Recognizer ("));
+    }
+    EXPECT_EQ(stopProgram(), 0);
+
+    const std::string log = read(start / "log.txt");
+    for (int utterance = 1; utterance <= 2; ++utterance) {
+        const std::regex entry("WM_VOXMERE_APPEND_HISTORY: \n" + std::to_string(utterance) +
+                               "\\. Recognizer \\([0-9]+ms\\): \"open\" -> Interpreter: \\[open\\] ?\n");
+        EXPECT_TRUE(std::regex_search(log, entry)) << "entry " << utterance << " in:\n" << log;
+    }
+    // Nothing but the two utterances: no third entry and no key beyond the two commands'.
+    EXPECT_EQ(count(log, "Calling command: open"), 2u) << log;
+    EXPECT_EQ(log.find("\n3. Recognizer"), std::string::npos) << log;
+    window.timeout_ = 500ms;
+    EXPECT_EQ(window.keysyms(1), std::vector<unsigned long>{});
+}
+
+}  // namespace
+}  // namespace voxmere::testing
