@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "support/x11_logging_window.h"
@@ -54,7 +55,7 @@ protected:
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under with-xvfb)";
         sink = std::getenv("VOXMERE_TEST_SINK") ? std::getenv("VOXMERE_TEST_SINK") : "";
         if (sink.empty()) GTEST_SKIP() << "needs a virtual microphone (run under with-pulseaudio)";
-        root = fs::temp_directory_path() / ("voxmere-speech-e2e-" + std::to_string(getpid()));
+        root = fs::temp_directory_path() / fmt::format("voxmere-speech-e2e-{}", getpid());
         fs::remove_all(root);
         data = root / "data";
         // Synthetic speech averages well above this level; the silence of the sink is 0.
@@ -86,7 +87,7 @@ protected:
         program = fork();
         if (program == 0) {
             if (chdir(start.c_str()) != 0) _exit(127);
-            const std::string flag = "--data_dir=" + data.string();
+            const std::string flag = fmt::format("--data_dir={}", data.string());
             execl(VOXMERE_PROGRAM, VOXMERE_PROGRAM, flag.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
@@ -116,14 +117,15 @@ protected:
     // starts, and some after it.
     fs::path speech(const std::string& words) {
         const fs::path file = root / "speech.wav";
-        EXPECT_EQ(shell("espeak-ng -v en-us --stdout '" + words + "' | sox -t wav - -r 16000 -c 1 -b 16 "
-                        "-e signed-integer " + file.string() + " pad 1.0 0.3"),
+        EXPECT_EQ(shell(fmt::format("espeak-ng -v en-us --stdout '{}' | sox -t wav - -r 16000 -c 1 -b 16 "
+                                    "-e signed-integer {} pad 1.0 0.3",
+                                    words, file.string())),
                   0);
         return file;
     }
 
     void speak(const fs::path& file) {
-        EXPECT_EQ(shell("paplay --device=" + sink + " " + file.string()), 0);
+        EXPECT_EQ(shell(fmt::format("paplay --device={} {}", sink, file.string())), 0);
     }
 
     std::string sink;
@@ -149,14 +151,15 @@ TEST_F(SpeechEndToEnd, SpokenWordRunsItsCommandOncePerUtterance) {
         speak(hello);
         EXPECT_EQ(window.keysyms(typed.size()), typed);
         // The entry is complete once the window layer has it.
-        EXPECT_TRUE(waitForLog("WM_VOXMERE_APPEND_HISTORY: \n" + std::to_string(utterance) + ". Recognizer ("));
+        EXPECT_TRUE(waitForLog(fmt::format("WM_VOXMERE_APPEND_HISTORY: \n{}. Recognizer (", utterance)));
     }
     EXPECT_EQ(stopProgram(), 0);
 
     const std::string log = read(start / "log.txt");
     for (int utterance = 1; utterance <= 2; ++utterance) {
-        const std::regex entry("WM_VOXMERE_APPEND_HISTORY: \n" + std::to_string(utterance) +
-                               "\\. Recognizer \\([0-9]+ms\\): \"open\" -> Interpreter: \\[open\\] ?\n");
+        const std::regex entry(fmt::format(
+            "WM_VOXMERE_APPEND_HISTORY: \n{}\\. Recognizer \\([0-9]+ms\\): \"open\" -> Interpreter: \\[open\\] ?\n",
+            utterance));
         EXPECT_TRUE(std::regex_search(log, entry)) << "entry " << utterance << " in:\n" << log;
     }
     // Nothing but the two utterances: no third entry and no key beyond the two commands'.
