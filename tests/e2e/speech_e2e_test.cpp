@@ -8,11 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -47,6 +47,20 @@ std::size_t count(const std::string& text, const std::string& part) {
     std::size_t found = 0;
     for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++found;
     return found;
+}
+
+// The history entry with the number as the window layer logged it, its milliseconds as "N"; empty
+// when there is none.
+std::string historyEntry(const std::string& log, int number) {
+    const std::string head = fmt::format("WM_VOXMERE_APPEND_HISTORY: \n{}. Recognizer (", number);
+    const auto at = log.find(head);
+    if (at == std::string::npos) return "";
+    const auto digits = at + head.size();
+    const auto end = log.find('\n', digits);
+    auto rest = digits;
+    while (rest < end && std::isdigit(static_cast<unsigned char>(log[rest]))) ++rest;
+    return fmt::format("{}. Recognizer ({}{}", number, rest > digits ? "N" : "",
+                       log.substr(rest, end - rest));
 }
 
 class SpeechEndToEnd : public ::testing::Test {
@@ -157,10 +171,9 @@ TEST_F(SpeechEndToEnd, SpokenWordRunsItsCommandOncePerUtterance) {
 
     const std::string log = read(start / "log.txt");
     for (int utterance = 1; utterance <= 2; ++utterance) {
-        const std::regex entry(fmt::format(
-            "WM_VOXMERE_APPEND_HISTORY: \n{}\\. Recognizer \\([0-9]+ms\\): \"open\" -> Interpreter: \\[open\\] ?\n",
-            utterance));
-        EXPECT_TRUE(std::regex_search(log, entry)) << "entry " << utterance << " in:\n" << log;
+        EXPECT_EQ(historyEntry(log, utterance),
+                  fmt::format("{}. Recognizer (Nms): \"open\" -> Interpreter: [open]", utterance))
+            << log;
     }
     // Nothing but the two utterances: no third entry and no key beyond the two commands'.
     EXPECT_EQ(count(log, "Calling command: open"), 2u) << log;
