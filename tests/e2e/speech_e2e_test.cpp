@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -61,6 +62,37 @@ std::string historyEntry(const std::string& log, int number) {
     while (rest < end && std::isdigit(static_cast<unsigned char>(log[rest]))) ++rest;
     return fmt::format("{}. Recognizer ({}{}", number, rest > digits ? "N" : "",
                        log.substr(rest, end - rest));
+}
+
+// Whether a viewable window of this name is somewhere in the tree under the window.
+bool viewable(Display* display, Window window, const std::string& name) {
+    char* windowName = nullptr;
+    if (XFetchName(display, window, &windowName) && windowName) {
+        const bool match = name == windowName;
+        XFree(windowName);
+        XWindowAttributes attributes;
+        if (match && XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable) {
+            return true;
+        }
+    }
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, window, &root, &parent, &children, &count)) return false;
+    bool found = false;
+    for (unsigned i = 0; i < count && !found; ++i) found = viewable(display, children[i], name);
+    if (children) XFree(children);
+    return found;
+}
+
+// Polls until the condition holds or the limit has passed; generous, for a loaded machine.
+bool eventually(const std::function<bool()>& condition, std::chrono::seconds limit = 60s) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(20ms);
+    }
+    return condition();
 }
 
 class SpeechEndToEnd : public ::testing::Test {
@@ -115,16 +147,22 @@ protected:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
-    // Waits until the program's log holds the text as often as asked (a loaded machine may take
-    // long to load the toolkit and open the sound stream; the limit is generous).
-    bool waitForLog(const std::string& text, std::size_t times = 1) {
-        const auto deadline = std::chrono::steady_clock::now() + 60s;
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (count(read(start / "log.txt"), text) >= times) return true;
-            if (waitpid(program, nullptr, WNOHANG) != 0) return false;  // ended early
-            std::this_thread::sleep_for(20ms);
-        }
-        return false;
+    // Waits until the program's log holds the text (a loaded machine may take long to load the
+    // toolkit and open the sound stream).
+    bool waitForLog(const std::string& text) {
+        return eventually([&] { return read(start / "log.txt").find(text) != std::string::npos; });
+    }
+
+    // Once the toolbar has appeared (the window manager may give it the focus as it maps it),
+    // makes sure the keys go to the window.
+    void keepFocus(LoggingWindow& window) {
+        Display* display = XOpenDisplay(nullptr);
+        ASSERT_NE(display, nullptr);
+        const bool toolbar = eventually([&] { return viewable(display, DefaultRootWindow(display), "Voxmere Voice"); });
+        XCloseDisplay(display);
+        ASSERT_TRUE(toolbar);
+        int held = 0;  // the focus must stay put over several looks
+        ASSERT_TRUE(eventually([&] { return window.focus() ? ++held >= 5 : (held = 0, false); }));
     }
 
     // Synthetic speech with a second of silence before it, so nothing is lost while the stream
@@ -158,6 +196,7 @@ TEST_F(SpeechEndToEnd, SpokenWordRunsItsCommandOncePerUtterance) {
     const fs::path hello = speech("hello");
     startProgram();
     ASSERT_TRUE(waitForLog("Microphone: started stream")) << read(start / "log.txt");
+    keepFocus(window);
 
     const std::vector<unsigned long> typed{XK_o, XK_k, XK_Return};
     for (int utterance = 1; utterance <= 2; ++utterance) {
