@@ -3,13 +3,46 @@
 // readiness, gathering float audio, transcription, selection, hand-over), not recognition.
 
 #include <gtest/gtest.h>
+#include <whisper.h>
 
 #include <cmath>
+#include <mutex>
+#include <vector>
 
 #include "messaging/channels.h"
 #include "recognizer/factory.h"
 #include "recognizer/recognizer.h"
 #include "settings/settings.h"
+
+// The library cannot be made to fail a transcription with the parameters the back end fixes (its
+// error returns need an abort callback, a refused allocation or parameters such as too many
+// decoders), so this program is linked with --wrap=whisper_full: the wrapper passes each call on
+// to the real library unless a test asks for failures, and records how many samples each call
+// was given.
+namespace {
+
+std::mutex wrapMutex;
+int failuresToGive = 0;
+int failureCode = 0;
+std::vector<int> transcribedSampleCounts;
+
+}  // namespace
+
+extern "C" int __real_whisper_full(whisper_context* context, whisper_full_params params,
+                                   const float* samples, int count);
+
+extern "C" int __wrap_whisper_full(whisper_context* context, whisper_full_params params,
+                                   const float* samples, int count) {
+    {
+        std::lock_guard lock(wrapMutex);
+        transcribedSampleCounts.push_back(count);
+        if (failuresToGive > 0) {
+            --failuresToGive;
+            return failureCode;
+        }
+    }
+    return __real_whisper_full(context, params, samples, count);
+}
 
 namespace voxmere::recognizer {
 namespace {
@@ -32,11 +65,10 @@ messaging::UiRequest nextUi() {
     return request.value_or(messaging::UiRequest{});
 }
 
-TEST(WhisperCppBackEndTest, LoadsGetsReadyAndTranscribesGatheredAudio) {
+// Starts the back end with the scripted model and takes its loading and readiness messages.
+void startAndAwaitReadiness(messaging::WaitGroup& waitGroup) {
     settings::Settings.WhisperCppRecognizerConfig.Model = VOXMERE_TEST_WHISPER_MODEL;
     setBiases({});
-    messaging::WaitGroup waitGroup;
-    ::testing::internal::CaptureStderr();  // whisper.cpp reports its loading on stderr
     NewRecognizer("whispercpp")->Start(waitGroup);
 
     EXPECT_EQ(nextUi().Text, "\nLoading Whisper speech recognition model...");
@@ -47,6 +79,18 @@ TEST(WhisperCppBackEndTest, LoadsGetsReadyAndTranscribesGatheredAudio) {
     ASSERT_TRUE(microphoneOn);
     EXPECT_EQ(microphoneOn->Type, messaging::MicrophoneRequestType_MicrophoneOn);
     EXPECT_EQ(nextUi().Type, messaging::UiRequestType_MicrophoneOn);
+}
+
+// An utterance of the given number of 100 ms buffers, then its end marker.
+void sendUtterance(int buffers) {
+    for (int i = 0; i < buffers; ++i) messaging::RecognizerChannel.send(floats(1600));
+    messaging::RecognizerChannel.send(floatMarker);
+}
+
+TEST(WhisperCppBackEndTest, LoadsGetsReadyAndTranscribesGatheredAudio) {
+    messaging::WaitGroup waitGroup;
+    ::testing::internal::CaptureStderr();  // whisper.cpp reports its loading on stderr
+    startAndAwaitReadiness(waitGroup);
 
     // A marker with nothing gathered does nothing; 16-bit buffers are not this back end's.
     messaging::RecognizerChannel.send(floatMarker);
@@ -56,8 +100,7 @@ TEST(WhisperCppBackEndTest, LoadsGetsReadyAndTranscribesGatheredAudio) {
         messaging::RecognizerRequest{.Type = messaging::RecognizerRequestType_Buffer});
     for (int utterance = 0; utterance < 2; ++utterance) {
         // 1.5 s in 100 ms buffers: whisper.cpp refuses audio of one second or less.
-        for (int i = 0; i < 15; ++i) messaging::RecognizerChannel.send(floats(1600));
-        messaging::RecognizerChannel.send(floatMarker);
+        sendUtterance(15);
         const auto info = nextUi();
         EXPECT_EQ(info.Type, messaging::UiRequestType_UtteranceInfo);
         EXPECT_TRUE(info.Text.ends_with("ms): \"scroll down\" -> ")) << info.Text;
@@ -69,6 +112,51 @@ TEST(WhisperCppBackEndTest, LoadsGetsReadyAndTranscribesGatheredAudio) {
     messaging::RecognizerQuitChannel.send(true);
     waitGroup.wait();
     ::testing::internal::GetCapturedStderr();
+    {
+        // Each utterance alone: the audio is emptied after a transcription.
+        std::lock_guard lock(wrapMutex);
+        EXPECT_EQ(transcribedSampleCounts, (std::vector<int>{15 * 1600, 15 * 1600}));
+    }
+    EXPECT_EQ(messaging::UiChannel.size(), 0u);
+    EXPECT_EQ(messaging::InterpreterChannel.size(), 0u);
+}
+
+// A failed transcription is reported in the history, drops the audio it was given and leaves the
+// back end ready: the next utterance is transcribed on its own, not appended to the failed one.
+TEST(WhisperCppBackEndTest, FailedTranscriptionDropsItsAudio) {
+    messaging::WaitGroup waitGroup;
+    ::testing::internal::CaptureStderr();
+    startAndAwaitReadiness(waitGroup);
+    {
+        std::lock_guard lock(wrapMutex);
+        failuresToGive = 1;
+        failureCode = -6;  // what the library answers when encoding fails
+    }
+
+    sendUtterance(15);
+    const auto failure = nextUi();
+    EXPECT_EQ(failure.Type, messaging::UiRequestType_UtteranceComplete);
+    EXPECT_EQ(failure.Text,
+              "\nRecognizer: ERROR sending data to recognizer: Failed to send data to whisper model: -6. ");
+    // With the audio dropped, a bare marker finds nothing to transcribe.
+    messaging::RecognizerChannel.send(floatMarker);
+    sendUtterance(20);
+    const auto info = nextUi();
+    EXPECT_EQ(info.Type, messaging::UiRequestType_UtteranceInfo);
+    // The error text carries no number, so the first transcript is still utterance 1.
+    EXPECT_TRUE(info.Text.starts_with("\n1. Recognizer (")) << info.Text;
+    EXPECT_TRUE(info.Text.ends_with("ms): \"scroll down\" -> ")) << info.Text;
+    auto heard = messaging::InterpreterChannel.receiveFor(5s);
+    ASSERT_TRUE(heard);
+    EXPECT_EQ(heard->Utterance, "scroll down");
+
+    messaging::RecognizerQuitChannel.send(true);
+    waitGroup.wait();
+    ::testing::internal::GetCapturedStderr();
+    {
+        std::lock_guard lock(wrapMutex);
+        EXPECT_EQ(transcribedSampleCounts, (std::vector<int>{15 * 1600, 20 * 1600}));
+    }
     EXPECT_EQ(messaging::UiChannel.size(), 0u);
     EXPECT_EQ(messaging::InterpreterChannel.size(), 0u);
 }
