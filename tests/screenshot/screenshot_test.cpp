@@ -399,12 +399,19 @@ Reference referenceAnalysis(const Image& edges, int gap) {
 TEST(Analyze, MatchesTheAlgorithmOnScatteredFigures) {
     std::mt19937 random(5);
     int roundsWithMerges = 0;
-    for (int round = 0; round < 24; ++round) {
+    for (int round = 0; round < 30; ++round) {
         const int w = 20 + static_cast<int>(random() % 60);
         const int h = 10 + static_cast<int>(random() % 40);
         const double scaling = std::vector<double>{1.0, 1.25, 1.5, 2.0}[random() % 4];
-        // Sparse dots and short strokes, so that paths meet and part in many ways.
+        // Short strokes over scattered dots (sparse in some rounds, dense in others), so that
+        // paths meet and part in many ways and runs of edge pixels are long and short.
         Image image = blank(w, h);
+        const unsigned dotsIn100 = std::vector<unsigned>{0, 3, 30}[round % 3];
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                if (random() % 100 < dotsIn100) white(image, x, y);
+            }
+        }
         const int figures = 5 + static_cast<int>(random() % 40);
         for (int f = 0; f < figures; ++f) {
             int x = static_cast<int>(random() % w);
@@ -432,7 +439,7 @@ TEST(Analyze, MatchesTheAlgorithmOnScatteredFigures) {
         EXPECT_EQ(labels, walkDiagonals(want.grid, w, h));
         if (!want.replacements.empty()) ++roundsWithMerges;
     }
-    EXPECT_GT(roundsWithMerges, 12);
+    EXPECT_GT(roundsWithMerges, 15);
 }
 
 }  // namespace

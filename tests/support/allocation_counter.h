@@ -34,6 +34,10 @@ inline void* countedAllocation(std::size_t size) noexcept {
 
 }  // namespace voxmere::support
 
+// GCC, inlining these, takes the free of a block from operator new for a mismatch.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 void* operator new(std::size_t size) {
     if (void* p = voxmere::support::countedAllocation(size)) return p;
     throw std::bad_alloc();
@@ -54,3 +58,5 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+
+#pragma GCC diagnostic pop

@@ -1,8 +1,10 @@
 #include "interpreter/screenshot/screenshot.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 
 #include "interpreter/screenshot/capture.h"
@@ -47,6 +49,36 @@ void detectEdgeRows(const Image& source, Image& edges, int firstRow, int endRow)
         if (w > 2) edgeInterior(rows[0], rows[1], rows[2], out, static_cast<std::ptrdiff_t>(w - 1) * 4);
         if (w > 1) edgePixel(rows, out, (w - 2) * 4, (w - 1) * 4, (w - 1) * 4);
     }
+}
+
+bool isEdge(const std::uint8_t* pixel) { return pixel[0] >= 30 || pixel[1] >= 30 || pixel[2] >= 30; }
+
+// The first edge pixel of the row at x or after it, or w. Two pixels at a time: each of their
+// R, G and B bytes, cut to its low seven bits plus 98, reaches the top bit from 30 on; bytes of
+// 128 or more have it already. Alpha is left out.
+int nextEdge(const std::uint8_t* pixels, int x, int w) {
+    static_assert(std::endian::native == std::endian::little, "the masks expect R, G, B, A in the low bytes");
+    constexpr std::uint64_t lowBits = 0x007F7F7F007F7F7F;
+    constexpr std::uint64_t plus98 = 0x0062626200626262;
+    constexpr std::uint64_t topBits = 0x0080808000808080;
+    for (; x + 2 <= w; x += 2) {
+        std::uint64_t two;
+        std::memcpy(&two, pixels + static_cast<std::ptrdiff_t>(x) * 4, sizeof two);
+        if ((((two & lowBits) + plus98) | two) & topBits) break;
+    }
+    for (; x < w; ++x) {
+        if (isEdge(pixels + static_cast<std::ptrdiff_t>(x) * 4)) return x;
+    }
+    return w;
+}
+
+// Most of the path grid is 0: blocks of it are skipped at once.
+constexpr int kBlock = 8;
+
+bool emptyBlock(const std::int32_t* entries) {
+    std::int32_t any = 0;
+    for (int i = 0; i < kBlock; ++i) any |= entries[i];
+    return any == 0;
 }
 
 bool intersects(const std::vector<int>& a, const std::vector<int>& b) {
@@ -197,11 +229,29 @@ void Screenshot::findPaths() {
     const int g = gap();
     int pathCount = 0;
     for (int y = 0; y < h; ++y) {
-        const std::uint8_t* pixel = rgb_.at(0, y);
+        const std::uint8_t* pixels = rgb_.at(0, y);
         std::int32_t* row = &paths_[static_cast<std::size_t>(y) * w];
         const int top = std::max(y - g, 0);
-        for (int x = 0; x < w; ++x, pixel += 4) {
-            if (pixel[0] < 30 && pixel[1] < 30 && pixel[2] < 30) continue;
+        // When the pixel before x was an edge pixel and every path around it, its own
+        // included, was `uniform`, the neighbourhood of x differs from it only by the column
+        // x + gap above: when that column holds no other path, x joins `uniform` as well.
+        int uniformAt = -1;
+        int uniform = 0;
+        for (int x = nextEdge(pixels, 0, w); x < w; x = nextEdge(pixels, x + 1, w)) {
+            if (x == uniformAt) {
+                bool same = true;
+                if (x + g < w) {
+                    for (int scanY = top; scanY < y && same; ++scanY) {
+                        const std::int32_t n = paths_[static_cast<std::size_t>(scanY) * w + (x + g)];
+                        same = n == 0 || n == uniform;
+                    }
+                }
+                if (same) {
+                    row[x] = uniform;
+                    uniformAt = x + 1;
+                    continue;
+                }
+            }
             // The first path met in reading order becomes this pixel's; every other one met is
             // to be merged with it.
             int foundPath = 0;
@@ -223,6 +273,8 @@ void Screenshot::findPaths() {
             }
             for (int scanX = left; scanX < x; ++scanX) look(row[scanX]);
             row[x] = foundPath != 0 ? foundPath : ++pathCount;
+            uniformAt = lastMerged == 0 ? x + 1 : -1;
+            uniform = row[x];
         }
     }
     pathCount_ = pathCount;
@@ -297,8 +349,16 @@ void Screenshot::mergePaths() {
     // Replacements are applied once, never followed further.
     const std::int32_t* replacement = replacements_.data();
     const std::size_t size = replacements_.size();
-    for (std::int32_t& n : paths_) {
-        if (n > 0 && static_cast<std::size_t>(n) < size && replacement[n] != 0) n = replacement[n];
+    const std::size_t entries = paths_.size();
+    for (std::size_t i = 0; i < entries;) {
+        if (i + kBlock <= entries && emptyBlock(&paths_[i])) {
+            i += kBlock;
+            continue;
+        }
+        for (const std::size_t end = std::min(i + kBlock, entries); i < end; ++i) {
+            const std::int32_t n = paths_[i];
+            if (n > 0 && static_cast<std::size_t>(n) < size && replacement[n] != 0) paths_[i] = replacement[n];
+        }
     }
 }
 
@@ -322,13 +382,20 @@ const std::vector<messaging::UiScreenLabel>& Screenshot::createLabels() {
     for (int y = 0; y < h; ++y) {
         const std::int32_t* row = &paths_[static_cast<std::size_t>(y) * w];
         std::int32_t previous = 0;
-        for (int x = 0; x < w; ++x) {
-            const std::int32_t n = row[x];
-            if (n == previous) continue;
-            previous = n;
-            if (n <= 0) continue;
-            Best& b = best_[n];
-            if (x + y < b.d) b = Best{x + y, x, y};
+        for (int x = 0; x < w;) {
+            if (x + kBlock <= w && emptyBlock(row + x)) {
+                previous = 0;
+                x += kBlock;
+                continue;
+            }
+            for (const int end = std::min(x + kBlock, w); x < end; ++x) {
+                const std::int32_t n = row[x];
+                if (n == previous) continue;
+                previous = n;
+                if (n <= 0) continue;
+                Best& b = best_[n];
+                if (x + y < b.d) b = Best{x + y, x, y};
+            }
         }
     }
     labels_.clear();
