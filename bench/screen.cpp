@@ -79,14 +79,16 @@ void analyse(benchmark::State& state, int width, int height) {
     voxmere::screenshot::Screenshot screenshot;
     // The first analysis of a size makes the buffers.
     std::size_t labels = screenshot.analyzeImage(picture).size();
-    const voxmere::support::AllocationCounter allocations;
+    long allocations = 0;
     for (auto _ : state) {
+        const voxmere::support::AllocationCounter counter;
         labels = screenshot.analyzeImage(picture).size();
+        allocations += counter.count();
         benchmark::DoNotOptimize(labels);
     }
     state.counters["labels"] = static_cast<double>(labels);
     state.counters["allocations"] =
-        benchmark::Counter(static_cast<double>(allocations.count()), benchmark::Counter::kAvgIterations);
+        benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
 }
 
 void BM_Analyze1920x1080(benchmark::State& state) { analyse(state, 1920, 1080); }
