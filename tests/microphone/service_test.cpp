@@ -123,6 +123,17 @@ protected:
         std::lock_guard lock(source->mutex);
         return source->closes;
     }
+    // Makes one step of the source fail with the message, switches the microphone on and
+    // returns the fatal error that follows.
+    std::string errorWhenFailing(std::optional<std::string> SourceLog::*step, const std::string& message) {
+        {
+            std::lock_guard lock(source->mutex);
+            (*source).*step = message;
+        }
+        send(messaging::MicrophoneRequestType_MicrophoneOn);
+        if (!environment.waitUntil([](auto& e) { return e.errors.size() == 1; })) return "no error";
+        return environment.locked([](auto& e) { return e.errors[0]; });
+    }
 
     std::shared_ptr<SourceLog> source = std::make_shared<SourceLog>();
     RecordingEnvironment environment;
@@ -187,14 +198,7 @@ TEST_F(MicrophoneServiceTest, DynamicSettingsUpdateTakesNewThresholdAndGap) {
 }
 
 TEST_F(MicrophoneServiceTest, OpenFailureIsFatalAndLeavesMicrophoneOff) {
-    {
-        std::lock_guard lock(source->mutex);
-        source->openError = "Invalid device";
-    }
-    send(messaging::MicrophoneRequestType_MicrophoneOn);
-    ASSERT_TRUE(environment.waitUntil([](auto& e) { return e.errors.size() == 1; }));
-    EXPECT_EQ(environment.locked([](auto& e) { return e.errors[0]; }),
-              "Microphone: open error: Invalid device");
+    EXPECT_EQ(errorWhenFailing(&SourceLog::openError, "Invalid device"), "Microphone: open error: Invalid device");
     // Off: the next MicrophoneOn opens again instead of reading.
     send(messaging::MicrophoneRequestType_MicrophoneOn);
     ASSERT_TRUE(environment.waitUntil([](auto& e) { return e.errors.size() == 2; }));
@@ -204,13 +208,7 @@ TEST_F(MicrophoneServiceTest, OpenFailureIsFatalAndLeavesMicrophoneOff) {
 }
 
 TEST_F(MicrophoneServiceTest, StartFailureIsFatalAndKeepsStreamUntilQuit) {
-    {
-        std::lock_guard lock(source->mutex);
-        source->startError = "Device unavailable";
-    }
-    send(messaging::MicrophoneRequestType_MicrophoneOn);
-    ASSERT_TRUE(environment.waitUntil([](auto& e) { return e.errors.size() == 1; }));
-    EXPECT_EQ(environment.locked([](auto& e) { return e.errors[0]; }),
+    EXPECT_EQ(errorWhenFailing(&SourceLog::startError, "Device unavailable"),
               "Microphone: stream start error: Device unavailable");
     EXPECT_EQ(closes(), 0);
     stop();

@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "engine_expectations.h"
 #include "messaging/channels.h"
 #include "recognizer/factory.h"
 #include "recognizer/recognizer.h"
@@ -26,12 +27,6 @@ messaging::RecognizerRequest floats(int count) {
 const messaging::RecognizerRequest floatMarker{
     .Type = messaging::RecognizerRequestType_BufferFloat32};
 
-messaging::UiRequest nextUi() {
-    auto request = messaging::UiChannel.receiveFor(60s);
-    EXPECT_TRUE(request);
-    return request.value_or(messaging::UiRequest{});
-}
-
 TEST(WhisperCppBackEndTest, LoadsGetsReadyAndTranscribesGatheredAudio) {
     settings::Settings.WhisperCppRecognizerConfig.Model = VOXMERE_TEST_WHISPER_MODEL;
     setBiases({});
@@ -39,14 +34,7 @@ TEST(WhisperCppBackEndTest, LoadsGetsReadyAndTranscribesGatheredAudio) {
     ::testing::internal::CaptureStderr();  // whisper.cpp reports its loading on stderr
     NewRecognizer("whispercpp")->Start(waitGroup);
 
-    EXPECT_EQ(nextUi().Text, "\nLoading Whisper speech recognition model...");
-    const auto ready = nextUi();
-    EXPECT_EQ(ready.Type, messaging::UiRequestType_UtteranceComplete);
-    EXPECT_EQ(ready.Text, " Ready.");
-    auto microphoneOn = messaging::MicrophoneChannel.receiveFor(5s);
-    ASSERT_TRUE(microphoneOn);
-    EXPECT_EQ(microphoneOn->Type, messaging::MicrophoneRequestType_MicrophoneOn);
-    EXPECT_EQ(nextUi().Type, messaging::UiRequestType_MicrophoneOn);
+    ASSERT_NO_FATAL_FAILURE(testing::expectLoadedAndReady("\nLoading Whisper speech recognition model...", 60s));
 
     // A marker with nothing gathered does nothing; 16-bit buffers are not this back end's.
     messaging::RecognizerChannel.send(floatMarker);
@@ -58,12 +46,7 @@ TEST(WhisperCppBackEndTest, LoadsGetsReadyAndTranscribesGatheredAudio) {
         // 1.5 s in 100 ms buffers: whisper.cpp refuses audio of one second or less.
         for (int i = 0; i < 15; ++i) messaging::RecognizerChannel.send(floats(1600));
         messaging::RecognizerChannel.send(floatMarker);
-        const auto info = nextUi();
-        EXPECT_EQ(info.Type, messaging::UiRequestType_UtteranceInfo);
-        EXPECT_TRUE(info.Text.ends_with("ms): \"scroll down\" -> ")) << info.Text;
-        auto heard = messaging::InterpreterChannel.receiveFor(5s);
-        ASSERT_TRUE(heard);
-        EXPECT_EQ(heard->Utterance, "scroll down");
+        ASSERT_NO_FATAL_FAILURE(testing::expectHeard("scroll down", 60s));
     }
 
     messaging::RecognizerQuitChannel.send(true);
