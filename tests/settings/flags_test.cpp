@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,14 @@ struct FlagCase {
     std::string dataDir;
     std::vector<std::string> remaining;
 };
+
+// Test names show the command line instead of the record's bytes.
+void printArguments(const std::vector<std::string>& arguments, std::ostream* out) {
+    *out << "prog";
+    for (const std::string& argument : arguments) *out << ' ' << argument;
+}
+
+void PrintTo(const FlagCase& flagCase, std::ostream* out) { printArguments(flagCase.arguments, out); }
 
 class FlagParsing : public ::testing::TestWithParam<FlagCase> {};
 
@@ -57,6 +66,8 @@ struct FailureCase {
     int status;
     std::string message;
 };
+
+void PrintTo(const FailureCase& failureCase, std::ostream* out) { printArguments(failureCase.arguments, out); }
 
 class FlagFailures : public ::testing::TestWithParam<FailureCase> {};
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "settings/yaml_decode.h"
@@ -169,6 +170,9 @@ struct WrongType {
     std::string text;
     std::string error;
 };
+
+// Test names show the YAML text instead of the record's bytes.
+void PrintTo(const WrongType& wrongType, std::ostream* out) { *out << ::testing::PrintToString(wrongType.text); }
 
 class YamlWrongType : public ::testing::TestWithParam<WrongType> {};
 
