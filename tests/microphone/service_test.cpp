@@ -123,6 +123,16 @@ protected:
         std::lock_guard lock(source->mutex);
         return source->closes;
     }
+    // On, a loud buffer (300) read, then off while the next one (301) is being read; true once
+    // the three levels that follow are in.
+    bool switchOffWhileReading() {
+        send(messaging::MicrophoneRequestType_MicrophoneOn);
+        source->reads.send(Read{.value = 300});
+        if (!source->waitForRead(2)) return false;
+        send(messaging::MicrophoneRequestType_MicrophoneOff);
+        source->reads.send(Read{.value = 301});
+        return environment.waitUntil([](auto& e) { return e.levels.size() == 3; });
+    }
     // Makes one step of the source fail with the message, switches the microphone on and
     // returns the fatal error that follows.
     std::string errorWhenFailing(std::optional<std::string> SourceLog::*step, const std::string& message) {
@@ -149,12 +159,7 @@ TEST_F(MicrophoneServiceTest, StartsOffAndQuitsWithoutOpening) {
 }
 
 TEST_F(MicrophoneServiceTest, ReadsOnlyWhileOnAndReportsZeroLevelWhenSwitchedOff) {
-    send(messaging::MicrophoneRequestType_MicrophoneOn);
-    source->reads.send(Read{.value = 300});
-    ASSERT_TRUE(source->waitForRead(2));
-    send(messaging::MicrophoneRequestType_MicrophoneOff);
-    source->reads.send(Read{.value = 301});
-    ASSERT_TRUE(environment.waitUntil([](auto& e) { return e.levels.size() == 3; }));
+    ASSERT_TRUE(switchOffWhileReading());
     EXPECT_EQ(environment.locked([](auto& e) { return e.levels; }),
               (std::vector<Level>{{300, true}, {301, true}, {0, false}}));
     EXPECT_EQ(opens(), 1);
@@ -165,12 +170,7 @@ TEST_F(MicrophoneServiceTest, ReadsOnlyWhileOnAndReportsZeroLevelWhenSwitchedOff
 }
 
 TEST_F(MicrophoneServiceTest, UtteranceStaysOpenAcrossSwitchingOffAndOn) {
-    send(messaging::MicrophoneRequestType_MicrophoneOn);
-    source->reads.send(Read{.value = 300});
-    ASSERT_TRUE(source->waitForRead(2));
-    send(messaging::MicrophoneRequestType_MicrophoneOff);
-    source->reads.send(Read{.value = 301});
-    ASSERT_TRUE(environment.waitUntil([](auto& e) { return e.levels.size() == 3; }));
+    ASSERT_TRUE(switchOffWhileReading());
     send(messaging::MicrophoneRequestType_MicrophoneOn);
     for (int value : {1, 2}) source->reads.send(Read{.value = value});
     ASSERT_TRUE(environment.waitUntil([](auto& e) { return e.recognizer.size() == 4; }));

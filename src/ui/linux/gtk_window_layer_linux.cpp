@@ -119,6 +119,13 @@ gboolean onControlPress(GtkWidget*, GdkEventButton* event, gpointer data) {
     return TRUE;
 }
 
+// Shows the window above the others and has it drawn again.
+void showOnTop(GtkWidget* window) {
+    gtk_widget_show(window);
+    gdk_window_raise(gtk_widget_get_window(window));
+    gtk_widget_queue_draw(window);
+}
+
 // A label of the setup window, its text at the left.
 GtkWidget* createLeftLabel(const char* text) {
     GtkWidget* label = gtk_label_new(text);
@@ -775,9 +782,7 @@ void GtkWindowLayer::openGuideWindow(WindowGuideType type, int x, int y, int wid
         gGuideType = type;
         gGuideRectangle = rect;
         updateGuideShape();
-        gtk_widget_show(gGuideWindow);
-        gdk_window_raise(gtk_widget_get_window(gGuideWindow));
-        gtk_widget_queue_draw(gGuideWindow);
+        showOnTop(gGuideWindow);
     });
 }
 
@@ -788,9 +793,7 @@ void GtkWindowLayer::openScreenGuideWindow(std::vector<ScreenLabel> labels) {
         gGuideType = GUIDE_TYPE_SCREEN;
         gScreenGuideLabels = std::move(labels);
         updateGuideShape();
-        gtk_widget_show(gGuideWindow);
-        gdk_window_raise(gtk_widget_get_window(gGuideWindow));
-        gtk_widget_queue_draw(gGuideWindow);
+        showOnTop(gGuideWindow);
     });
 }
 
