@@ -21,6 +21,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "input/browser_command.h"
 #include "input/input.h"
 #include "input/key_names.h"
 
@@ -306,23 +307,22 @@ TextResult X11Device::clipboardText() {
     return {.text = std::move(text)};
 }
 
-MaybeError X11Device::openInBrowser(const std::string& path) {
-    std::error_code ignored;
-    const std::string absolute = std::filesystem::absolute(path, ignored).string();
-    if (!std::filesystem::exists(absolute, ignored)) return makeError("help page not found: {}", path);
-    std::string program = "xdg-open";
-    char* argv[] = {program.data(), const_cast<char*>(absolute.c_str()), nullptr};
+// Starts one opener; true once it has exited successfully or is still running after two seconds
+// (a browser started directly keeps running; one that is still starting is reaped later).
+MaybeError runOpener(std::vector<std::string> command) {
+    std::vector<char*> argv;
+    for (auto& argument : command) argv.push_back(argument.data());
+    argv.push_back(nullptr);
     pid_t pid = 0;
-    if (int error = posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ); error != 0) {
-        return makeError("could not start xdg-open: {}", std::strerror(error));
+    if (int error = posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ); error != 0) {
+        return makeError("could not start {}: {}", command[0], std::strerror(error));
     }
-    // xdg-open usually hands the file over and ends at once; one that keeps running is reaped later.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     while (std::chrono::steady_clock::now() < deadline) {
         int status = 0;
         if (waitpid(pid, &status, WNOHANG) == pid) {
             if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return std::nullopt;
-            return makeError("xdg-open failed with status {}", WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+            return makeError("{} failed with status {}", command[0], WIFEXITED(status) ? WEXITSTATUS(status) : -1);
         }
         sleepMs(10);
     }
@@ -331,6 +331,22 @@ MaybeError X11Device::openInBrowser(const std::string& path) {
         waitpid(pid, &status, 0);
     }).detach();
     return std::nullopt;
+}
+
+MaybeError X11Device::openInBrowser(const std::string& path) {
+    std::error_code ignored;
+    const std::string absolute = std::filesystem::absolute(path, ignored).string();
+    if (!std::filesystem::exists(absolute, ignored)) return makeError("help page not found: {}", path);
+    // The user's own choice comes first: xdg-open consults BROWSER only when no desktop
+    // application is registered for HTML files.
+    const char* browser = std::getenv("BROWSER");
+    MaybeError failure;
+    for (auto& command : browserCommands(browser ? browser : "", absolute)) {
+        failure = runOpener(std::move(command));
+        if (!failure) return std::nullopt;
+    }
+    if (failure) return failure;
+    return runOpener({"xdg-open", absolute});
 }
 
 }  // namespace

@@ -5,13 +5,22 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
 #include <gtest/gtest.h>
+
+#include <stb_image.h>
+#include <stb_image_write.h>
+
+#include "input/input.h"
+#include "interpreter/screenshot/capture.h"
+#include "ui/geometry.h"
 
 #include "support/x11_logging_window.h"
 
@@ -20,6 +29,42 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+
+const fs::path artifacts = VOXMERE_TEST_ARTIFACTS;
+
+// Polls until the condition holds or the limit has passed; generous, for a loaded machine.
+bool eventually(const std::function<bool()>& condition, std::chrono::seconds limit = 10s) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(20ms);
+    }
+    return condition();
+}
+
+struct Rgb {
+    int r, g, b;
+    bool operator==(const Rgb&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const Rgb& c) { return os << "rgb(" << c.r << "," << c.g << "," << c.b << ")"; }
+
+Rgb pixel(const screenshot::Image& image, int x, int y) {
+    const std::uint8_t* p = &image.pixels[(static_cast<std::size_t>(y) * image.width + x) * 4];
+    return {p[0], p[1], p[2]};
+}
+
+// The screen now; kept as artifacts/e2e/<name>.png.
+screenshot::Image capture(const std::string& name) {
+    screenshot::Image image;
+    EXPECT_FALSE(screenshot::capturePrimaryMonitor(image));
+    fs::create_directories(artifacts);
+    stbi_write_png((artifacts / (name + ".png")).c_str(), image.width, image.height, 4, image.pixels.data(),
+                   image.width * 4);
+    return image;
+}
+
+const Rgb labelYellow{255, 255, 128};
+const Rgb white{255, 255, 255};
 
 void write(const fs::path& path, const std::string& text) {
     fs::create_directories(path.parent_path());
@@ -47,6 +92,125 @@ int run(const std::vector<std::string>& arguments) {
     waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+// The first program on the PATH with this name, or empty.
+fs::path onPath(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::stringstream directories(path ? path : "");
+    std::string directory;
+    while (std::getline(directories, directory, ':')) {
+        const fs::path candidate = fs::path(directory) / name;
+        if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    return {};
+}
+
+// Another X client, for finding the program's windows.
+class XClient {
+public:
+    XClient() : display(XOpenDisplay(nullptr)) {}
+    ~XClient() {
+        if (display) XCloseDisplay(display);
+    }
+    XClient(const XClient&) = delete;
+    XClient& operator=(const XClient&) = delete;
+
+    // A mapped top-level client window of this name, searched through the whole tree.
+    Window findViewable(const std::string& name) { return find(DefaultRootWindow(display), name); }
+
+    // The window's client area on the screen.
+    ui::ControlRectangle where(Window window) {
+        XWindowAttributes attributes;
+        XGetWindowAttributes(display, window, &attributes);
+        int x = 0;
+        int y = 0;
+        Window child = 0;
+        XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+        return {x, y, attributes.width, attributes.height};
+    }
+
+    Display* display;
+
+private:
+    Window find(Window window, const std::string& name) {
+        char* windowName = nullptr;
+        if (XFetchName(display, window, &windowName) && windowName) {
+            const bool match = name == windowName;
+            XFree(windowName);
+            XWindowAttributes attributes;
+            if (match && XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable) {
+                return window;
+            }
+        }
+        Window root = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(display, window, &root, &parent, &children, &count)) return 0;
+        Window found = 0;
+        for (unsigned i = 0; i < count && !found; ++i) found = find(children[i], name);
+        if (children) XFree(children);
+        return found;
+    }
+};
+
+// A black window over the whole screen, above the toolbar, showing white filled rectangles
+// (clear features for the screen analysis) and recording where it is clicked.
+class SceneWindow {
+public:
+    SceneWindow(XClient& x, std::vector<ui::ControlRectangle> rectangles) : x_(x), rectangles_(std::move(rectangles)) {
+        Display* d = x_.display;
+        window_ = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1920, 1080, 0, 0, BlackPixel(d, DefaultScreen(d)));
+        XSetWindowAttributes attributes;
+        attributes.override_redirect = True;
+        XChangeWindowAttributes(d, window_, CWOverrideRedirect, &attributes);
+        XSelectInput(d, window_, ButtonPressMask | ExposureMask);
+        gc_ = XCreateGC(d, window_, 0, nullptr);
+        XSetForeground(d, gc_, WhitePixel(d, DefaultScreen(d)));
+        XMapRaised(d, window_);
+        XSync(d, False);
+        draw();
+    }
+    ~SceneWindow() {
+        XFreeGC(x_.display, gc_);
+        XDestroyWindow(x_.display, window_);
+        XSync(x_.display, False);
+    }
+    SceneWindow(const SceneWindow&) = delete;
+    SceneWindow& operator=(const SceneWindow&) = delete;
+
+    void raise() {
+        XRaiseWindow(x_.display, window_);
+        draw();
+    }
+
+    // Handles what has arrived: repaints on exposure, records button presses (button, x, y).
+    const std::vector<std::array<int, 3>>& clicks() {
+        while (XPending(x_.display)) {
+            XEvent event;
+            XNextEvent(x_.display, &event);
+            if (event.type == Expose) draw();
+            if (event.type == ButtonPress) {
+                clicks_.push_back({static_cast<int>(event.xbutton.button), event.xbutton.x_root, event.xbutton.y_root});
+            }
+        }
+        return clicks_;
+    }
+
+private:
+    void draw() {
+        for (const auto& r : rectangles_) {
+            XFillRectangle(x_.display, window_, gc_, r.x, r.y, static_cast<unsigned>(r.w), static_cast<unsigned>(r.h));
+        }
+        XSync(x_.display, False);
+    }
+
+    XClient& x_;
+    std::vector<ui::ControlRectangle> rectangles_;
+    Window window_ = 0;
+    GC gc_ = nullptr;
+    std::vector<std::array<int, 3>> clicks_;
+};
 
 std::vector<unsigned long> keysymsOf(const std::string& ascii) {
     std::vector<unsigned long> out;
@@ -77,7 +241,9 @@ protected:
               "  - name: broken\n    functions:\n      - name: openMouseGuide\n        fixedArguments: [circle]\n"
               "  - name: guide open\n    functions:\n      - name: openMouseGuide\n        fixedArguments: [grid, left]\n"
               "  - name: guide pick\n    functions:\n      - name: updateMouseGuide\n        utteranceArguments: 1\n"
-              "  - name: guide close\n    functions:\n      - name: closeMouseGuide\n");
+              "  - name: guide close\n    functions:\n      - name: closeMouseGuide\n"
+              "  - name: ruler open\n    functions:\n      - name: openMouseGuide\n        fixedArguments: [pixels, left]\n"
+              "  - name: labels open\n    functions:\n      - name: openMouseGuide\n        fixedArguments: [screen, left]\n");
         write(data / "help" / "home-template.html", "<html><body>Modes</body></html>\n");
         write(data / "help" / "mode-template.html", "<html><body>Mode</body></html>\n");
         // The toolbar needs its images.
@@ -91,6 +257,7 @@ protected:
     }
 
     void TearDown() override {
+        unsetenv("BROWSER");
         if (program > 0) {
             kill(program, SIGKILL);
             waitpid(program, nullptr, 0);
@@ -110,13 +277,30 @@ protected:
 
     int mimic(const std::string& phrase) { return run({VOXMERE_MIMIC, phrase}); }
 
-    // Waits until the program's endpoint answers.
+    // Waits until the program's endpoint is there; an instrumented build on a loaded machine
+    // took more than five seconds to start.
     bool waitForEndpoint() {
-        for (int i = 0; i < 200; ++i) {
-            if (fs::exists(runtime / "voxmere" / "mimic.sock")) return true;
-            std::this_thread::sleep_for(25ms);
-        }
-        return false;
+        return eventually([&] { return fs::exists(runtime / "voxmere" / "mimic.sock"); }, 30s);
+    }
+
+    // Once the toolbar has appeared (a window manager may give it the focus as it maps it),
+    // makes sure the keys go to the window.
+    void keepFocus(LoggingWindow& window) {
+        XClient x;
+        ASSERT_TRUE(eventually([&] { return x.findViewable("Voxmere Voice") != 0; }, 30s));
+        int held = 0;  // the focus must stay put over several looks
+        ASSERT_TRUE(eventually([&] { return window.focus() ? ++held >= 5 : (held = 0, false); }));
+    }
+
+    // The shipped number words, for coordinates and label numbers of several digits.
+    void useShippedNumbers() {
+        fs::copy_file(fs::path(VOXMERE_DATA_DIR) / "config" / "numbers.yaml", data / "config" / "numbers.yaml",
+                      fs::copy_options::overwrite_existing);
+    }
+
+    // Waits until the log holds the text.
+    bool logShows(const std::string& text) {
+        return eventually([&] { return read(start / "log.txt").find(text) != std::string::npos; });
     }
 
     int stopProgram() {
@@ -136,6 +320,7 @@ TEST_F(EndToEnd, DictationThroughMimic) {
     ASSERT_TRUE(window.ready());
     startProgram();
     ASSERT_TRUE(waitForEndpoint());
+    keepFocus(window);
 
     EXPECT_EQ(mimic("Hello, World."), 0);
     EXPECT_EQ(window.keysyms(11), keysymsOf("hello world"));
@@ -156,6 +341,7 @@ TEST_F(EndToEnd, CommandsFromModeFiles) {
     ASSERT_TRUE(window.ready());
     startProgram();
     ASSERT_TRUE(waitForEndpoint());
+    keepFocus(window);
 
     EXPECT_EQ(mimic("one new line two"), 0);
     EXPECT_EQ(window.keysyms(4), (std::vector<unsigned long>{XK_o, XK_n, XK_e, XK_Return}));
@@ -194,6 +380,177 @@ TEST_F(EndToEnd, GuideGridClick) {
     EXPECT_EQ(log.find("Interpreter timeout while waiting for guide window to close"), std::string::npos) << log;
 }
 
+TEST_F(EndToEnd, GuidePixelsClick) {
+    useShippedNumbers();
+    LoggingWindow window;
+    ASSERT_TRUE(window.ready());
+    startProgram();
+    ASSERT_TRUE(waitForEndpoint());
+
+    // Vertical rulers every 100 pixels, each three pixels wide with white edges.
+    EXPECT_EQ(mimic("ruler open"), 0);
+    screenshot::Image image;
+    ASSERT_TRUE(eventually([&] {
+        image = capture("guide-pixels-vertical");
+        return pixel(image, 299, 700) == white && pixel(image, 301, 700) == white;
+    }));
+    EXPECT_NE(pixel(image, 350, 700), white);
+    EXPECT_NE(pixel(image, 700, 599), white);  // no horizontal ruler yet
+
+    // The first number is x; the rulers turn horizontal through the pointer.
+    EXPECT_EQ(mimic("guide pick seven hundred thirty"), 0);
+    ASSERT_TRUE(eventually([&] { return window.pointer().first == 730; }));
+    ASSERT_TRUE(eventually([&] {
+        image = capture("guide-pixels-horizontal");
+        return pixel(image, 700, 599) == white && pixel(image, 700, 601) == white;
+    }));
+    EXPECT_NE(pixel(image, 299, 650), white);  // the vertical rulers are gone
+
+    // The second is y.
+    EXPECT_EQ(mimic("guide pick four hundred ten"), 0);
+    ASSERT_TRUE(eventually([&] { return window.pointer() == std::pair<int, int>{730, 410}; }));
+    EXPECT_EQ(mimic("guide close"), 0);
+    window.timeout_ = std::chrono::milliseconds(10000);
+    EXPECT_EQ(window.buttons(1), (std::vector<unsigned long>{1}));
+    EXPECT_EQ(window.pointer(), (std::pair<int, int>{730, 410}));
+    image = capture("guide-pixels-closed");
+    EXPECT_NE(pixel(image, 299, 700), white);
+    EXPECT_EQ(stopProgram(), 0);
+
+    const std::string log = read(start / "log.txt");
+    EXPECT_NE(log.find("UI: Updating mouse guide window: 730"), std::string::npos) << log;
+    EXPECT_NE(log.find("UI: Updating mouse guide window: 410"), std::string::npos) << log;
+    EXPECT_NE(log.find("UI: guide window closed"), std::string::npos) << log;
+}
+
+TEST_F(EndToEnd, GuideScreenLabelsClick) {
+    useShippedNumbers();
+    XClient x;
+    ASSERT_TRUE(x.display);
+    // Labels are numbered by x + y of their top-left corners: 800, 1400, 1600.
+    const std::vector<ui::ControlRectangle> rectangles = {
+        {1100, 300, 300, 200}, {300, 500, 200, 120}, {800, 800, 250, 150}};
+    SceneWindow scene(x, rectangles);
+    startProgram();
+    ASSERT_TRUE(waitForEndpoint());
+    // Cover the toolbar too, so that the rectangles are all there is to find.
+    ASSERT_TRUE(eventually([&] { return x.findViewable("Voxmere Voice") != 0; }));
+    scene.raise();
+    // Out of the way of the rectangles, should the pointer show in the picture.
+    XWarpPointer(x.display, 0, DefaultRootWindow(x.display), 0, 0, 0, 0, 1800, 1000);
+    XSync(x.display, False);
+    ASSERT_TRUE(eventually([&] {
+        scene.clicks();
+        return pixel(capture("guide-screen-scene"), 1250, 450) == white;
+    }));
+
+    EXPECT_EQ(mimic("labels open"), 0);
+    ASSERT_TRUE(logShows("Interpreter: screenshot analysis showing"));
+    screenshot::Image image;
+    ASSERT_TRUE(eventually([&] {
+        scene.clicks();  // repaints what the overlay's mapping exposed
+        image = capture("guide-screen");
+        return pixel(image, 300 + 2, 500 + 2) == labelYellow;
+    }));
+    EXPECT_EQ(pixel(image, 1100 + 2, 300 + 2), labelYellow);
+    EXPECT_EQ(pixel(image, 800 + 2, 800 + 2), labelYellow);
+    EXPECT_EQ(pixel(image, 1250, 450), white);  // the rectangles still show round the labels
+
+    // Label 2 is the rectangle at (1100, 300): the pointer goes 3 pixels inside its corner.
+    EXPECT_EQ(mimic("guide pick two"), 0);
+    ASSERT_TRUE(eventually([&] {
+        Window root = 0, child = 0;
+        int px = 0, py = 0, wx = 0, wy = 0;
+        unsigned mask = 0;
+        XQueryPointer(x.display, DefaultRootWindow(x.display), &root, &child, &px, &py, &wx, &wy, &mask);
+        return px == 1103 && py == 303;
+    }));
+    // A label that does not exist leaves the guide open.
+    EXPECT_EQ(mimic("guide pick four"), 0);
+    ASSERT_TRUE(logShows("provided a label that does not exist: 4"));
+    EXPECT_EQ(mimic("guide close"), 0);
+    ASSERT_TRUE(eventually([&] { return !scene.clicks().empty(); }));
+    EXPECT_EQ(scene.clicks(), (std::vector<std::array<int, 3>>{{1, 1103, 303}}));
+    capture("guide-screen-closed");
+    EXPECT_EQ(stopProgram(), 0);
+
+    const std::string log = read(start / "log.txt");
+    EXPECT_NE(log.find("Interpreter: screenshot analysis showing 3 labels"), std::string::npos) << log;
+    EXPECT_NE(log.find("UI: guide window closed"), std::string::npos) << log;
+}
+
+TEST_F(EndToEnd, HelpButtonOpensTheBrowser) {
+    const fs::path chromium = onPath("chromium");
+    if (chromium.empty()) {
+        if (std::getenv("CI")) FAIL() << "chromium is not installed (scripts/setup installs it)";
+        GTEST_SKIP() << "chromium is not installed: run scripts/setup to include the help page test";
+    }
+    // The help home page: a red block and a heading on white.
+    write(data / "help" / "home-template.html",
+          "<html><body style=\"margin:0;background:#fff\">"
+          "<div style=\"width:400px;height:300px;background:rgb(200,30,30)\"></div><h1>Voxmere help</h1></body></html>\n");
+    const fs::path shot = artifacts / "help-page.png";
+    fs::create_directories(artifacts);
+    fs::remove(shot);
+    // The browser: headless Chromium rendering the page to a picture; it notes its exit status.
+    const fs::path wrapper = root / "browser.sh";
+    write(wrapper, "#!/bin/sh\n"
+                   "echo \"$1\" > '" + (root / "opened").string() + "'\n"
+                   "'" + chromium.string() + "' --headless --no-sandbox --disable-gpu --disable-background-networking"
+                   " --disable-component-update --disable-sync --no-first-run --user-data-dir='" + (root / "profile").string() +
+                   "' --window-size=800,600 --screenshot='" + shot.string() + "' \"$1\" > '" + (root / "chromium.log").string() +
+                   "' 2>&1\n"
+                   // Renamed into place, so that the test never reads it half written.
+                   "echo $? > '" + (root / "status.part").string() + "'\n"
+                   "mv '" + (root / "status.part").string() + "' '" + (root / "status").string() + "'\n");
+    fs::permissions(wrapper, fs::perms::owner_all);
+    setenv("BROWSER", wrapper.c_str(), 1);
+    startProgram();
+    ASSERT_TRUE(waitForEndpoint());
+
+    // A real click in the middle of the help button, placed as the toolbar lays it out.
+    XClient x;
+    ASSERT_TRUE(x.display);
+    Window toolbar = 0;
+    ASSERT_TRUE(eventually([&] { return (toolbar = x.findViewable("Voxmere Voice")) != 0; }));
+    ui::PrimaryWindowGeometry geometry;
+    geometry.window = x.where(toolbar);
+    ui::layoutToolbar(geometry, geometry.window.h, DisplayWidth(x.display, DefaultScreen(x.display)), ui::DefaultDPI);
+    const ui::ControlRectangle help = geometry.helpButton;
+    auto [device, error] = input::makeDevice();
+    ASSERT_FALSE(error) << error->message();
+    device->moveTo({geometry.window.x + help.x + help.w / 2, geometry.window.y + help.y + help.h / 2});
+    device->click(input::Button::Left, false);
+
+    ASSERT_TRUE(eventually([&] { return fs::exists(root / "status"); }, 90s)) << read(start / "log.txt");
+    EXPECT_EQ(read(root / "status"), "0\n") << read(root / "chromium.log");
+    EXPECT_EQ(read(root / "opened"), (data / "help" / "index.html").string() + "\n");
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    stbi_uc* png = stbi_load(shot.c_str(), &width, &height, &channels, 3);
+    ASSERT_NE(png, nullptr) << "no picture of the page: " << read(root / "chromium.log");
+    ASSERT_EQ(width, 800);
+    ASSERT_EQ(height, 600);
+    const auto at = [&](int px, int py) {
+        const stbi_uc* p = png + (py * width + px) * 3;
+        return Rgb{p[0], p[1], p[2]};
+    };
+    EXPECT_EQ(at(200, 150), (Rgb{200, 30, 30}));  // the block: the page itself, not an error page
+    EXPECT_EQ(at(600, 150), white);
+    int dark = 0;  // the heading's letters below the block
+    for (int py = 300; py < 400; ++py) {
+        for (int px = 0; px < 400; ++px) dark += at(px, py).r < 100;
+    }
+    EXPECT_GT(dark, 100);
+    stbi_image_free(png);
+    EXPECT_EQ(stopProgram(), 0);
+    unsetenv("BROWSER");
+
+    const std::string log = read(start / "log.txt");
+    EXPECT_NE(log.find("help button clicked"), std::string::npos) << log;
+}
+
 TEST_F(EndToEnd, DefaultDataDirectory) {
     // The program writes help pages and images into its data directory: work on a copy.
     data = root / "default";
@@ -204,6 +561,7 @@ TEST_F(EndToEnd, DefaultDataDirectory) {
     ASSERT_TRUE(window.ready());
     startProgram();
     ASSERT_TRUE(waitForEndpoint());
+    keepFocus(window);
 
     EXPECT_EQ(mimic("Hello there."), 0);
     EXPECT_EQ(window.keysyms(11), keysymsOf("hello there"));

@@ -2,6 +2,7 @@
 
 #include <re2/re2.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -335,6 +336,28 @@ TEST_F(ShippedData, ImagesArePngFilesAndTheIconAnIcon) {
     const std::string icon = read("images/icon.ico");
     ASSERT_GT(icon.size(), 6u);
     EXPECT_EQ(icon.substr(0, 4), std::string("\0\0\1\0", 4));
+    // Every image is a 32-bit BITMAPINFOHEADER bitmap with its AND mask: GTK's icon loader
+    // refuses PNG-compressed entries.
+    const auto little = [&](std::size_t at, int bytes) {
+        std::uint32_t value = 0;
+        for (int i = bytes - 1; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(icon.at(at + i));
+        return value;
+    };
+    const std::uint32_t count = little(4, 2);
+    ASSERT_GE(count, 1u);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::size_t entry = 6 + 16 * i;
+        const std::uint32_t side = little(entry, 1) == 0 ? 256 : little(entry, 1);
+        const std::uint32_t length = little(entry + 8, 4);
+        const std::uint32_t offset = little(entry + 12, 4);
+        ASSERT_LE(offset + length, icon.size()) << "image " << i;
+        EXPECT_EQ(little(offset, 4), 40u) << "image " << i << " is not a BITMAPINFOHEADER bitmap";
+        EXPECT_EQ(little(offset + 4, 4), side) << "image " << i;
+        EXPECT_EQ(little(offset + 8, 4), 2 * side) << "image " << i;  // colour and mask
+        EXPECT_EQ(little(offset + 14, 2), 32u) << "image " << i;
+        EXPECT_EQ(little(offset + 16, 4), 0u) << "image " << i;  // uncompressed
+        EXPECT_EQ(length, 40 + side * side * 4 + (side + 31) / 32 * 4 * side) << "image " << i;
+    }
 }
 
 }  // namespace

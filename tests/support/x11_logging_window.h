@@ -35,6 +35,16 @@ public:
     }
     bool ready() const { return display_ != nullptr; }
 
+    // Takes the keyboard focus (back); true when it has it.
+    bool focus() {
+        XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
+        XSync(display_, False);
+        Window focused = 0;
+        int revert = 0;
+        XGetInputFocus(display_, &focused, &revert);
+        return focused == window_;
+    }
+
     // Where the pointer is now.
     std::pair<int, int> pointer() {
         Window root = 0, child = 0;

@@ -211,6 +211,15 @@ gboolean onGuideDraw(GtkWidget*, cairo_t* cr, gpointer data) {
     return TRUE;
 }
 
+// An override-redirect window has no always-on-top layer: a window manager that raises its
+// docks or frames later covers the guide. Whenever anything covers it, it goes back on top.
+gboolean onGuideVisibility(GtkWidget* widget, GdkEventVisibility* event, gpointer) {
+    if (event->state != GDK_VISIBILITY_UNOBSCURED && gtk_widget_get_visible(widget)) {
+        gdk_window_raise(gtk_widget_get_window(widget));
+    }
+    return FALSE;
+}
+
 gboolean onDrainPosted(gpointer data) {
     layerOf(data)->drainPosted();
     return G_SOURCE_REMOVE;
@@ -605,6 +614,8 @@ bool GtkWindowLayer::createGuideWindow() {
     gtk_window_set_keep_above(GTK_WINDOW(gGuideWindow), TRUE);
     gtk_widget_set_app_paintable(gGuideWindow, TRUE);
     g_signal_connect(gGuideWindow, "draw", G_CALLBACK(onGuideDraw), this);
+    gtk_widget_add_events(gGuideWindow, GDK_VISIBILITY_NOTIFY_MASK);
+    g_signal_connect(gGuideWindow, "visibility-notify-event", G_CALLBACK(onGuideVisibility), this);
     logInfo("WM_CREATE for guide window");
     return true;
 }

@@ -19,6 +19,7 @@
 
 #include <stb_image_write.h>
 
+#include "input/input.h"
 #include "interpreter/screenshot/capture.h"
 #include "messaging/channels.h"
 #include "ui/pointer.h"
@@ -33,9 +34,9 @@ using ::testing::HasSubstr;
 
 const std::filesystem::path artifacts = VOXMERE_TEST_ARTIFACTS;
 
-// Polls until the condition holds or five seconds have passed.
+// Polls until the condition holds or fifteen seconds have passed: generous, for a loaded machine.
 bool eventually(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    const auto deadline = std::chrono::steady_clock::now() + 15s;
     while (std::chrono::steady_clock::now() < deadline) {
         if (condition()) return true;
         std::this_thread::sleep_for(20ms);
@@ -72,14 +73,14 @@ public:
     XClient() : display(XOpenDisplay(nullptr)) {}
     ~XClient() { XCloseDisplay(display); }
 
-    std::vector<long> cardinals(Window window, const char* property) {
+    std::vector<long> cardinals(Window window, const char* property, long length = 64) {
         Atom type = 0;
         int format = 0;
         unsigned long count = 0;
         unsigned long after = 0;
         unsigned char* data = nullptr;
         std::vector<long> values;
-        if (XGetWindowProperty(display, window, XInternAtom(display, property, False), 0, 64, False, AnyPropertyType,
+        if (XGetWindowProperty(display, window, XInternAtom(display, property, False), 0, length, False, AnyPropertyType,
                                &type, &format, &count, &after, &data) == Success && data) {
             const long* items = reinterpret_cast<const long*>(data);
             values.assign(items, items + count);
@@ -133,6 +134,9 @@ protected:
             const std::string path = (directory / "images" / (std::string(name) + ".png")).string();
             ASSERT_TRUE(stbi_write_png(path.c_str(), 32, 32, 4, pixels.data(), 32 * 4));
         }
+        // The shipped window icon, as the program finds it in its data directory.
+        std::filesystem::copy_file(std::filesystem::path(VOXMERE_DATA_DIR) / "images" / "icon.ico",
+                                   directory / "images" / "icon.ico");
         std::filesystem::current_path(directory);
 
         pointer = makePointerControl().release();
@@ -142,12 +146,15 @@ protected:
         settings.microphoneThreshold = 500;
         settings.errorMessages = [] { return std::string(); };
         settings.getThreshold = [] { return storedThreshold.load(); };
-        settings.getGap = [] { return std::int64_t{1000}; };
+        settings.getGap = [] { return storedGap.load(); };
         settings.setThreshold = [](const std::string& text) -> std::pair<bool, std::string> {
             storedThreshold = std::stoll(text);
             return {true, "Threshold updated."};
         };
-        settings.setGap = [](const std::string&) -> std::pair<bool, std::string> { return {true, "Gap unchanged."}; };
+        settings.setGap = [](const std::string& text) -> std::pair<bool, std::string> {
+            const bool changed = std::stoll(text) != storedGap.exchange(std::stoll(text));
+            return {true, changed ? "Gap updated." : "Gap unchanged."};
+        };
         service = new Service(*pointer, settings);
         layer = new GtkWindowLayer(*service);
         service->setWindowLayer(layer);
@@ -207,6 +214,7 @@ protected:
     static inline std::thread windowThread;
     static inline std::thread listener;
     static inline std::atomic<std::int64_t> storedThreshold{500};
+    static inline std::atomic<std::int64_t> storedGap{1000};
 };
 
 TEST_F(WindowLayerOnX11, ToolbarIsADockThatShrinksTheWorkArea) {
@@ -231,6 +239,30 @@ TEST_F(WindowLayerOnX11, ToolbarIsADockThatShrinksTheWorkArea) {
         const std::vector<long> area = x.cardinals(DefaultRootWindow(x.display), "_NET_WORKAREA");
         return area.size() >= 4 && area[1] == 48 && area[3] == 1080 - 48;
     }));
+}
+
+TEST_F(WindowLayerOnX11, ToolbarCarriesTheIcon) {
+    XClient x;
+    Window toolbar = 0;
+    ASSERT_TRUE(eventually([&] {
+        toolbar = x.findWindow("Voxmere Voice");
+        return toolbar != 0;
+    }));
+    // _NET_WM_ICON: width, height, then ARGB pixels row by row (one or more sizes).
+    std::vector<long> icon;
+    ASSERT_TRUE(eventually([&] {
+        icon = x.cardinals(toolbar, "_NET_WM_ICON", 1 << 20);
+        return icon.size() > 2;
+    }));
+    const long width = icon[0];
+    const long height = icon[1];
+    ASSERT_GE(width, 16);
+    ASSERT_EQ(width, height);
+    ASSERT_GE(static_cast<long>(icon.size()), 2 + width * height);
+    const auto argb = [&](long px, long py) { return static_cast<unsigned long>(icon[2 + py * width + px]) & 0xFFFFFFFFul; };
+    EXPECT_EQ(argb(0, 0) >> 24, 0u);                  // the rounded corner is transparent
+    EXPECT_EQ(argb(width / 2, height / 2), 0xFF4285F4ul);  // the blue microphone in the middle
+    EXPECT_EQ(argb(width / 2, height / 20), 0xFF1E1E1Eul);  // on its dark square
 }
 
 TEST_F(WindowLayerOnX11, ControlsSitWhereTheGeometrySays) {
@@ -312,19 +344,64 @@ TEST_F(WindowLayerOnX11, PanesShowModesAndHistory) {
     EXPECT_EQ(selected, "Mimic");
 }
 
+// Where a widget's top-left corner is on the screen; runs on the window thread.
+std::pair<int, int> screenPosition(GtkWidget* widget) {
+    GtkWidget* top = gtk_widget_get_toplevel(widget);
+    int x = 0;
+    int y = 0;
+    gtk_widget_translate_coordinates(widget, top, 0, 0, &x, &y);
+    int originX = 0;
+    int originY = 0;
+    gdk_window_get_origin(gtk_widget_get_window(top), &originX, &originY);
+    return {originX + x, originY + y};
+}
+
 TEST_F(WindowLayerOnX11, SetupWindowSavesThroughTheService) {
     messaging::UiChannel.send(UiRequest{.Type = messaging::UiRequestType_OpenSetup});
     XClient x;
     ASSERT_TRUE(eventually([&] { return x.findWindow("Voxmere Voice Setup") != 0; }));
     EXPECT_EQ(onWindowThread([] { return std::string(gtk_entry_get_text(GTK_ENTRY(layer->gSetupThresholdEdit))); }),
               "500");
-    const std::string status = onWindowThread([] {
-        gtk_entry_set_text(GTK_ENTRY(layer->gSetupThresholdEdit), "123456789");
-        gtk_button_clicked(GTK_BUTTON(layer->gSetupSaveButton));
-        return std::string(gtk_label_get_text(GTK_LABEL(layer->gSetupStatusBar)));
-    });
-    EXPECT_EQ(status, "Threshold updated. Gap unchanged.");
+    EXPECT_EQ(onWindowThread([] { return std::string(gtk_entry_get_text(GTK_ENTRY(layer->gSetupGapEdit))); }),
+              "1000");
+    ASSERT_TRUE(eventually([] { return onWindowThread([] { return gtk_widget_get_mapped(layer->gSetupWindow); }); }));
+
+    // The user's way: click into the threshold edit, replace its text, Tab on to the gap edit
+    // (which selects its text), type, Tab to Save and press Enter, all as synthetic input.
+    auto [device, error] = input::makeDevice();
+    ASSERT_FALSE(error) << error->message();
+    std::pair<int, int> edit;
+    ASSERT_TRUE(eventually([&] {
+        edit = onWindowThread([] { return screenPosition(layer->gSetupThresholdEdit); });
+        device->moveTo({edit.first + 20, edit.second + 10});
+        device->click(input::Button::Left, false);
+        return onWindowThread([] { return static_cast<bool>(gtk_widget_has_focus(layer->gSetupThresholdEdit)); });
+    }));
+    device->keyToggle("ctrl", true);
+    device->keyTap("a");
+    device->keyToggle("ctrl", false);
+    device->typeText("123456789");
+    ASSERT_TRUE(eventually([] {
+        return onWindowThread([] { return std::string(gtk_entry_get_text(GTK_ENTRY(layer->gSetupThresholdEdit))); }) ==
+               "123456789";
+    }));
+    device->keyTap("tab");
+    ASSERT_TRUE(eventually([] { return onWindowThread([] { return static_cast<bool>(gtk_widget_has_focus(layer->gSetupGapEdit)); }); }));
+    device->typeText("1500");
+    ASSERT_TRUE(eventually([] {
+        return onWindowThread([] { return std::string(gtk_entry_get_text(GTK_ENTRY(layer->gSetupGapEdit))); }) == "1500";
+    }));
+    device->keyTap("tab");
+    ASSERT_TRUE(eventually([] { return onWindowThread([] { return static_cast<bool>(gtk_widget_has_focus(layer->gSetupSaveButton)); }); }));
+    device->keyTap("enter");
+    std::string status;
+    ASSERT_TRUE(eventually([&] {
+        status = onWindowThread([] { return std::string(gtk_label_get_text(GTK_LABEL(layer->gSetupStatusBar))); });
+        return !status.empty();
+    }));
+    EXPECT_EQ(status, "Threshold updated. Gap updated.");
     EXPECT_EQ(storedThreshold.load(), 1234567);
+    EXPECT_EQ(storedGap.load(), 1500);
     EXPECT_EQ(messaging::MicrophoneChannel.receive().Type, messaging::MicrophoneRequestType_DynamicSettingsUpdate);
     // The window is centred below the toolbar: its client area starts at x 288.
     ASSERT_TRUE(eventually([] { return pixel(capture("setup"), 960, 400) == (Rgb{240, 240, 240}); }));
@@ -458,6 +535,25 @@ TEST_F(WindowLayerOnX11, RulerAndScreenGuidesThenClose) {
     EXPECT_FALSE(onWindowThread([] { return gtk_widget_get_visible(layer->gGuideWindow); }));
     image = capture("guide-closed");
     EXPECT_NE(pixel(image, 102, 202), (Rgb{255, 255, 128}));
+}
+
+TEST_F(WindowLayerOnX11, GuideStaysAboveWindowsRaisedLater) {
+    XClient x;
+    messaging::UiChannel.send(UiRequest{.Type = messaging::UiRequestType_OpenGuideGrid});
+    ASSERT_TRUE(eventually([] { return pixel(capture("guide-grid-again"), 639, 700) == (Rgb{255, 255, 255}); }));
+    // Another client raises a window over part of the grid; the grid line must show on it.
+    ClickTarget target(x, 500, 300);
+    screenshot::Image image;
+    EXPECT_TRUE(eventually([&] {
+        image = capture("guide-over-window");
+        return pixel(image, 640, 400) == (Rgb{0, 0, 0});
+    }));
+    EXPECT_EQ(pixel(image, 639, 400), (Rgb{255, 255, 255}));
+    EXPECT_EQ(pixel(image, 700, 400), (Rgb{255, 255, 255}));  // the window itself, beside the line
+
+    auto reply = messaging::makeCloseGuideReply();
+    messaging::UiChannel.send(UiRequest{.Type = messaging::UiRequestType_CloseGuide, .CloseGuideChannel = reply});
+    EXPECT_EQ(reply->receiveFor(3s), std::optional<bool>(true));
 }
 
 }  // namespace
