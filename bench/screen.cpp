@@ -1,4 +1,5 @@
-// The screen label analysis on generated desktop-like pictures, without the capture.
+// The screen label analysis on generated desktop-like pictures, without the capture. The
+// allocations counter shows that a repeated analysis of one size reuses all its storage.
 
 #include <benchmark/benchmark.h>
 
@@ -6,6 +7,7 @@
 
 #include "interpreter/screenshot/screenshot.h"
 #include "log/log.h"
+#include "support/allocation_counter.h"
 
 namespace {
 
@@ -75,12 +77,18 @@ Image desktop(int width, int height) {
 void analyse(benchmark::State& state, int width, int height) {
     const Image picture = desktop(width, height);
     voxmere::screenshot::Screenshot screenshot;
-    std::size_t labels = 0;
+    // The first analysis of a size makes the buffers.
+    std::size_t labels = screenshot.analyzeImage(picture).size();
+    long allocations = 0;
     for (auto _ : state) {
+        const voxmere::support::AllocationCounter counter;
         labels = screenshot.analyzeImage(picture).size();
+        allocations += counter.count();
         benchmark::DoNotOptimize(labels);
     }
     state.counters["labels"] = static_cast<double>(labels);
+    state.counters["allocations"] =
+        benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
 }
 
 void BM_Analyze1920x1080(benchmark::State& state) { analyse(state, 1920, 1080); }

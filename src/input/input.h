@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <random>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -57,6 +58,29 @@ public:
 
     // Waits; the interpreter's pauses go through here so tests can record them instead.
     virtual void pause(std::int64_t milliseconds) = 0;
+};
+
+// A device made of single events: each operating system sends pointer moves, button and wheel
+// events, and the timing of clicks, drags and scrolling is written once here.
+class EventDevice : public Device {
+public:
+    // An absolute move to the current position plus the distance: pointer acceleration would
+    // scale a relative one.
+    void moveBy(Point delta) override;
+    void click(Button button, bool doubleClick) override;
+    void leftButton(bool down) override { buttonEvent(Button::Left, down); }
+    void wheel(int direction, std::int64_t count) override;
+    void smoothDrag(Point target) override;
+    void pause(std::int64_t milliseconds) override { sleep(static_cast<double>(milliseconds)); }
+
+protected:
+    virtual void buttonEvent(Button button, bool down) = 0;
+    // One notch, +1 up or -1 down.
+    virtual void wheelNotch(int direction) = 0;
+    virtual void sleep(double milliseconds);
+
+private:
+    std::mt19937 random_{std::random_device{}()};
 };
 
 // The device of this operating system. Returns an error when the desktop cannot be reached.

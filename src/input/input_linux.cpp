@@ -15,7 +15,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <random>
 #include <set>
 #include <cstring>
 #include <thread>
@@ -83,7 +82,7 @@ KeySym runeKeysym(char32_t rune) {
     return 0x01000000 | rune;
 }
 
-class X11Device final : public Device {
+class X11Device final : public EventDevice {
 public:
     explicit X11Device(Display* display) : display_(display) {
         screen_ = DefaultScreen(display_);
@@ -161,58 +160,27 @@ public:
         XFlush(display_);
     }
 
-    // Absolute moves, so that pointer acceleration cannot scale the distance.
-    void moveBy(Point delta) override {
-        const Point current = pointerPosition();
-        moveTo({current.x + delta.x, current.y + delta.y});
-    }
-
-    void click(Button button, bool doubleClick) override {
-        const unsigned int number = button == Button::Left ? 1 : button == Button::Right ? 3 : 2;
-        pressRelease(number);
-        if (doubleClick) {
-            sleepMs(200);
-            pressRelease(number);
-        }
-    }
-
-    void leftButton(bool down) override {
-        XTestFakeButtonEvent(display_, 1, down ? True : False, CurrentTime);
-        XFlush(display_);
-    }
-
-    void wheel(int direction, std::int64_t count) override {
-        const unsigned int number = direction > 0 ? 4 : 5;
-        for (std::int64_t i = 0; i < count; ++i) {
-            XTestFakeButtonEvent(display_, number, True, CurrentTime);
-            XTestFakeButtonEvent(display_, number, False, CurrentTime);
-            XFlush(display_);
-            sleepMs(10);
-        }
-    }
-
-    void smoothDrag(Point target) override {
-        const Point start = pointerPosition();
-        leftButton(true);
-        sleepMs(50);
-        const std::int64_t dx = target.x - start.x;
-        const std::int64_t dy = target.y - start.y;
-        const std::int64_t steps = std::max(std::abs(dx), std::abs(dy));
-        std::uniform_real_distribution<double> pauseMs(0.0, 1.5);
-        for (std::int64_t step = 1; step <= steps; ++step) {
-            moveTo({start.x + dx * step / steps, start.y + dy * step / steps});
-            sleepMs(pauseMs(random_));
-        }
-        sleepMs(5);
-        leftButton(false);
-    }
-
     TextResult clipboardText() override;
     MaybeError openInBrowser(const std::string& path) override;
 
-    void pause(std::int64_t milliseconds) override { sleepMs(static_cast<double>(milliseconds)); }
+protected:
+    void buttonEvent(Button button, bool down) override {
+        XTestFakeButtonEvent(display_, buttonNumber(button), down ? True : False, CurrentTime);
+        XFlush(display_);
+    }
+
+    void wheelNotch(int direction) override {
+        const unsigned int number = direction > 0 ? 4 : 5;
+        XTestFakeButtonEvent(display_, number, True, CurrentTime);
+        XTestFakeButtonEvent(display_, number, False, CurrentTime);
+        XFlush(display_);
+    }
 
 private:
+    static unsigned int buttonNumber(Button button) {
+        return button == Button::Left ? 1 : button == Button::Right ? 3 : 2;
+    }
+
     KeyCode keycodeForName(std::string_view name, bool& shift) {
         shift = false;
         KeySym keysym = NoSymbol;
@@ -265,14 +233,6 @@ private:
         tapCode(code, false);
     }
 
-    void pressRelease(unsigned int button) {
-        XTestFakeButtonEvent(display_, button, True, CurrentTime);
-        XFlush(display_);
-        sleepMs(5);
-        XTestFakeButtonEvent(display_, button, False, CurrentTime);
-        XFlush(display_);
-    }
-
     Window selectionWindow() {
         if (!window_) {
             window_ = XCreateSimpleWindow(display_, RootWindow(display_, screen_), 0, 0, 1, 1, 0, 0, 0);
@@ -290,7 +250,6 @@ private:
     std::size_t nextSpare_ = 0;
     std::set<KeyCode> usedSpares_;
     Window window_ = 0;
-    std::mt19937 random_{std::random_device{}()};
 };
 
 // Waits for an event of the type on the window, up to the deadline.

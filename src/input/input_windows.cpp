@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <random>
 #include <thread>
 #include <unordered_map>
 
@@ -81,7 +80,7 @@ void sendMouse(DWORD flags, LONG dx = 0, LONG dy = 0, DWORD data = 0) {
     SendInput(1, &input, sizeof(INPUT));
 }
 
-class WindowsDevice final : public Device {
+class WindowsDevice final : public EventDevice {
 public:
     void keyToggle(std::string_view name, bool down) override {
         if (isSilentKey(name)) return;
@@ -137,56 +136,6 @@ public:
         sendMouse(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, normalise(target.x, width), normalise(target.y, height));
     }
 
-    // An absolute move to the current position plus the distance: pointer acceleration would
-    // scale a relative one.
-    void moveBy(Point delta) override {
-        const Point current = pointerPosition();
-        moveTo({current.x + delta.x, current.y + delta.y});
-    }
-
-    void click(Button button, bool doubleClick) override {
-        const DWORD down = button == Button::Left    ? MOUSEEVENTF_LEFTDOWN
-                           : button == Button::Right ? MOUSEEVENTF_RIGHTDOWN
-                                                     : MOUSEEVENTF_MIDDLEDOWN;
-        const DWORD up = button == Button::Left    ? MOUSEEVENTF_LEFTUP
-                         : button == Button::Right ? MOUSEEVENTF_RIGHTUP
-                                                   : MOUSEEVENTF_MIDDLEUP;
-        sendMouse(down);
-        sleepMs(5);
-        sendMouse(up);
-        if (doubleClick) {
-            sleepMs(200);
-            sendMouse(down);
-            sleepMs(5);
-            sendMouse(up);
-        }
-    }
-
-    void leftButton(bool down) override { sendMouse(down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP); }
-
-    void wheel(int direction, std::int64_t count) override {
-        for (std::int64_t i = 0; i < count; ++i) {
-            sendMouse(MOUSEEVENTF_WHEEL, 0, 0, static_cast<DWORD>(direction > 0 ? WHEEL_DELTA : -WHEEL_DELTA));
-            sleepMs(10);
-        }
-    }
-
-    void smoothDrag(Point target) override {
-        const Point start = pointerPosition();
-        leftButton(true);
-        sleepMs(50);
-        const std::int64_t dx = target.x - start.x;
-        const std::int64_t dy = target.y - start.y;
-        const std::int64_t steps = std::max(std::abs(dx), std::abs(dy));
-        std::uniform_real_distribution<double> pauseMs(0.0, 1.5);
-        for (std::int64_t step = 1; step <= steps; ++step) {
-            moveTo({start.x + dx * step / steps, start.y + dy * step / steps});
-            sleepMs(pauseMs(random_));
-        }
-        sleepMs(5);
-        leftButton(false);
-    }
-
     TextResult clipboardText() override {
         if (!OpenClipboard(nullptr)) return {.error = makeError("could not open the clipboard: error {}", GetLastError())};
         TextResult result;
@@ -213,7 +162,18 @@ public:
         return std::nullopt;
     }
 
-    void pause(std::int64_t milliseconds) override { sleepMs(static_cast<double>(milliseconds)); }
+protected:
+    void buttonEvent(Button button, bool down) override {
+        switch (button) {
+            case Button::Left: sendMouse(down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP); return;
+            case Button::Right: sendMouse(down ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_RIGHTUP); return;
+            case Button::Middle: sendMouse(down ? MOUSEEVENTF_MIDDLEDOWN : MOUSEEVENTF_MIDDLEUP); return;
+        }
+    }
+
+    void wheelNotch(int direction) override {
+        sendMouse(MOUSEEVENTF_WHEEL, 0, 0, static_cast<DWORD>(direction > 0 ? WHEEL_DELTA : -WHEEL_DELTA));
+    }
 
 private:
     static WORD virtualKey(std::string_view name, bool& shift) {
@@ -228,8 +188,6 @@ private:
         shift = (scan >> 8) & 1;
         return static_cast<WORD>(scan & 0xFF);
     }
-
-    std::mt19937 random_{std::random_device{}()};
 };
 
 }  // namespace

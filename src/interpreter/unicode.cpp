@@ -1,49 +1,16 @@
 #include "interpreter/unicode.h"
 
+#include "text/utf8.h"
+
 namespace voxmere::interpreter {
 
 std::u32string decodeUtf8(std::string_view text) {
     std::u32string out;
     out.reserve(text.size());
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        int length = 0;
-        char32_t rune = 0;
-        if (lead < 0x80) {
-            length = 1;
-            rune = lead;
-        } else if ((lead & 0xE0) == 0xC0) {
-            length = 2;
-            rune = lead & 0x1F;
-        } else if ((lead & 0xF0) == 0xE0) {
-            length = 3;
-            rune = lead & 0x0F;
-        } else if ((lead & 0xF8) == 0xF0) {
-            length = 4;
-            rune = lead & 0x07;
-        }
-        bool valid = length > 0 && i + length <= text.size();
-        for (int k = 1; valid && k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80) {
-                valid = false;
-            } else {
-                rune = (rune << 6) | (next & 0x3F);
-            }
-        }
-        // Overlong forms, surrogates and values beyond the code space are invalid.
-        if (valid) {
-            static constexpr char32_t minimum[] = {0, 0, 0x80, 0x800, 0x10000};
-            if (rune < minimum[length] || rune > 0x10FFFF || (rune >= 0xD800 && rune <= 0xDFFF)) valid = false;
-        }
-        if (!valid) {
-            out.push_back(0xFFFD);
-            ++i;
-            continue;
-        }
-        out.push_back(rune);
-        i += length;
+    for (std::size_t i = 0; i < text.size();) {
+        const utf8::Char c = utf8::decode(text, i);
+        out.push_back(c.length != 0 ? c.codePoint : U'\uFFFD');
+        i += c.length != 0 ? c.length : 1;
     }
     return out;
 }

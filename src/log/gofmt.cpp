@@ -2,37 +2,10 @@
 
 #include <cstdint>
 
+#include "text/utf8.h"
+
 namespace voxmere::log {
 namespace {
-
-// Decodes one UTF-8 sequence at text[pos]; returns its length, or 0 when it is invalid.
-std::size_t decodeUtf8(std::string_view text, std::size_t pos, char32_t& codePoint) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(pos);
-    std::size_t length = 0;
-    char32_t minimum = 0;
-    if (lead < 0x80) {
-        codePoint = lead;
-        return 1;
-    } else if ((lead & 0xE0) == 0xC0) {
-        length = 2, codePoint = lead & 0x1F, minimum = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3, codePoint = lead & 0x0F, minimum = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4, codePoint = lead & 0x07, minimum = 0x10000;
-    } else {
-        return 0;
-    }
-    if (pos + length > text.size()) return 0;
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(pos + i) & 0xC0) != 0x80) return 0;
-        codePoint = (codePoint << 6) | (byte(pos + i) & 0x3F);
-    }
-    if (codePoint < minimum || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
-        return 0;
-    }
-    return length;
-}
 
 bool isPrintable(char32_t codePoint) {
     if (codePoint < 0x20 || codePoint == 0x7F) return false;
@@ -75,8 +48,7 @@ std::string quote(std::string_view text) {
     out.reserve(text.size() + 2);
     out += '"';
     for (std::size_t pos = 0; pos < text.size();) {
-        char32_t codePoint = 0;
-        const std::size_t length = decodeUtf8(text, pos, codePoint);
+        const auto [codePoint, length] = utf8::decode(text, pos);
         if (length == 0) {
             out += fmt::format("\\x{:02x}", static_cast<unsigned char>(text[pos]));
             ++pos;
@@ -98,8 +70,7 @@ std::string quote(std::string_view text) {
 
 std::string backQuote(std::string_view text) {
     for (std::size_t pos = 0; pos < text.size();) {
-        char32_t codePoint = 0;
-        const std::size_t length = decodeUtf8(text, pos, codePoint);
+        const auto [codePoint, length] = utf8::decode(text, pos);
         const bool control = codePoint < 0x20 && codePoint != '\t';
         if (length == 0 || codePoint == '`' || control || codePoint == 0x7F || codePoint == 0xFEFF) {
             return quote(text);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <iterator>
 #include <string>
 
 namespace voxmere::log {
@@ -38,15 +39,30 @@ void Terminate() {
 
 bool verboseEnabled() { return verbose.load(std::memory_order_relaxed); }
 
-void writeLine(std::string_view text) {
-    std::string line;
-    line.reserve(text.size() + 1);
-    line.append(text);
-    line += '\n';
+namespace {
+
+// The line with its newline, written in one piece to each destination.
+void writeWhole(std::string_view line) {
     std::lock_guard lock(mu);
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fflush(stdout);
     if (file != nullptr) std::fwrite(line.data(), 1, line.size(), file);
+}
+
+}  // namespace
+
+void writeLine(std::string_view text) {
+    fmt::memory_buffer line;
+    line.append(text);
+    line.push_back('\n');
+    writeWhole({line.data(), line.size()});
+}
+
+void writeFormatted(fmt::string_view format, fmt::format_args args) {
+    fmt::memory_buffer line;
+    fmt::vformat_to(std::back_inserter(line), format, args);
+    line.push_back('\n');
+    writeWhole({line.data(), line.size()});
 }
 
 }  // namespace voxmere::log

@@ -21,17 +21,19 @@ void Terminate();
 bool verboseEnabled();
 // Writes the text and a newline, as one line, to standard output and the file.
 void writeLine(std::string_view text);
+// Formats into a buffer on the stack (a heap one only for long lines), then writes the line.
+void writeFormatted(fmt::string_view format, fmt::format_args args);
 
 template <class... Args>
 void Info(fmt::format_string<Args...> format, Args&&... args) {
-    writeLine(fmt::format(format, std::forward<Args>(args)...));
+    writeFormatted(format, fmt::make_format_args(args...));
 }
 
 // Formats nothing at all unless verbose logging is on.
 template <class... Args>
 void Verbose(fmt::format_string<Args...> format, Args&&... args) {
     if (!verboseEnabled()) return;
-    writeLine(fmt::format(format, std::forward<Args>(args)...));
+    writeFormatted(format, fmt::make_format_args(args...));
 }
 
 }  // namespace voxmere::log

@@ -5,6 +5,7 @@
 #include "log/log.h"
 #include "messaging/channels.h"
 #include "recognizer/utterance_count.h"
+#include "text/utf8.h"
 
 namespace voxmere::mimic {
 
@@ -12,46 +13,11 @@ using namespace messaging;
 
 Channel<bool> MimicQuitChannel{0};
 
-bool validUtf8(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        std::size_t length = 0;
-        char32_t rune = 0;
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
-        if ((lead & 0xE0) == 0xC0) {
-            length = 2;
-            rune = lead & 0x1F;
-        } else if ((lead & 0xF0) == 0xE0) {
-            length = 3;
-            rune = lead & 0x0F;
-        } else if ((lead & 0xF8) == 0xF0) {
-            length = 4;
-            rune = lead & 0x07;
-        } else {
-            return false;
-        }
-        if (i + length > text.size()) return false;
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80) return false;
-            rune = (rune << 6) | (next & 0x3F);
-        }
-        static constexpr char32_t minimum[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (rune < minimum[length] || rune > 0x10FFFF || (rune >= 0xD800 && rune <= 0xDFFF)) return false;
-        i += length;
-    }
-    return true;
-}
-
 MaybeError checkPhrase(std::string_view phrase) {
     if (phrase.size() > MaxPhraseBytes) {
         return makeError("phrase refused: longer than {} bytes", MaxPhraseBytes);
     }
-    if (!validUtf8(phrase)) return Error("phrase refused: not valid UTF-8");
+    if (!utf8::valid(phrase)) return Error("phrase refused: not valid UTF-8");
     return std::nullopt;
 }
 

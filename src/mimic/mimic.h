@@ -20,7 +20,6 @@ inline constexpr std::size_t MaxPhraseBytes = 4096;
 
 // Why a phrase is refused, or none.
 MaybeError checkPhrase(std::string_view phrase);
-bool validUtf8(std::string_view text);
 
 // The service: owns the endpoint and ends on its quit signal.
 void Start(messaging::WaitGroup& waitGroup);

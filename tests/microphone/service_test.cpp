@@ -123,6 +123,27 @@ protected:
         std::lock_guard lock(source->mutex);
         return source->closes;
     }
+    // On, a loud buffer (300) read, then off while the next one (301) is being read; true once
+    // the three levels that follow are in.
+    bool switchOffWhileReading() {
+        send(messaging::MicrophoneRequestType_MicrophoneOn);
+        source->reads.send(Read{.value = 300});
+        if (!source->waitForRead(2)) return false;
+        send(messaging::MicrophoneRequestType_MicrophoneOff);
+        source->reads.send(Read{.value = 301});
+        return environment.waitUntil([](auto& e) { return e.levels.size() == 3; });
+    }
+    // Makes one step of the source fail with the message, switches the microphone on and
+    // returns the fatal error that follows.
+    std::string errorWhenFailing(std::optional<std::string> SourceLog::*step, const std::string& message) {
+        {
+            std::lock_guard lock(source->mutex);
+            (*source).*step = message;
+        }
+        send(messaging::MicrophoneRequestType_MicrophoneOn);
+        if (!environment.waitUntil([](auto& e) { return e.errors.size() == 1; })) return "no error";
+        return environment.locked([](auto& e) { return e.errors[0]; });
+    }
 
     std::shared_ptr<SourceLog> source = std::make_shared<SourceLog>();
     RecordingEnvironment environment;
@@ -138,12 +159,7 @@ TEST_F(MicrophoneServiceTest, StartsOffAndQuitsWithoutOpening) {
 }
 
 TEST_F(MicrophoneServiceTest, ReadsOnlyWhileOnAndReportsZeroLevelWhenSwitchedOff) {
-    send(messaging::MicrophoneRequestType_MicrophoneOn);
-    source->reads.send(Read{.value = 300});
-    ASSERT_TRUE(source->waitForRead(2));
-    send(messaging::MicrophoneRequestType_MicrophoneOff);
-    source->reads.send(Read{.value = 301});
-    ASSERT_TRUE(environment.waitUntil([](auto& e) { return e.levels.size() == 3; }));
+    ASSERT_TRUE(switchOffWhileReading());
     EXPECT_EQ(environment.locked([](auto& e) { return e.levels; }),
               (std::vector<Level>{{300, true}, {301, true}, {0, false}}));
     EXPECT_EQ(opens(), 1);
@@ -154,12 +170,7 @@ TEST_F(MicrophoneServiceTest, ReadsOnlyWhileOnAndReportsZeroLevelWhenSwitchedOff
 }
 
 TEST_F(MicrophoneServiceTest, UtteranceStaysOpenAcrossSwitchingOffAndOn) {
-    send(messaging::MicrophoneRequestType_MicrophoneOn);
-    source->reads.send(Read{.value = 300});
-    ASSERT_TRUE(source->waitForRead(2));
-    send(messaging::MicrophoneRequestType_MicrophoneOff);
-    source->reads.send(Read{.value = 301});
-    ASSERT_TRUE(environment.waitUntil([](auto& e) { return e.levels.size() == 3; }));
+    ASSERT_TRUE(switchOffWhileReading());
     send(messaging::MicrophoneRequestType_MicrophoneOn);
     for (int value : {1, 2}) source->reads.send(Read{.value = value});
     ASSERT_TRUE(environment.waitUntil([](auto& e) { return e.recognizer.size() == 4; }));
@@ -187,14 +198,7 @@ TEST_F(MicrophoneServiceTest, DynamicSettingsUpdateTakesNewThresholdAndGap) {
 }
 
 TEST_F(MicrophoneServiceTest, OpenFailureIsFatalAndLeavesMicrophoneOff) {
-    {
-        std::lock_guard lock(source->mutex);
-        source->openError = "Invalid device";
-    }
-    send(messaging::MicrophoneRequestType_MicrophoneOn);
-    ASSERT_TRUE(environment.waitUntil([](auto& e) { return e.errors.size() == 1; }));
-    EXPECT_EQ(environment.locked([](auto& e) { return e.errors[0]; }),
-              "Microphone: open error: Invalid device");
+    EXPECT_EQ(errorWhenFailing(&SourceLog::openError, "Invalid device"), "Microphone: open error: Invalid device");
     // Off: the next MicrophoneOn opens again instead of reading.
     send(messaging::MicrophoneRequestType_MicrophoneOn);
     ASSERT_TRUE(environment.waitUntil([](auto& e) { return e.errors.size() == 2; }));
@@ -204,13 +208,7 @@ TEST_F(MicrophoneServiceTest, OpenFailureIsFatalAndLeavesMicrophoneOff) {
 }
 
 TEST_F(MicrophoneServiceTest, StartFailureIsFatalAndKeepsStreamUntilQuit) {
-    {
-        std::lock_guard lock(source->mutex);
-        source->startError = "Device unavailable";
-    }
-    send(messaging::MicrophoneRequestType_MicrophoneOn);
-    ASSERT_TRUE(environment.waitUntil([](auto& e) { return e.errors.size() == 1; }));
-    EXPECT_EQ(environment.locked([](auto& e) { return e.errors[0]; }),
+    EXPECT_EQ(errorWhenFailing(&SourceLog::startError, "Device unavailable"),
               "Microphone: stream start error: Device unavailable");
     EXPECT_EQ(closes(), 0);
     stop();

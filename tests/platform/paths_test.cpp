@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "temporary_directory.h"
+#include "support/temporary_directory.h"
 
 namespace voxmere::platform {
 namespace {
@@ -35,7 +35,7 @@ TEST(PathsTest, Utf8TextSurvivesTheRoundTrip) {
 }
 
 TEST(PathsTest, FilesNamedInUtf8AreWrittenReadAndListedUnderTheirNames) {
-    testing::TemporaryDirectory directory;
+    support::TemporaryDirectory directory;
     const std::string root = utf8FromPath(directory.path());
     for (const std::string& name : fileNames) {
         std::ofstream out(pathFromUtf8(root + "/" + name), std::ios::binary);

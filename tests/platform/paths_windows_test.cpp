@@ -7,13 +7,13 @@
 
 #include "platform/paths.h"
 #include "platform/utf16.h"
-#include "temporary_directory.h"
+#include "support/temporary_directory.h"
 
 namespace voxmere::platform {
 namespace {
 
 TEST(PathsWindowsTest, EitherSeparatorNamesTheSameFile) {
-    testing::TemporaryDirectory directory;
+    support::TemporaryDirectory directory;
     const std::string root = utf8FromPath(directory.path());
     std::filesystem::create_directories(pathFromUtf8(root + "/config/modes"));
     std::ofstream(pathFromUtf8(root + "/config/modes/m\xC3\xBCsic.yaml")) << "x";
@@ -31,7 +31,7 @@ TEST(PathsWindowsTest, EitherSeparatorNamesTheSameFile) {
 // The name on disk is the real one, as other programs see it through the wide API, not the
 // UTF-8 bytes taken as the ANSI code page.
 TEST(PathsWindowsTest, Utf8NamesAreTheWideNamesOnDisk) {
-    testing::TemporaryDirectory directory;
+    support::TemporaryDirectory directory;
     const std::string name = utf8FromPath(directory.path()) + "\\d\xC3\xA4t\xC3\xA4 \xE6\x97\xA5.txt";
     std::ofstream(pathFromUtf8(name)) << "x";
 

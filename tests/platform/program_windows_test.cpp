@@ -10,7 +10,7 @@
 
 #include "platform/paths.h"
 #include "platform/utf16.h"
-#include "temporary_directory.h"
+#include "support/temporary_directory.h"
 
 namespace voxmere::platform {
 namespace {
@@ -74,7 +74,7 @@ private:
 };
 
 TEST(ProgramTest, AnUnknownFlagEndsWithTheUsageAndStatusTwo) {
-    testing::TemporaryDirectory directory;
+    support::TemporaryDirectory directory;
     Program program("-data_dir data -bogus", directory.path());
     ASSERT_TRUE(program.started());
     EXPECT_EQ(program.waitForExit(30s), 2u);
@@ -87,7 +87,7 @@ TEST(ProgramTest, AnUnknownFlagEndsWithTheUsageAndStatusTwo) {
 // starting directory. (Console events cannot be sent under wine without a console; the handler
 // has tests of its own.)
 TEST(ProgramTest, StartsOnAUtf8DataDirectoryAndLogsInTheStartingDirectory) {
-    testing::TemporaryDirectory directory;
+    support::TemporaryDirectory directory;
     const std::string dataDirectory = utf8FromPath(directory.path()) + "\\d\xC3\xA4t\xC3\xA4 \xE6\x97\xA5";
     fs::create_directories(pathFromUtf8(dataDirectory));
     for (const auto& entry : fs::directory_iterator(VOXMERE_SHIPPED_DATA_DIR)) {

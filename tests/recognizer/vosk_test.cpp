@@ -7,6 +7,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "engine_expectations.h"
 #include "messaging/channels.h"
 #include "recognizer/factory.h"
 #include "recognizer/recognizer.h"
@@ -39,40 +40,21 @@ void sendUtterance() {
         messaging::RecognizerRequest{.Type = messaging::RecognizerRequestType_Buffer});
 }
 
-messaging::UiRequest nextUi() {
-    auto request = messaging::UiChannel.receiveFor(20s);
-    EXPECT_TRUE(request);
-    return request.value_or(messaging::UiRequest{});
-}
-
 TEST(VoskBackEndTest, LoadsGetsReadyAndHandsOverEachUtterance) {
     settings::Settings.VoskRecognizerConfig.Model = VOXMERE_TEST_VOSK_MODEL;
     setBiases({});
     messaging::WaitGroup waitGroup;
     NewRecognizer("vosk")->Start(waitGroup);
 
-    EXPECT_EQ(nextUi().Text, "\nLoading Vosk speech recognition model, this may take a minute...");
-    // The readiness sequence, in order: history text, microphone on, UI microphone on.
-    const auto ready = nextUi();
-    EXPECT_EQ(ready.Type, messaging::UiRequestType_UtteranceComplete);
-    EXPECT_EQ(ready.Text, " Ready.");
-    auto microphoneOn = messaging::MicrophoneChannel.receiveFor(5s);
-    ASSERT_TRUE(microphoneOn);
-    EXPECT_EQ(microphoneOn->Type, messaging::MicrophoneRequestType_MicrophoneOn);
-    EXPECT_EQ(nextUi().Type, messaging::UiRequestType_MicrophoneOn);
+    ASSERT_NO_FATAL_FAILURE(
+        testing::expectLoadedAndReady("\nLoading Vosk speech recognition model, this may take a minute...", 20s));
 
     // Requests of other types are ignored; one recognizer serves utterance after utterance.
     messaging::RecognizerChannel.send(messaging::RecognizerRequest{
         .Type = messaging::RecognizerRequestType_BufferFloat32, .BufferFloat32 = {0.5f}});
     for (int utterance = 0; utterance < 2; ++utterance) {
         sendUtterance();
-        const auto info = nextUi();
-        EXPECT_EQ(info.Type, messaging::UiRequestType_UtteranceInfo);
-        EXPECT_TRUE(info.Text.ends_with("ms): \"open\" -> ")) << info.Text;
-        auto heard = messaging::InterpreterChannel.receiveFor(5s);
-        ASSERT_TRUE(heard);
-        EXPECT_EQ(heard->Type, messaging::InterpreterRequestType_Utterance);
-        EXPECT_EQ(heard->Utterance, "open");
+        ASSERT_NO_FATAL_FAILURE(testing::expectHeard("open", 20s));
     }
 
     messaging::RecognizerQuitChannel.send(true);

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <vector>
 
+#include "engine_expectations.h"
 #include "messaging/channels.h"
 #include "recognizer/factory.h"
 #include "recognizer/recognizer.h"
@@ -59,26 +60,16 @@ messaging::RecognizerRequest floats(int count) {
 const messaging::RecognizerRequest floatMarker{
     .Type = messaging::RecognizerRequestType_BufferFloat32};
 
-messaging::UiRequest nextUi() {
-    auto request = messaging::UiChannel.receiveFor(60s);
-    EXPECT_TRUE(request);
-    return request.value_or(messaging::UiRequest{});
-}
-
 // Starts the back end with the scripted model and takes its loading and readiness messages.
 void startAndAwaitReadiness(messaging::WaitGroup& waitGroup) {
+    {
+        std::lock_guard lock(wrapMutex);
+        transcribedSampleCounts.clear();
+    }
     settings::Settings.WhisperCppRecognizerConfig.Model = VOXMERE_TEST_WHISPER_MODEL;
     setBiases({});
     NewRecognizer("whispercpp")->Start(waitGroup);
-
-    EXPECT_EQ(nextUi().Text, "\nLoading Whisper speech recognition model...");
-    const auto ready = nextUi();
-    EXPECT_EQ(ready.Type, messaging::UiRequestType_UtteranceComplete);
-    EXPECT_EQ(ready.Text, " Ready.");
-    auto microphoneOn = messaging::MicrophoneChannel.receiveFor(5s);
-    ASSERT_TRUE(microphoneOn);
-    EXPECT_EQ(microphoneOn->Type, messaging::MicrophoneRequestType_MicrophoneOn);
-    EXPECT_EQ(nextUi().Type, messaging::UiRequestType_MicrophoneOn);
+    ASSERT_NO_FATAL_FAILURE(testing::expectLoadedAndReady("\nLoading Whisper speech recognition model...", 60s));
 }
 
 // An utterance of the given number of 100 ms buffers, then its end marker.
@@ -101,12 +92,7 @@ TEST(WhisperCppBackEndTest, LoadsGetsReadyAndTranscribesGatheredAudio) {
     for (int utterance = 0; utterance < 2; ++utterance) {
         // 1.5 s in 100 ms buffers: whisper.cpp refuses audio of one second or less.
         sendUtterance(15);
-        const auto info = nextUi();
-        EXPECT_EQ(info.Type, messaging::UiRequestType_UtteranceInfo);
-        EXPECT_TRUE(info.Text.ends_with("ms): \"scroll down\" -> ")) << info.Text;
-        auto heard = messaging::InterpreterChannel.receiveFor(5s);
-        ASSERT_TRUE(heard);
-        EXPECT_EQ(heard->Utterance, "scroll down");
+        ASSERT_NO_FATAL_FAILURE(testing::expectHeard("scroll down", 60s));
     }
 
     messaging::RecognizerQuitChannel.send(true);
@@ -134,14 +120,14 @@ TEST(WhisperCppBackEndTest, FailedTranscriptionDropsItsAudio) {
     }
 
     sendUtterance(15);
-    const auto failure = nextUi();
+    const auto failure = testing::nextUi(60s);
     EXPECT_EQ(failure.Type, messaging::UiRequestType_UtteranceComplete);
     EXPECT_EQ(failure.Text,
               "\nRecognizer: ERROR sending data to recognizer: Failed to send data to whisper model: -6. ");
     // With the audio dropped, a bare marker finds nothing to transcribe.
     messaging::RecognizerChannel.send(floatMarker);
     sendUtterance(20);
-    const auto info = nextUi();
+    const auto info = testing::nextUi(60s);
     EXPECT_EQ(info.Type, messaging::UiRequestType_UtteranceInfo);
     // The error text carries no number, so the first transcript is still utterance 1.
     EXPECT_TRUE(info.Text.starts_with("\n1. Recognizer (")) << info.Text;

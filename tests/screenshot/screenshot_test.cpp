@@ -3,8 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 #include <set>
+
+#include "support/allocation_counter.h"
 
 namespace voxmere::messaging {
 // Found by argument-dependent lookup from the matchers.
@@ -18,7 +21,6 @@ namespace {
 using messaging::UiScreenLabel;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-
 
 Image blank(int w, int h, std::uint8_t grey = 0) {
     Image image;
@@ -69,6 +71,19 @@ TEST(DetectEdges, MatchesTheReferenceWithAnyNumberOfThreads) {
         Image got;
         detectEdges(image, got, threads);
         EXPECT_EQ(got.pixels, want.pixels) << threads << " threads";
+    }
+}
+
+TEST(DetectEdges, ReusesItsThreadsForPicturesOfAnySize) {
+    EdgeDetector detector(3);
+    std::mt19937 random(11);
+    for (auto [w, h] : {std::pair{37, 23}, std::pair{1, 1}, std::pair{2, 5}, std::pair{3, 2}, std::pair{64, 4}}) {
+        Image image;
+        image.resize(w, h);
+        for (std::uint8_t& byte : image.pixels) byte = static_cast<std::uint8_t>(random() % 256);
+        Image got;
+        detector.detect(image, got);
+        EXPECT_EQ(got.pixels, referenceEdges(image).pixels) << w << "x" << h;
     }
 }
 
@@ -275,6 +290,156 @@ TEST(Analyze, ThePathGridIsReusedForTheSameSize) {
     EXPECT_EQ(labels.size(), 2u);
     // a stale path from the first analysis would show up here
     EXPECT_EQ(screenshot.pathAt(20, 20), 0);
+}
+
+TEST(Analyze, ARepeatedAnalysisOfTheSameSizeAllocatesNothing) {
+    // Dots, and U shapes whose arms are merged.
+    Image image = blank(120, 90);
+    for (int x = 10; x < 100; x += 7) {
+        for (int y = 10; y < 40; y += 5) white(image, x, y);
+    }
+    for (int left = 10; left < 100; left += 30) {
+        for (int y = 50; y <= 80; ++y) {
+            white(image, left, y);
+            white(image, left + 20, y);
+        }
+        for (int x = left; x <= left + 20; ++x) white(image, x, 80);
+    }
+    Screenshot screenshot([&image](Image& out) {
+        out = image;
+        return MaybeError{};
+    });
+    std::vector<UiScreenLabel> labels;
+    ::testing::internal::CaptureStdout();
+    ASSERT_FALSE(screenshot.Analyze(labels));
+    const std::size_t first = labels.size();
+    long allocations = 0;
+    {
+        const support::AllocationCounter counter;
+        ASSERT_FALSE(screenshot.Analyze(labels));
+        allocations = counter.count();
+    }
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(labels.size(), first);
+    EXPECT_GT(first, 3u);
+    EXPECT_FALSE(screenshot.pathReplacements().empty());
+}
+
+// findPaths and mergePaths as the algorithm reads, with maps and sets, to compare the analyser's
+// grid and replacements with.
+struct Reference {
+    std::vector<std::int32_t> grid;
+    std::map<int, int> replacements;
+};
+
+Reference referenceAnalysis(const Image& edges, int gap) {
+    const int w = edges.width;
+    const int h = edges.height;
+    Reference r;
+    r.grid.assign(static_cast<std::size_t>(w) * h, 0);
+    const auto at = [&](int x, int y) -> std::int32_t& { return r.grid[static_cast<std::size_t>(y) * w + x]; };
+    std::map<int, std::set<int>> toMerge;
+    int pathCount = 0;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const std::uint8_t* p = edges.at(x, y);
+            if (p[0] < 30 && p[1] < 30 && p[2] < 30) continue;
+            int found = 0;
+            const auto look = [&](int scanX, int scanY) {
+                if (scanX < 0 || scanY < 0 || scanX >= w) return;
+                const int n = at(scanX, scanY);
+                if (n <= 0) return;
+                if (found == 0) {
+                    found = n;
+                    at(x, y) = n;
+                } else if (n != found) {
+                    toMerge[found].insert(n);
+                }
+            };
+            for (int scanY = y - gap; scanY < y; ++scanY) {
+                for (int scanX = x - gap; scanX <= x + gap; ++scanX) look(scanX, scanY);
+            }
+            for (int scanX = x - gap; scanX < x; ++scanX) look(scanX, y);
+            if (found == 0) at(x, y) = ++pathCount;
+        }
+    }
+    std::vector<int> keys;
+    for (const auto& entry : toMerge) keys.push_back(entry.first);
+    for (std::size_t c = 0; c < keys.size(); ++c) {
+        std::set<int>& setOfC = toMerge[keys[c]];
+        std::vector<std::size_t> matching;
+        for (std::size_t p = 0; p < c; ++p) {
+            if (keys[p] == 0) continue;
+            const std::set<int>& setOfP = toMerge[keys[p]];
+            bool shared = false;
+            for (int n : setOfP) shared = shared || setOfC.count(n) > 0;
+            if (setOfP.count(keys[c]) > 0 || setOfC.count(keys[p]) > 0 || shared) matching.push_back(p);
+        }
+        for (std::size_t p : matching) {
+            const std::set<int>& setOfP = toMerge[keys[p]];
+            setOfC.insert(setOfP.begin(), setOfP.end());
+            setOfC.insert(keys[p]);
+            keys[p] = 0;
+        }
+    }
+    for (int k : keys) {
+        if (k == 0) continue;
+        for (int n : toMerge[k]) {
+            if (n > 0 && n != k) r.replacements[n] = k;
+        }
+    }
+    for (std::int32_t& n : r.grid) {
+        const auto replaced = r.replacements.find(n);
+        if (replaced != r.replacements.end()) n = replaced->second;
+    }
+    return r;
+}
+
+TEST(Analyze, MatchesTheAlgorithmOnScatteredFigures) {
+    std::mt19937 random(5);
+    int roundsWithMerges = 0;
+    for (int round = 0; round < 30; ++round) {
+        const int w = 20 + static_cast<int>(random() % 60);
+        const int h = 10 + static_cast<int>(random() % 40);
+        const double scaling = std::vector<double>{1.0, 1.25, 1.5, 2.0}[random() % 4];
+        // Short strokes over scattered dots (sparse in some rounds, dense in others), so that
+        // paths meet and part in many ways and runs of edge pixels are long and short.
+        Image image = blank(w, h);
+        const unsigned dotsIn100 = std::vector<unsigned>{0, 3, 30}[round % 3];
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                if (random() % 100 < dotsIn100) white(image, x, y);
+            }
+        }
+        const int figures = 5 + static_cast<int>(random() % 40);
+        for (int f = 0; f < figures; ++f) {
+            int x = static_cast<int>(random() % w);
+            int y = static_cast<int>(random() % h);
+            const int length = static_cast<int>(random() % 8);
+            const int dx = static_cast<int>(random() % 3) - 1;
+            const int dy = static_cast<int>(random() % 2);
+            for (int i = 0; i <= length && x >= 0 && x < w && y < h; ++i, x += dx, y += dy) white(image, x, y);
+        }
+        Image edges;
+        detectEdges(image, edges);
+        Screenshot screenshot;
+        screenshot.Scaling = scaling;
+        ::testing::internal::CaptureStdout();
+        const std::vector<UiScreenLabel> labels = screenshot.analyzeImage(image);
+        ::testing::internal::GetCapturedStdout();
+        const Reference want = referenceAnalysis(edges, screenshot.gap());
+        std::vector<std::int32_t> grid;
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) grid.push_back(screenshot.pathAt(x, y));
+        }
+        SCOPED_TRACE(::testing::Message() << "round " << round << ", " << w << "x" << h << " at " << scaling);
+        EXPECT_EQ(grid, want.grid);
+        EXPECT_EQ(screenshot.pathReplacements(), want.replacements);
+        EXPECT_EQ(labels, walkDiagonals(want.grid, w, h));
+        if (!want.replacements.empty()) ++roundsWithMerges;
+    }
+    EXPECT_GT(roundsWithMerges, 15);
 }
 
 }  // namespace

@@ -5,13 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <random>
+#include <optional>
 #include <string>
 
 #include "settings/dynamic.h"
 #include "settings/settings.h"
+#include "support/temporary_directory.h"
 
 namespace voxmere::settings::testing {
 
@@ -20,25 +19,15 @@ inline std::string native(const std::string& name) {
     return std::filesystem::path(name).make_preferred().string();
 }
 
-inline std::string readText(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void writeText(const std::filesystem::path& path, const std::string& text) {
-    if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-}
+using support::readText;
+using support::writeText;
 
 class TempDirectoryTest : public ::testing::Test {
 protected:
     void SetUp() override {
         previous_ = std::filesystem::current_path();
-        std::random_device random;
-        root_ = std::filesystem::temp_directory_path() /
-                ("voxmere-settings-" + std::to_string(random()) + "-" + std::to_string(random()));
-        std::filesystem::create_directories(root_);
+        directory_.emplace();
+        root_ = directory_->path();
         std::filesystem::current_path(root_);
         Settings = SettingsData{};
         AudioDataFormat = AudioDataFormatInt16;
@@ -47,10 +36,7 @@ protected:
 
     void TearDown() override {
         std::filesystem::current_path(previous_);
-        std::error_code ignored;
-        std::filesystem::permissions(root_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
-                                     ignored);
-        std::filesystem::remove_all(root_, ignored);
+        directory_.reset();
         Settings = SettingsData{};
         GetErrorMessages();
     }
@@ -63,6 +49,7 @@ protected:
 
 private:
     std::filesystem::path previous_;
+    std::optional<support::TemporaryDirectory> directory_;
     std::filesystem::path root_;
 };
 

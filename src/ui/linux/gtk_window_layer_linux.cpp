@@ -101,32 +101,50 @@ void setHandCursor(GtkWidget* widget, gpointer data) {
     if (window) gdk_window_set_cursor(window, layerOf(data)->gCursorHand);
 }
 
-gboolean onMicrophoneButtonPress(GtkWidget*, GdkEventButton* event, gpointer data) {
+// A toolbar control acts on a press of the first mouse button: it logs the press and calls back.
+struct ControlPress {
+    const char* log;
+    void (WindowCallbacks::*callback)();
+};
+constexpr ControlPress MicrophoneButtonPress{"microphone button clicked", &WindowCallbacks::goUserClickMicrophoneButton};
+constexpr ControlPress CloseButtonPress{"close button clicked", &WindowCallbacks::goUserShutdown};
+constexpr ControlPress HelpButtonPress{"help button clicked", &WindowCallbacks::goOpenHelp};
+constexpr ControlPress LevelPress{"microphone level clicked", &WindowCallbacks::goUserClickMicrophoneLevel};
+
+template <const ControlPress& Press>
+gboolean onControlPress(GtkWidget*, GdkEventButton* event, gpointer data) {
     if (event->button != 1 || event->type != GDK_BUTTON_PRESS) return FALSE;
-    layerOf(data)->logInfo("microphone button clicked");
-    layerOf(data)->callbacks.goUserClickMicrophoneButton();
+    layerOf(data)->logInfo(Press.log);
+    (layerOf(data)->callbacks.*Press.callback)();
     return TRUE;
 }
 
-gboolean onCloseButtonPress(GtkWidget*, GdkEventButton* event, gpointer data) {
-    if (event->button != 1 || event->type != GDK_BUTTON_PRESS) return FALSE;
-    layerOf(data)->logInfo("close button clicked");
-    layerOf(data)->callbacks.goUserShutdown();
-    return TRUE;
+// Shows the window above the others and has it drawn again.
+void showOnTop(GtkWidget* window) {
+    gtk_widget_show(window);
+    gdk_window_raise(gtk_widget_get_window(window));
+    gtk_widget_queue_draw(window);
 }
 
-gboolean onHelpButtonPress(GtkWidget*, GdkEventButton* event, gpointer data) {
-    if (event->button != 1 || event->type != GDK_BUTTON_PRESS) return FALSE;
-    layerOf(data)->logInfo("help button clicked");
-    layerOf(data)->callbacks.goOpenHelp();
-    return TRUE;
+// A label of the setup window, its text at the left.
+GtkWidget* createLeftLabel(const char* text) {
+    GtkWidget* label = gtk_label_new(text);
+    gtk_label_set_xalign(GTK_LABEL(label), 0);
+    return label;
 }
 
-gboolean onLevelPress(GtkWidget*, GdkEventButton* event, gpointer data) {
-    if (event->button != 1 || event->type != GDK_BUTTON_PRESS) return FALSE;
-    layerOf(data)->logInfo("microphone level clicked");
-    layerOf(data)->callbacks.goUserClickMicrophoneLevel();
-    return TRUE;
+// A number field of the setup window; its text is replaced when the window opens.
+GtkWidget* createNumberEdit(const char* name) {
+    GtkWidget* edit = gtk_entry_new();
+    gtk_entry_set_text(GTK_ENTRY(edit), "999");
+    gtk_widget_set_name(edit, name);
+    return edit;
+}
+
+GtkWidget* createButton(GtkWindowLayer& layer, const char* label, void (*onClick)(GtkButton*, gpointer)) {
+    GtkWidget* button = gtk_button_new_with_label(label);
+    g_signal_connect(button, "clicked", G_CALLBACK(onClick), &layer);
+    return button;
 }
 
 void fillRectangle(cairo_t* cr, double x, double y, double w, double h, double r, double g, double b) {
@@ -405,17 +423,17 @@ bool GtkWindowLayer::createPrimaryWindow() {
     gPrimaryFixed = gtk_fixed_new();
     gtk_container_add(GTK_CONTAINER(gPrimaryWindow), gPrimaryFixed);
 
-    gMicrophoneButton = createImageButton(*this, 100, &gMicrophoneImage, G_CALLBACK(onMicrophoneButtonPress));
+    gMicrophoneButton = createImageButton(*this, 100, &gMicrophoneImage, G_CALLBACK(onControlPress<MicrophoneButtonPress>));
     gMicrophoneLevelControl = gtk_drawing_area_new();
     gtk_widget_add_events(gMicrophoneLevelControl, GDK_BUTTON_PRESS_MASK);
     g_signal_connect(gMicrophoneLevelControl, "draw", G_CALLBACK(onLevelDraw), this);
-    g_signal_connect(gMicrophoneLevelControl, "button-press-event", G_CALLBACK(onLevelPress), this);
+    g_signal_connect(gMicrophoneLevelControl, "button-press-event", G_CALLBACK(onControlPress<LevelPress>), this);
     gModeEdit = createRichEdit(*this, &gModeScroll, false);
     gtk_widget_set_name(gModeEdit, "modeEdit");
     gHistoryEdit = createRichEdit(*this, &gHistoryScroll, true);
     gtk_widget_set_name(gHistoryEdit, "historyEdit");
-    gCloseButton = createImageButton(*this, 104, &gCloseImage, G_CALLBACK(onCloseButtonPress));
-    gHelpButton = createImageButton(*this, 105, &gHelpImage, G_CALLBACK(onHelpButtonPress));
+    gCloseButton = createImageButton(*this, 104, &gCloseImage, G_CALLBACK(onControlPress<CloseButtonPress>));
+    gHelpButton = createImageButton(*this, 105, &gHelpImage, G_CALLBACK(onControlPress<HelpButtonPress>));
     for (GtkWidget* clickable : {gMicrophoneButton, gMicrophoneLevelControl, gCloseButton, gHelpButton}) {
         g_signal_connect_after(clickable, "realize", G_CALLBACK(setHandCursor), this);
     }
@@ -449,22 +467,13 @@ bool GtkWindowLayer::createSetupWindow() {
     gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(gSetupInstructions), GTK_WRAP_WORD);
     gtk_widget_set_can_focus(gSetupInstructions, FALSE);
     gtk_text_buffer_set_text(gtk_text_view_get_buffer(GTK_TEXT_VIEW(gSetupInstructions)), SetupInstructions, -1);
-    gSetupThresholdLabel = gtk_label_new("Microphone threshold:");
-    gtk_label_set_xalign(GTK_LABEL(gSetupThresholdLabel), 0);
-    gSetupThresholdEdit = gtk_entry_new();
-    gtk_entry_set_text(GTK_ENTRY(gSetupThresholdEdit), "999");
-    gtk_widget_set_name(gSetupThresholdEdit, "thresholdEdit");
-    gSetupGapLabel = gtk_label_new("Utterance gap milliseconds:");
-    gtk_label_set_xalign(GTK_LABEL(gSetupGapLabel), 0);
-    gSetupGapEdit = gtk_entry_new();
-    gtk_entry_set_text(GTK_ENTRY(gSetupGapEdit), "999");
-    gtk_widget_set_name(gSetupGapEdit, "gapEdit");
-    gSetupSaveButton = gtk_button_new_with_label("Save");
-    g_signal_connect(gSetupSaveButton, "clicked", G_CALLBACK(onSetupSave), this);
-    gSetupCloseButton = gtk_button_new_with_label("Close");
-    g_signal_connect(gSetupCloseButton, "clicked", G_CALLBACK(onSetupClose), this);
-    gSetupStatusBar = gtk_label_new("");
-    gtk_label_set_xalign(GTK_LABEL(gSetupStatusBar), 0);
+    gSetupThresholdLabel = createLeftLabel("Microphone threshold:");
+    gSetupThresholdEdit = createNumberEdit("thresholdEdit");
+    gSetupGapLabel = createLeftLabel("Utterance gap milliseconds:");
+    gSetupGapEdit = createNumberEdit("gapEdit");
+    gSetupSaveButton = createButton(*this, "Save", onSetupSave);
+    gSetupCloseButton = createButton(*this, "Close", onSetupClose);
+    gSetupStatusBar = createLeftLabel("");
     gtk_widget_set_name(gSetupStatusBar, "setupStatus");
     applyCss(gSetupStatusBar, "label { padding: 4px; border-top: 1px solid rgb(200,200,200); }");
     gtk_box_pack_end(GTK_BOX(box), gSetupStatusBar, FALSE, FALSE, 0);
@@ -784,9 +793,7 @@ void GtkWindowLayer::openGuideWindow(WindowGuideType type, int x, int y, int wid
         gGuideType = type;
         gGuideRectangle = rect;
         updateGuideShape();
-        gtk_widget_show(gGuideWindow);
-        gdk_window_raise(gtk_widget_get_window(gGuideWindow));
-        gtk_widget_queue_draw(gGuideWindow);
+        showOnTop(gGuideWindow);
     });
 }
 
@@ -797,9 +804,7 @@ void GtkWindowLayer::openScreenGuideWindow(std::vector<ScreenLabel> labels) {
         gGuideType = GUIDE_TYPE_SCREEN;
         gScreenGuideLabels = std::move(labels);
         updateGuideShape();
-        gtk_widget_show(gGuideWindow);
-        gdk_window_raise(gtk_widget_get_window(gGuideWindow));
-        gtk_widget_queue_draw(gGuideWindow);
+        showOnTop(gGuideWindow);
     });
 }
 
