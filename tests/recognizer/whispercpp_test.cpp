@@ -6,6 +6,7 @@
 #include <whisper.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <mutex>
 #include <vector>
 
@@ -113,13 +114,24 @@ TEST(WhisperCppBackEndTest, FailedTranscriptionDropsItsAudio) {
     messaging::WaitGroup waitGroup;
     ::testing::internal::CaptureStderr();
     startAndAwaitReadiness(waitGroup);
+    // The number of an utterance's history entry: "\n<number>. Recognizer (...".
+    const auto heardNumber = [] {
+        const auto info = testing::nextUi(60s);
+        EXPECT_EQ(info.Type, messaging::UiRequestType_UtteranceInfo);
+        EXPECT_TRUE(info.Text.ends_with("ms): \"scroll down\" -> ")) << info.Text;
+        auto heard = messaging::InterpreterChannel.receiveFor(5s);
+        EXPECT_TRUE(heard && heard->Utterance == "scroll down");
+        return std::atoi(info.Text.c_str() + 1);
+    };
+    sendUtterance(15);
+    const int before = heardNumber();
+
     {
         std::lock_guard lock(wrapMutex);
         failuresToGive = 1;
         failureCode = -6;  // what the library answers when encoding fails
     }
-
-    sendUtterance(15);
+    sendUtterance(16);
     const auto failure = testing::nextUi(60s);
     EXPECT_EQ(failure.Type, messaging::UiRequestType_UtteranceComplete);
     EXPECT_EQ(failure.Text,
@@ -127,21 +139,15 @@ TEST(WhisperCppBackEndTest, FailedTranscriptionDropsItsAudio) {
     // With the audio dropped, a bare marker finds nothing to transcribe.
     messaging::RecognizerChannel.send(floatMarker);
     sendUtterance(20);
-    const auto info = testing::nextUi(60s);
-    EXPECT_EQ(info.Type, messaging::UiRequestType_UtteranceInfo);
-    // The error text carries no number, so the first transcript is still utterance 1.
-    EXPECT_TRUE(info.Text.starts_with("\n1. Recognizer (")) << info.Text;
-    EXPECT_TRUE(info.Text.ends_with("ms): \"scroll down\" -> ")) << info.Text;
-    auto heard = messaging::InterpreterChannel.receiveFor(5s);
-    ASSERT_TRUE(heard);
-    EXPECT_EQ(heard->Utterance, "scroll down");
+    // The error takes no number: the next transcript follows the one before the failure.
+    EXPECT_EQ(heardNumber(), before + 1);
 
     messaging::RecognizerQuitChannel.send(true);
     waitGroup.wait();
     ::testing::internal::GetCapturedStderr();
     {
         std::lock_guard lock(wrapMutex);
-        EXPECT_EQ(transcribedSampleCounts, (std::vector<int>{15 * 1600, 20 * 1600}));
+        EXPECT_EQ(transcribedSampleCounts, (std::vector<int>{15 * 1600, 16 * 1600, 20 * 1600}));
     }
     EXPECT_EQ(messaging::UiChannel.size(), 0u);
     EXPECT_EQ(messaging::InterpreterChannel.size(), 0u);
