@@ -92,12 +92,13 @@ namespace {
 // From the end-of-utterance marker to the interpreter's request, through a real engine with its
 // generated test model (recorded for comparison; the models are tiny, so this is the plumbing's
 // share of the delay, not a real model's).
-void endOfUtteranceToInterpreter(benchmark::State& state, const std::string& engine,
+// Unused in a build without either engine.
+[[maybe_unused]] void endOfUtteranceToInterpreter(benchmark::State& state, const std::string& engine, const std::string& model,
                                  messaging::RecognizerRequestType type) {
     if (engine == "vosk") {
-        settings::Settings.VoskRecognizerConfig.Model = VOXMERE_BENCH_VOSK_MODEL;
+        settings::Settings.VoskRecognizerConfig.Model = model;
     } else {
-        settings::Settings.WhisperCppRecognizerConfig.Model = VOXMERE_BENCH_WHISPER_MODEL;
+        settings::Settings.WhisperCppRecognizerConfig.Model = model;
     }
     messaging::WaitGroup waitGroup;
     recognizer::NewRecognizer(engine)->Start(waitGroup);
@@ -139,14 +140,14 @@ void endOfUtteranceToInterpreter(benchmark::State& state, const std::string& eng
 }  // namespace
 
 #ifdef VOXMERE_BENCH_VOSK_MODEL
-BENCHMARK_CAPTURE(endOfUtteranceToInterpreter, vosk, std::string("vosk"),
+BENCHMARK_CAPTURE(endOfUtteranceToInterpreter, vosk, std::string("vosk"), std::string(VOXMERE_BENCH_VOSK_MODEL),
                   messaging::RecognizerRequestType_Buffer)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 #endif
 #ifdef VOXMERE_BENCH_WHISPER_MODEL
 BENCHMARK_CAPTURE(endOfUtteranceToInterpreter, whispercpp, std::string("whispercpp"),
-                  messaging::RecognizerRequestType_BufferFloat32)
+                  std::string(VOXMERE_BENCH_WHISPER_MODEL), messaging::RecognizerRequestType_BufferFloat32)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
