@@ -27,6 +27,12 @@ int labelHeightFromSetting(std::int64_t labelFontHeight) {
 
 int toolbarHeight(int wantHeight, int dpi) { return adjustForDPI(wantHeight, dpi); }
 
+int wholeLineBottomMargin(int paneHeight, int padding, int lineHeight) {
+    const int text = paneHeight - padding;
+    if (lineHeight <= 0 || text < lineHeight) return padding;
+    return padding + text % lineHeight;
+}
+
 void layoutToolbar(PrimaryWindowGeometry& g, int h, int screenWidth, int dpi) {
     const int p = adjustForDPI(4, dpi);
     g.window.h = h;

@@ -64,6 +64,12 @@ void layoutToolbar(PrimaryWindowGeometry& geometry, int h, int screenWidth, int 
 // The setup window centred below the toolbar.
 SetupWindowGeometry layoutSetupWindow(const ControlRectangle& toolbar, int screenWidth, int dpi);
 
+// The bottom inset of a toolbar pane paneHeight high whose lines are lineHeight high: the
+// padding, plus what is left over below the last whole line. A pane scrolled to its end then
+// starts with a whole line at the top instead of a sliver of one. A pane too low for one line
+// keeps the plain padding.
+int wholeLineBottomMargin(int paneHeight, int padding, int lineHeight);
+
 // What the level meter shows in a client area of width w and height b.
 struct LevelBar {
     int markTop = 0;     // the threshold band, two pixels high

@@ -132,5 +132,21 @@ TEST(LevelBar, ThresholdSitsInTheMiddle) {
     EXPECT_FALSE(levelBar(16, 40, 10, 5, false).utterance);
 }
 
+TEST(PaneLines, BottomMarginLeavesWholeLinesAboveIt) {
+    struct Case {
+        int pane, padding, line, want;
+    };
+    // 40 high with padding 4 and lines of 17: two lines, and the 2 pixels left go to the bottom.
+    for (const Case& c : {Case{40, 4, 17, 6}, Case{40, 4, 18, 4}, Case{40, 4, 12, 4}, Case{60, 6, 17, 9},
+                          Case{40, 4, 36, 4}, Case{40, 4, 37, 4}, Case{40, 4, 0, 4}}) {
+        const int margin = wholeLineBottomMargin(c.pane, c.padding, c.line);
+        EXPECT_EQ(margin, c.want) << c.pane << " " << c.padding << " " << c.line;
+        // The text above the margin is a whole number of lines whenever one fits.
+        if (c.line > 0 && c.pane - c.padding >= c.line) {
+            EXPECT_EQ((c.pane - margin) % c.line, 0);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace voxmere::ui

@@ -32,6 +32,9 @@ const char* const SetupInstructions =
     "Pauses in your speech finish an utterance; this value is the shortest pause that does. The "
     "default suits most people: fast speakers may decrease it and slow speakers increase it.";
 
+// The level meter is the pointer's way to the setup window; nothing else shows it.
+const char* const MicrophoneLevelTooltip = "Microphone level \u2014 click to open the setup window";
+
 GtkWindowLayer* layerOf(gpointer data) { return static_cast<GtkWindowLayer*>(data); }
 
 void applyCss(GtkWidget* widget, const std::string& css) {
@@ -82,18 +85,42 @@ GtkWidget* createImageButton(GtkWindowLayer& layer, int id, GtkWidget** image, G
     return box;
 }
 
-GtkWidget* createRichEdit(GtkWindowLayer& layer, GtkWidget** scroll, bool alwaysScrollBar) {
+// Scrolls a pane to its end, so its newest line shows at the bottom.
+void scrollToEnd(GtkWidget* view) {
+    GtkAdjustment* a = gtk_scrollable_get_vadjustment(GTK_SCROLLABLE(view));
+    gtk_adjustment_set_value(a, gtk_adjustment_get_upper(a) - gtk_adjustment_get_page_size(a));
+}
+
+// The history grows as its new lines are laid out, often after they were appended: it follows
+// its end then too, unless the user is working in it.
+void onHistoryExtentChanged(GtkAdjustment*, gpointer data) {
+    GtkWidget* view = layerOf(data)->gHistoryEdit;
+    if (!gtk_widget_has_focus(view)) scrollToEnd(view);
+}
+
+GtkWidget* createRichEdit(GtkWindowLayer& layer, GtkWidget** scroll) {
     GtkWidget* view = gtk_text_view_new();
     gtk_text_view_set_editable(GTK_TEXT_VIEW(view), FALSE);
     gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(view), GTK_WRAP_WORD_CHAR);
     gtk_text_view_set_left_margin(GTK_TEXT_VIEW(view), layer.gPrimaryGeometry.textPadding);
     gtk_text_view_set_right_margin(GTK_TEXT_VIEW(view), layer.gPrimaryGeometry.textPadding);
-    gtk_text_view_set_bottom_margin(GTK_TEXT_VIEW(view), layer.gPrimaryGeometry.textPadding);
     *scroll = gtk_scrolled_window_new(nullptr, nullptr);
-    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(*scroll), GTK_POLICY_NEVER,
-                                   alwaysScrollBar ? GTK_POLICY_ALWAYS : GTK_POLICY_AUTOMATIC);
+    // The vertical scroll bar always shows, beside the text: an overlay one would stay hidden
+    // until the pointer comes near, and nothing would tell that there is more to see.
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(*scroll), GTK_POLICY_NEVER, GTK_POLICY_ALWAYS);
+    gtk_scrolled_window_set_overlay_scrolling(GTK_SCROLLED_WINDOW(*scroll), FALSE);
     gtk_container_add(GTK_CONTAINER(*scroll), view);
     return view;
+}
+
+// The bottom inset that leaves whole lines in a pane of the given height.
+void fitWholeLines(GtkWidget* view, int paneHeight, int padding) {
+    PangoLayout* layout = gtk_widget_create_pango_layout(view, "Xg");
+    int width = 0;
+    int lineHeight = 0;
+    pango_layout_get_pixel_size(layout, &width, &lineHeight);
+    g_object_unref(layout);
+    gtk_text_view_set_bottom_margin(GTK_TEXT_VIEW(view), wholeLineBottomMargin(paneHeight, padding, lineHeight));
 }
 
 void setHandCursor(GtkWidget* widget, gpointer data) {
@@ -374,6 +401,8 @@ void GtkWindowLayer::resizePrimaryWindow() {
     place(gPrimaryFixed, gMicrophoneLevelControl, g.microphoneLevel);
     place(gPrimaryFixed, gModeScroll, g.modeEdit);
     place(gPrimaryFixed, gHistoryScroll, g.historyEdit);
+    fitWholeLines(gModeEdit, g.modeEdit.h, g.textPadding);
+    fitWholeLines(gHistoryEdit, g.historyEdit.h, g.textPadding);
     place(gPrimaryFixed, gCloseButton, g.closeButton);
     place(gPrimaryFixed, gHelpButton, g.helpButton);
 }
@@ -428,10 +457,13 @@ bool GtkWindowLayer::createPrimaryWindow() {
     gtk_widget_add_events(gMicrophoneLevelControl, GDK_BUTTON_PRESS_MASK);
     g_signal_connect(gMicrophoneLevelControl, "draw", G_CALLBACK(onLevelDraw), this);
     g_signal_connect(gMicrophoneLevelControl, "button-press-event", G_CALLBACK(onControlPress<LevelPress>), this);
-    gModeEdit = createRichEdit(*this, &gModeScroll, false);
+    gtk_widget_set_tooltip_text(gMicrophoneLevelControl, MicrophoneLevelTooltip);
+    gModeEdit = createRichEdit(*this, &gModeScroll);
     gtk_widget_set_name(gModeEdit, "modeEdit");
-    gHistoryEdit = createRichEdit(*this, &gHistoryScroll, true);
+    gHistoryEdit = createRichEdit(*this, &gHistoryScroll);
     gtk_widget_set_name(gHistoryEdit, "historyEdit");
+    g_signal_connect(gtk_scrollable_get_vadjustment(GTK_SCROLLABLE(gHistoryEdit)), "changed",
+                     G_CALLBACK(onHistoryExtentChanged), this);
     gCloseButton = createImageButton(*this, 104, &gCloseImage, G_CALLBACK(onControlPress<CloseButtonPress>));
     gHelpButton = createImageButton(*this, 105, &gHelpImage, G_CALLBACK(onControlPress<HelpButtonPress>));
     for (GtkWidget* clickable : {gMicrophoneButton, gMicrophoneLevelControl, gCloseButton, gHelpButton}) {
@@ -740,10 +772,7 @@ void GtkWindowLayer::appendHistory(std::string text) {
             logInfo("History has focus");
             return;
         }
-        gtk_text_buffer_get_end_iter(buffer, &end);
-        GtkTextMark* mark = gtk_text_buffer_create_mark(buffer, nullptr, &end, FALSE);
-        gtk_text_view_scroll_to_mark(GTK_TEXT_VIEW(gHistoryEdit), mark, 0, FALSE, 0, 1);
-        gtk_text_buffer_delete_mark(buffer, mark);
+        scrollToEnd(gHistoryEdit);
     });
 }
 

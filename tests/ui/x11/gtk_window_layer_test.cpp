@@ -17,6 +17,7 @@
 #include <future>
 #include <thread>
 
+#include <fmt/format.h>
 #include <stb_image_write.h>
 
 #include "input/input.h"
@@ -306,6 +307,40 @@ TEST_F(WindowLayerOnX11, ControlsSitWhereTheGeometrySays) {
     ASSERT_TRUE(eventually([&] { return pixel(capture("toolbar-level"), 56, 40) == (Rgb{77, 77, 77}); }));
 }
 
+TEST_F(WindowLayerOnX11, LevelMeterTellsWhatAClickDoes) {
+    EXPECT_EQ(onWindowThread([] {
+                  gchar* text = gtk_widget_get_tooltip_text(layer->gMicrophoneLevelControl);
+                  std::string copy = text ? text : "";
+                  g_free(text);
+                  return copy;
+              }),
+              "Microphone level \u2014 click to open the setup window");
+    // Resting on the meter shows the hint below it.
+    XClient x;
+    XTestFakeMotionEvent(x.display, -1, 960, 700, 0);
+    XSync(x.display, False);
+    std::this_thread::sleep_for(300ms);
+    const screenshot::Image before = capture("toolbar-no-tooltip");
+    XTestFakeMotionEvent(x.display, -1, 55, 30, 0);
+    XTestFakeMotionEvent(x.display, -1, 56, 30, 0);
+    XSync(x.display, False);
+    const auto changedBelowToolbar = [&](const screenshot::Image& image) {
+        for (int y = 50; y < 160; ++y) {
+            for (int px = 30; px < 600; ++px) {
+                if (pixel(image, px, y) != pixel(before, px, y)) return true;
+            }
+        }
+        return false;
+    };
+    screenshot::Image image;
+    EXPECT_TRUE(eventually([&] {
+        image = capture("toolbar-tooltip");
+        return changedBelowToolbar(image);
+    }));
+    XTestFakeMotionEvent(x.display, -1, 960, 700, 0);
+    XSync(x.display, False);
+}
+
 TEST_F(WindowLayerOnX11, PanesShowModesAndHistory) {
     messaging::UiChannel.send(UiRequest{.Type = messaging::UiRequestType_ActiveModeUpdate,
                                         .ActiveStates = {"commands-only", "auto-spacing"},
@@ -342,6 +377,68 @@ TEST_F(WindowLayerOnX11, PanesShowModesAndHistory) {
         return copy;
     });
     EXPECT_EQ(selected, "Mimic");
+}
+
+// How a toolbar pane shows its text: its vertical scroll bar, and where its top line starts.
+struct PaneView {
+    bool scrollBarShown = false;
+    int scrollBarWidth = 0;
+    int visibleTop = 0;    // buffer y at the top of the visible text
+    int topLineStart = 0;  // buffer y where the line shown at the top starts
+    int visibleBottom = 0;
+    int lastLineEnd = 0;
+};
+
+PaneView paneView(GtkWidget* view, GtkWidget* scroll) {
+    PaneView p;
+    GtkWidget* bar = gtk_scrolled_window_get_vscrollbar(GTK_SCROLLED_WINDOW(scroll));
+    // An overlay scroll bar is hidden until the pointer comes near: not a scroll bar shown.
+    p.scrollBarShown = gtk_widget_get_mapped(bar) && !gtk_scrolled_window_get_overlay_scrolling(GTK_SCROLLED_WINDOW(scroll));
+    p.scrollBarWidth = gtk_widget_get_allocated_width(bar);
+    GdkRectangle visible;
+    gtk_text_view_get_visible_rect(GTK_TEXT_VIEW(view), &visible);
+    p.visibleTop = visible.y;
+    p.visibleBottom = visible.y + visible.height;
+    GtkTextIter top;
+    gtk_text_view_get_line_at_y(GTK_TEXT_VIEW(view), &top, visible.y, &p.topLineStart);
+    GtkTextIter end;
+    gtk_text_buffer_get_end_iter(gtk_text_view_get_buffer(GTK_TEXT_VIEW(view)), &end);
+    int endY = 0;
+    int endHeight = 0;
+    gtk_text_view_get_line_yrange(GTK_TEXT_VIEW(view), &end, &endY, &endHeight);
+    p.lastLineEnd = endY + endHeight;
+    return p;
+}
+
+TEST_F(WindowLayerOnX11, HistoryShowsWholeLinesAndAScrollBar) {
+    // A pane with the focus keeps its place for a user who is selecting: take the focus away.
+    onWindowThread([] {
+        gtk_window_set_focus(GTK_WINDOW(layer->gPrimaryWindow), nullptr);
+        return 0;
+    });
+    for (int i = 1; i <= 6; ++i) {
+        messaging::UiChannel.send(UiRequest{.Type = messaging::UiRequestType_UtteranceInfo,
+                                            .Text = fmt::format("\n{}. Mimic: \"line {}\" -> ", 100 + i, i)});
+        messaging::UiChannel.send(UiRequest{.Type = messaging::UiRequestType_UtteranceComplete, .Text = "Line"});
+    }
+    ASSERT_TRUE(eventually(
+        [] { return onWindowThread([] { return paneText(layer->gHistoryEdit); }).ends_with("106. Mimic: \"line 6\" -> Line"); }));
+    PaneView history;
+    ASSERT_TRUE(eventually([&] {
+        history = onWindowThread([] { return paneView(layer->gHistoryEdit, layer->gHistoryScroll); });
+        return history.lastLineEnd <= history.visibleBottom && history.visibleTop > 0;
+    })) << "the newest line is not in view: top " << history.visibleTop << ", bottom " << history.visibleBottom
+        << ", last line ends at " << history.lastLineEnd;
+    // The newest line is whole at the bottom, and the line at the top is not cut off.
+    EXPECT_EQ(history.visibleTop, history.topLineStart);
+    EXPECT_TRUE(history.scrollBarShown);
+    EXPECT_GT(history.scrollBarWidth, 0);
+    const PaneView modes = onWindowThread([] { return paneView(layer->gModeEdit, layer->gModeScroll); });
+    EXPECT_TRUE(modes.scrollBarShown);
+    std::this_thread::sleep_for(200ms);
+    const screenshot::Image image = capture("toolbar-history");
+    // The scroll bar sits at the right edge of the history pane (960..1894), not pane grey.
+    EXPECT_NE(pixel(image, 1894 - history.scrollBarWidth / 2, 24), paneGrey);
 }
 
 // Where a widget's top-left corner is on the screen; runs on the window thread.
