@@ -2,7 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "ui/geometry.h"
+#include "ui/label_placement.h"
 
 namespace voxmere::ui {
 
@@ -27,21 +30,30 @@ std::string guideLabelText(const std::string& text) {
 
 int adjustLineDeltaForDPI(int dpi) { return 100 * (dpi / 96); }
 
-GuideDrawing drawGuideGrid(const GuideRect& r) {
+GuideDrawing drawGuideGrid(const GuideRect& r, const MeasureLabel& measure) {
     GuideDrawing d;
     const int w = r.right - r.left;
     const int h = r.bottom - r.top;
+    const int cellWidth = w / 3;
+    const int cellHeight = h / 3;
     for (int k = 0; k <= 3; ++k) {
-        d.lines.push_back({r.left, r.top + k * (h / 3), r.right, r.top + k * (h / 3), false});
-        d.lines.push_back({r.left + k * (w / 3), r.top, r.left + k * (w / 3), r.bottom, false});
+        d.lines.push_back({r.left, r.top + k * cellHeight, r.right, r.top + k * cellHeight, false});
+        d.lines.push_back({r.left + k * cellWidth, r.top, r.left + k * cellWidth, r.bottom, false});
     }
-    if (w < 300 || h < 300) return d;
     for (int row = 0; row < 3; ++row) {
         for (int column = 0; column < 3; ++column) {
             const int number = 3 * row + column + 1;
             if (number == 5) continue;  // the centre is where the pointer already is
-            d.labels.push_back({r.left + w / 6 + column * (w / 3) - 5, r.top + h / 6 + row * (h / 3) - 5,
-                                fmt::format(" {} ", number)});
+            const std::string text = fmt::format(" {} ", number);
+            const LabelSize size = measure(text);
+            // Inside the cell, clear of the white edges of its lines.
+            const int left = r.left + column * cellWidth + 2;
+            const int right = r.left + (column + 1) * cellWidth - 1;
+            const int top = r.top + row * cellHeight + 2;
+            const int bottom = r.top + (row + 1) * cellHeight - 1;
+            if (size.w > right - left || size.h > bottom - top) continue;
+            d.labels.push_back({std::clamp(left - 2 + w / 6 - 5, left, right - size.w),
+                                std::clamp(top - 2 + h / 6 - 5, top, bottom - size.h), text});
         }
     }
     return d;
@@ -60,21 +72,34 @@ int rulerSpacing(int dpi) {
     return d > 0 ? d : 100;
 }
 
+// Where a label of the given size goes beside a ruler line at position line: just past it, or
+// just before it when it would run past the screen's edge at limit.
+int besideLine(int line, int size, int limit) {
+    if (line + 2 + size <= limit) return line + 2;
+    return std::max(line - 2 - size, 0);
+}
+
+// A label's position along the ruler, moved back as far as needed to end on the screen.
+int onScreen(int position, int size, int limit) { return std::max(std::min(position, limit - size), 0); }
+
 }  // namespace
 
-GuideDrawing drawGuideHorizontal(const GuideRect& r, const GuideScreen& s) {
+GuideDrawing drawGuideHorizontal(const GuideRect& r, const GuideScreen& s, const MeasureLabel& measure) {
     GuideDrawing d;
     addCrosshair(d, r, s);
     const int spacing = rulerSpacing(s.dpi);
     for (int y = 0; y < s.height; y += spacing) {
         d.lines.push_back({0, y, s.width, y, false});
         const std::string text = guideLabelText(std::to_string(y));
-        for (int x : {0, s.width / 2, s.width - 35}) d.labels.push_back({x, y + 2, text});
+        const LabelSize size = measure(text);
+        for (int x : {0, s.width / 2, s.width - 35}) {
+            d.labels.push_back({onScreen(x, size.w, s.width), besideLine(y, size.h, s.height), text});
+        }
     }
     return d;
 }
 
-GuideDrawing drawGuideVertical(const GuideRect& r, const GuideScreen& s) {
+GuideDrawing drawGuideVertical(const GuideRect& r, const GuideScreen& s, const MeasureLabel& measure) {
     GuideDrawing d;
     addCrosshair(d, r, s);
     const int spacing = rulerSpacing(s.dpi);
@@ -82,24 +107,38 @@ GuideDrawing drawGuideVertical(const GuideRect& r, const GuideScreen& s) {
     for (int x = 0; x < s.width; x += spacing) {
         d.lines.push_back({x, 0, x, s.height, false});
         const std::string text = guideLabelText(std::to_string(x));
-        for (int y : {0, s.height / 2, bottomLabel}) d.labels.push_back({x + 2, y, text});
+        const LabelSize size = measure(text);
+        for (int y : {0, s.height / 2, bottomLabel}) {
+            d.labels.push_back({besideLine(x, size.w, s.width), onScreen(y, size.h, s.height), text});
+        }
     }
     return d;
 }
 
-GuideDrawing drawGuideScreen(const std::vector<ScreenLabel>& labels) {
+GuideDrawing drawGuideScreen(const std::vector<ScreenLabel>& labels, const GuideScreen& screen,
+                             const MeasureLabel& measure) {
+    std::vector<std::string> texts;
+    std::vector<LabelSpot> spots;
+    for (const ScreenLabel& label : labels) {
+        texts.push_back(guideLabelText(label.text));
+        const LabelSize size = measure(texts.back());
+        spots.push_back({label.x, label.y, size.w, size.h});
+    }
+    const std::vector<std::optional<LabelBox>> boxes = placeScreenLabels(spots, screen.width, screen.height);
     GuideDrawing d;
-    for (const ScreenLabel& label : labels) d.labels.push_back({label.x, label.y, guideLabelText(label.text)});
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        if (boxes[i]) d.labels.push_back({boxes[i]->x, boxes[i]->y, texts[i]});
+    }
     return d;
 }
 
 GuideDrawing drawGuide(WindowGuideType type, const GuideRect& r, const std::vector<ScreenLabel>& labels,
-                       const GuideScreen& screen) {
+                       const GuideScreen& screen, const MeasureLabel& measure) {
     switch (type) {
-        case GUIDE_TYPE_GRID: return drawGuideGrid(r);
-        case GUIDE_TYPE_HORIZONTAL: return drawGuideHorizontal(r, screen);
-        case GUIDE_TYPE_VERTICAL: return drawGuideVertical(r, screen);
-        case GUIDE_TYPE_SCREEN: return drawGuideScreen(labels);
+        case GUIDE_TYPE_GRID: return drawGuideGrid(r, measure);
+        case GUIDE_TYPE_HORIZONTAL: return drawGuideHorizontal(r, screen, measure);
+        case GUIDE_TYPE_VERTICAL: return drawGuideVertical(r, screen, measure);
+        case GUIDE_TYPE_SCREEN: return drawGuideScreen(labels, screen, measure);
         default: return {};
     }
 }

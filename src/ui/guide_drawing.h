@@ -2,6 +2,7 @@
 // What the guide overlay shows, as plain lists of lines and labels; each window layer only
 // renders them. Keeping this pure lets the guides be checked without a display.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,14 @@ std::string guideLabelText(const std::string& text);
 // Spacing of ruler lines: 100 pixels up to 191 DPI, 200 up to 287, and so on.
 int adjustLineDeltaForDPI(int dpi);
 
+// The size of a label box with the given text, in the label font; each window layer measures
+// with its own text rendering.
+struct LabelSize {
+    int w = 0;
+    int h = 0;
+};
+using MeasureLabel = std::function<LabelSize(const std::string& text)>;
+
 struct GuideScreen {
     int width = 0;
     int height = 0;
@@ -63,12 +72,19 @@ struct GuideScreen {
     int labelHeight = 10;  // at 96 DPI
 };
 
-GuideDrawing drawGuideGrid(const GuideRect& r);
-GuideDrawing drawGuideHorizontal(const GuideRect& r, const GuideScreen& screen);
-GuideDrawing drawGuideVertical(const GuideRect& r, const GuideScreen& screen);
-GuideDrawing drawGuideScreen(const std::vector<ScreenLabel>& labels);
+// Labels sit 5 pixels up and left of each cell's centre, moved as little as needed to stay
+// clear of the cell's lines; a cell too small for its label shows none.
+GuideDrawing drawGuideGrid(const GuideRect& r, const MeasureLabel& measure);
+// Ruler labels stay whole on the screen: one that would run past the edge goes on the other side
+// of its line.
+GuideDrawing drawGuideHorizontal(const GuideRect& r, const GuideScreen& screen, const MeasureLabel& measure);
+GuideDrawing drawGuideVertical(const GuideRect& r, const GuideScreen& screen, const MeasureLabel& measure);
+// Each label beside the point it numbers (see placeScreenLabels); labels with no room left are
+// not drawn, and the others keep their numbers.
+GuideDrawing drawGuideScreen(const std::vector<ScreenLabel>& labels, const GuideScreen& screen,
+                             const MeasureLabel& measure);
 // Everything for a guide type; nothing for Unspecified.
 GuideDrawing drawGuide(WindowGuideType type, const GuideRect& r, const std::vector<ScreenLabel>& labels,
-                       const GuideScreen& screen);
+                       const GuideScreen& screen, const MeasureLabel& measure);
 
 }  // namespace voxmere::ui

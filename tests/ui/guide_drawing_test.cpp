@@ -10,6 +10,16 @@ namespace {
 
 using ::testing::ElementsAre;
 
+// Label boxes as a fixed-width font would make them: 8 pixels a character, 16 high.
+const MeasureLabel eightPerCharacter = [](const std::string& text) {
+    return LabelSize{8 * static_cast<int>(text.size()), 16};
+};
+
+bool onScreen(const GuideLabel& l, int width, int height) {
+    const LabelSize size = eightPerCharacter(l.text);
+    return l.x >= 0 && l.y >= 0 && l.x + size.w <= width && l.y + size.h <= height;
+}
+
 std::vector<int> verticalXs(const GuideDrawing& d) {
     std::vector<int> xs;
     for (const GuideLine& l : d.lines)
@@ -25,7 +35,7 @@ std::vector<int> horizontalYs(const GuideDrawing& d) {
 }
 
 TEST(GuideGrid, LinesOfANarrowedGridFallShortOfTheEdge) {
-    const GuideDrawing d = drawGuideGrid({1280, 0, 1920, 360});
+    const GuideDrawing d = drawGuideGrid({1280, 0, 1920, 360}, eightPerCharacter);
     EXPECT_THAT(verticalXs(d), ElementsAre(1280, 1493, 1706, 1919));
     EXPECT_THAT(horizontalYs(d), ElementsAre(0, 120, 240, 360));
     for (const GuideLine& l : d.lines) {
@@ -39,8 +49,8 @@ TEST(GuideGrid, LinesOfANarrowedGridFallShortOfTheEdge) {
     }
 }
 
-TEST(GuideGrid, LabelsAllButTheCentreAboveThreeHundredPixels) {
-    const GuideDrawing d = drawGuideGrid({1280, 0, 1920, 360});
+TEST(GuideGrid, LabelsAllButTheCentreWhereTheCellsHaveRoom) {
+    const GuideDrawing d = drawGuideGrid({1280, 0, 1920, 360}, eightPerCharacter);
     std::vector<std::string> texts;
     for (const GuideLabel& l : d.labels) texts.push_back(l.text);
     EXPECT_THAT(texts, ElementsAre(" 1 ", " 2 ", " 3 ", " 4 ", " 6 ", " 7 ", " 8 ", " 9 "));
@@ -49,15 +59,38 @@ TEST(GuideGrid, LabelsAllButTheCentreAboveThreeHundredPixels) {
     EXPECT_EQ(d.labels[4], (GuideLabel{1280 + 106 + 213 * 2 - 5, 60 + 120 - 5, " 6 "}));
     EXPECT_EQ(d.labels[7], (GuideLabel{1280 + 106 + 426 - 5, 60 + 240 - 5, " 9 "}));
 
+    // A label (24 × 16 here) needs its size plus 3 pixels of the cell: the lines' edges.
     struct Case {
         GuideRect r;
         std::size_t labels;
     };
-    for (const Case& c : {Case{{1493, 120, 1706, 240}, 0}, Case{{0, 0, 299, 1000}, 0}, Case{{0, 0, 1000, 299}, 0},
-                          Case{{0, 0, 300, 300}, 8}, Case{{0, 0, 1920, 1080}, 8}}) {
-        EXPECT_EQ(drawGuideGrid(c.r).labels.size(), c.labels) << c.r.right << "x" << c.r.bottom;
-        EXPECT_EQ(drawGuideGrid(c.r).lines.size(), 8u);
+    for (const Case& c : {Case{{1493, 120, 1706, 240}, 8}, Case{{0, 0, 299, 1000}, 8}, Case{{0, 0, 1000, 299}, 8},
+                          Case{{0, 0, 300, 300}, 8}, Case{{0, 0, 1920, 1080}, 8}, Case{{0, 0, 81, 57}, 8},
+                          Case{{0, 0, 80, 57}, 0}, Case{{0, 0, 81, 56}, 0}, Case{{1564, 160, 1635, 200}, 0},
+                          Case{{0, 0, 0, 0}, 0}}) {
+        const GuideDrawing grid = drawGuideGrid(c.r, eightPerCharacter);
+        EXPECT_EQ(grid.labels.size(), c.labels) << c.r.right - c.r.left << "x" << c.r.bottom - c.r.top;
+        EXPECT_EQ(grid.lines.size(), 8u);
+        // Every label lies inside its own cell, clear of the lines' white edges.
+        const int cw = (c.r.right - c.r.left) / 3;
+        const int ch = (c.r.bottom - c.r.top) / 3;
+        for (const GuideLabel& l : grid.labels) {
+            const int n = l.text[1] - '1';
+            const int left = c.r.left + (n % 3) * cw;
+            const int top = c.r.top + (n / 3) * ch;
+            EXPECT_GE(l.x, left + 2) << l.text;
+            EXPECT_LE(l.x + 24, left + cw - 1) << l.text;
+            EXPECT_GE(l.y, top + 2) << l.text;
+            EXPECT_LE(l.y + 16, top + ch - 1) << l.text;
+        }
     }
+    // A narrowed grid (the third selection on a 1920 × 1080 screen) shows its numbers.
+    EXPECT_EQ(drawGuideGrid({1493, 120, 1706, 240}, eightPerCharacter).labels[0],
+              (GuideLabel{1493 + 35 - 5, 120 + 20 - 5, " 1 "}));
+    // In a cell that only just holds its label, the label moves off the designed spot to fit.
+    const GuideDrawing tight = drawGuideGrid({0, 0, 81, 57}, eightPerCharacter);
+    EXPECT_EQ(tight.labels.front(), (GuideLabel{2, 2, " 1 "}));
+    EXPECT_EQ(tight.labels.back(), (GuideLabel{56, 40, " 9 "}));
 }
 
 TEST(GuideRulers, SpacingFollowsDPI) {
@@ -73,7 +106,7 @@ TEST(GuideRulers, SpacingFollowsDPI) {
         int last;
     };
     for (const Case& c : {Case{96, 20, 1900}, Case{144, 20, 1900}, Case{192, 10, 1800}}) {
-        const GuideDrawing d = drawGuideVertical({500, 400, 2420, 1480}, {1920, 1080, c.dpi, 10});
+        const GuideDrawing d = drawGuideVertical({500, 400, 2420, 1480}, {1920, 1080, c.dpi, 10}, eightPerCharacter);
         const std::vector<int> xs = verticalXs(d);
         ASSERT_EQ(xs.size(), c.lines) << c.dpi;
         EXPECT_EQ(xs.back(), c.last);
@@ -83,18 +116,43 @@ TEST(GuideRulers, SpacingFollowsDPI) {
 }
 
 TEST(GuideRulers, VerticalRulerLabelsAndCrosshair) {
-    const GuideDrawing d = drawGuideVertical({500, 400, 2420, 1480}, {1920, 1080, 96, 10});
+    const GuideDrawing d = drawGuideVertical({500, 400, 2420, 1480}, {1920, 1080, 96, 14}, eightPerCharacter);
     EXPECT_EQ(d.lines[0], (GuideLine{0, 400, 1920, 400, true}));
     EXPECT_EQ(d.lines[1], (GuideLine{500, 0, 500, 1080, true}));
-    // label height 10 at 96 DPI: the bottom label sits 15 pixels above the bottom
+    // label height 14 at 96 DPI: the bottom label sits 19 pixels above the bottom
     EXPECT_THAT(std::vector<GuideLabel>(d.labels.begin() + 3, d.labels.begin() + 6),
-                ElementsAre(GuideLabel{102, 0, " 100 "}, GuideLabel{102, 540, " 100 "}, GuideLabel{102, 1065, " 100 "}));
-    const GuideDrawing scaled = drawGuideVertical({0, 0, 0, 0}, {1920, 1080, 144, 13});
+                ElementsAre(GuideLabel{102, 0, " 100 "}, GuideLabel{102, 540, " 100 "}, GuideLabel{102, 1061, " 100 "}));
+    const GuideDrawing scaled = drawGuideVertical({0, 0, 0, 0}, {1920, 1080, 144, 13}, eightPerCharacter);
     EXPECT_EQ(scaled.labels[2].y, 1080 - (20 + 5));  // 13 × 1.5 = 19.5 → 20
+    // The last line's labels (" 1900 ", 48 wide) would run past the right edge: they go left of it.
+    EXPECT_THAT(std::vector<GuideLabel>(d.labels.end() - 3, d.labels.end()),
+                ElementsAre(GuideLabel{1900 - 2 - 48, 0, " 1900 "}, GuideLabel{1850, 540, " 1900 "},
+                            GuideLabel{1850, 1061, " 1900 "}));
+}
+
+TEST(GuideRulers, LabelsStayWholeOnTheScreen) {
+    struct Case {
+        int width, height, dpi, labelHeight;
+    };
+    for (const Case& c : {Case{1920, 1080, 96, 10}, Case{1920, 1080, 96, 20}, Case{1366, 768, 96, 14},
+                          Case{1950, 1010, 96, 10}, Case{3840, 2160, 192, 20}, Case{1024, 768, 144, 10}}) {
+        const GuideScreen screen{c.width, c.height, c.dpi, c.labelHeight};
+        for (const GuideDrawing& d : {drawGuideVertical({100, 100, 0, 0}, screen, eightPerCharacter),
+                                      drawGuideHorizontal({100, 100, 0, 0}, screen, eightPerCharacter)}) {
+            ASSERT_FALSE(d.labels.empty());
+            for (const GuideLabel& l : d.labels) {
+                EXPECT_TRUE(onScreen(l, c.width, c.height))
+                    << l.text << " at " << l.x << "," << l.y << " on " << c.width << "x" << c.height;
+            }
+        }
+    }
+    // A label that would cross the bottom edge goes above its line: y = 1000 on a screen 1010 high.
+    const GuideDrawing d = drawGuideHorizontal({0, 0, 0, 0}, {1950, 1010, 96, 10}, eightPerCharacter);
+    EXPECT_EQ(d.labels.back(), (GuideLabel{1950 - 48, 1000 - 2 - 16, " 1000 "}));
 }
 
 TEST(GuideRulers, HorizontalRulerLabelsAndCrosshair) {
-    const GuideDrawing d = drawGuideHorizontal({350, 400, 2270, 1480}, {1920, 1080, 96, 10});
+    const GuideDrawing d = drawGuideHorizontal({350, 400, 2270, 1480}, {1920, 1080, 96, 10}, eightPerCharacter);
     EXPECT_EQ(d.lines[0], (GuideLine{0, 400, 1920, 400, true}));
     EXPECT_EQ(d.lines[1], (GuideLine{350, 0, 350, 1080, true}));
     const std::vector<int> ys = horizontalYs(d);
@@ -102,22 +160,38 @@ TEST(GuideRulers, HorizontalRulerLabelsAndCrosshair) {
     EXPECT_EQ(ys.back(), 1000);
     EXPECT_THAT(std::vector<GuideLabel>(d.labels.end() - 3, d.labels.end()),
                 ElementsAre(GuideLabel{0, 1002, " 1000 "}, GuideLabel{960, 1002, " 1000 "},
-                            GuideLabel{1885, 1002, " 1000 "}));
+                            GuideLabel{1920 - 48, 1002, " 1000 "}));
+    // Narrower labels keep the right-hand column 35 pixels from the edge.
+    EXPECT_EQ(d.labels[2], (GuideLabel{1885, 2, " 0 "}));
 }
 
 TEST(GuideScreenLabels, TextsArePaddedAndCutToSevenCharacters) {
-    const GuideDrawing d = drawGuideScreen({{"7", 10, 20}, {"123456", 30, 40}, {"12345", 1, 2}});
-    EXPECT_THAT(d.labels, ElementsAre(GuideLabel{10, 20, " 7 "}, GuideLabel{30, 40, " 123456"},
-                                      GuideLabel{1, 2, " 12345 "}));
+    const GuideScreen screen{1920, 1080, 96, 10};
+    const GuideDrawing d =
+        drawGuideScreen({{"7", 100, 20}, {"123456", 300, 40}, {"12345", 500, 60}}, screen, eightPerCharacter);
+    // Each just left of its point, its top level with it.
+    EXPECT_THAT(d.labels, ElementsAre(GuideLabel{100 - 2 - 24, 20, " 7 "}, GuideLabel{300 - 2 - 56, 40, " 123456"},
+                                      GuideLabel{500 - 2 - 56, 60, " 12345 "}));
     EXPECT_TRUE(d.lines.empty());
-    EXPECT_TRUE(drawGuideScreen({}).labels.empty());
+    EXPECT_TRUE(drawGuideScreen({}, screen, eightPerCharacter).labels.empty());
+}
+
+TEST(GuideScreenLabels, ALabelWithNoRoomIsLeftOutAndTheOthersKeepTheirNumbers) {
+    // Five features share one point on a small screen: left, above and left, above, and on the
+    // point itself give four places; the fifth label has none. The sixth, elsewhere, keeps its
+    // number.
+    const GuideDrawing d = drawGuideScreen(
+        {{"1", 30, 20}, {"2", 30, 20}, {"3", 30, 20}, {"4", 30, 20}, {"5", 30, 20}, {"6", 100, 20}}, {120, 40, 96, 10},
+        eightPerCharacter);
+    EXPECT_THAT(d.labels, ElementsAre(GuideLabel{4, 20, " 1 "}, GuideLabel{4, 2, " 2 "}, GuideLabel{30, 2, " 3 "},
+                                      GuideLabel{30, 20, " 4 "}, GuideLabel{74, 20, " 6 "}));
 }
 
 TEST(GuideDrawingDispatch, UnspecifiedDrawsNothing) {
     const GuideScreen screen{1920, 1080, 96, 10};
-    EXPECT_TRUE(drawGuide(GUIDE_TYPE_UNSPECIFIED, {0, 0, 1920, 1080}, {}, screen).lines.empty());
-    EXPECT_EQ(drawGuide(GUIDE_TYPE_GRID, {0, 0, 1920, 1080}, {}, screen).labels.size(), 8u);
-    EXPECT_EQ(drawGuide(GUIDE_TYPE_SCREEN, {}, {{"1", 0, 0}}, screen).labels.size(), 1u);
+    EXPECT_TRUE(drawGuide(GUIDE_TYPE_UNSPECIFIED, {0, 0, 1920, 1080}, {}, screen, eightPerCharacter).lines.empty());
+    EXPECT_EQ(drawGuide(GUIDE_TYPE_GRID, {0, 0, 1920, 1080}, {}, screen, eightPerCharacter).labels.size(), 8u);
+    EXPECT_EQ(drawGuide(GUIDE_TYPE_SCREEN, {}, {{"1", 40, 0}}, screen, eightPerCharacter).labels.size(), 1u);
 }
 
 TEST(GuideLineStrokes, WhiteEdgesAroundADarkOrGreenMiddle) {

@@ -91,6 +91,7 @@ public:
     WindowGuideType gGuideType = GUIDE_TYPE_UNSPECIFIED;
     GuideRect gGuideRectangle;
     std::vector<ScreenLabel> gScreenGuideLabels;
+    GuideDrawing gGuideDrawing;  // what the overlay shows, laid out when the guide changes
 
     void logInfo(const std::string& line);
     void updateGeometry();

@@ -554,11 +554,6 @@ PangoFontDescription* GtkWindowLayer::labelFont() const {
     return font;
 }
 
-GuideDrawing GtkWindowLayer::currentGuideDrawing() const {
-    return drawGuide(gGuideType, gGuideRectangle, gScreenGuideLabels,
-                     GuideScreen{gScreenWidth, gScreenHeight, gPrimaryMonitorDPI, gLabelHeight});
-}
-
 namespace {
 
 // Each pixel-wide stroke as the rectangle of pixels it covers, the end point left out.
@@ -567,16 +562,36 @@ GdkRectangle strokeRectangle(const GuideStroke& s) {
     return {std::min(s.x1, s.x2), s.y1, std::max(std::abs(s.x2 - s.x1), 1), 1};
 }
 
-struct LabelBox {
-    GdkRectangle box;
-    PangoLayout* layout;
+struct LayoutDeleter {
+    void operator()(PangoLayout* layout) const { g_object_unref(layout); }
 };
+using LabelLayout = std::unique_ptr<PangoLayout, LayoutDeleter>;
+
+LabelLayout labelLayout(GtkWidget* window, const PangoFontDescription* font, const std::string& text) {
+    LabelLayout layout(gtk_widget_create_pango_layout(window, text.c_str()));
+    pango_layout_set_font_description(layout.get(), font);
+    return layout;
+}
+
+LabelSize pixelSize(const LabelLayout& layout) {
+    LabelSize size;
+    pango_layout_get_pixel_size(layout.get(), &size.w, &size.h);
+    return size;
+}
 
 }  // namespace
 
+GuideDrawing GtkWindowLayer::currentGuideDrawing() const {
+    PangoFontDescription* font = labelFont();
+    const MeasureLabel measure = [&](const std::string& text) { return pixelSize(labelLayout(gGuideWindow, font, text)); };
+    GuideDrawing drawing = drawGuide(gGuideType, gGuideRectangle, gScreenGuideLabels,
+                                     GuideScreen{gScreenWidth, gScreenHeight, gPrimaryMonitorDPI, gLabelHeight}, measure);
+    pango_font_description_free(font);
+    return drawing;
+}
+
 void GtkWindowLayer::drawGuideWindow(cairo_t* cr) {
-    const GuideDrawing drawing = currentGuideDrawing();
-    for (const GuideLine& line : drawing.lines) {
+    for (const GuideLine& line : gGuideDrawing.lines) {
         for (const GuideStroke& stroke : strokesOf(line)) {
             const GdkRectangle r = strokeRectangle(stroke);
             switch (stroke.colour) {
@@ -589,44 +604,36 @@ void GtkWindowLayer::drawGuideWindow(cairo_t* cr) {
         }
     }
     PangoFontDescription* font = labelFont();
-    for (const GuideLabel& label : drawing.labels) {
-        PangoLayout* layout = gtk_widget_create_pango_layout(gGuideWindow, label.text.c_str());
-        pango_layout_set_font_description(layout, font);
-        int w = 0;
-        int h = 0;
-        pango_layout_get_pixel_size(layout, &w, &h);
+    for (const GuideLabel& label : gGuideDrawing.labels) {
+        const LabelLayout layout = labelLayout(gGuideWindow, font, label.text);
+        const LabelSize size = pixelSize(layout);
         cairo_set_source_rgb(cr, 1, 1, 128 / 255.0);
-        cairo_rectangle(cr, label.x, label.y, w, h);
+        cairo_rectangle(cr, label.x, label.y, size.w, size.h);
         cairo_fill(cr);
         cairo_set_source_rgb(cr, 0, 0, 0);
         cairo_move_to(cr, label.x, label.y);
-        pango_cairo_show_layout(cr, layout);
-        g_object_unref(layout);
+        pango_cairo_show_layout(cr, layout.get());
     }
     pango_font_description_free(font);
 }
 
 void GtkWindowLayer::updateGuideShape() {
+    // Laid out once per change of the guide; every repaint draws the same.
+    gGuideDrawing = currentGuideDrawing();
     // Only the lines and label boxes exist on screen; no part of the overlay takes input, so
     // every click reaches the window below.
-    const GuideDrawing drawing = currentGuideDrawing();
     cairo_region_t* shape = cairo_region_create();
-    for (const GuideLine& line : drawing.lines) {
+    for (const GuideLine& line : gGuideDrawing.lines) {
         for (const GuideStroke& stroke : strokesOf(line)) {
             const GdkRectangle r = strokeRectangle(stroke);
             cairo_region_union_rectangle(shape, &r);
         }
     }
     PangoFontDescription* font = labelFont();
-    for (const GuideLabel& label : drawing.labels) {
-        PangoLayout* layout = gtk_widget_create_pango_layout(gGuideWindow, label.text.c_str());
-        pango_layout_set_font_description(layout, font);
-        int w = 0;
-        int h = 0;
-        pango_layout_get_pixel_size(layout, &w, &h);
-        const cairo_rectangle_int_t r{label.x, label.y, w, h};
+    for (const GuideLabel& label : gGuideDrawing.labels) {
+        const LabelSize size = pixelSize(labelLayout(gGuideWindow, font, label.text));
+        const cairo_rectangle_int_t r{label.x, label.y, size.w, size.h};
         cairo_region_union_rectangle(shape, &r);
-        g_object_unref(layout);
     }
     pango_font_description_free(font);
     gtk_widget_shape_combine_region(gGuideWindow, shape);
@@ -858,6 +865,7 @@ void GtkWindowLayer::closeGuideWindow() {
         gdk_display_sync(gdk_display_get_default());
         callbacks.goGuideWindowClosed();
         gScreenGuideLabels.clear();
+        gGuideDrawing = {};
     });
 }
 

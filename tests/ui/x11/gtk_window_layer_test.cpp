@@ -22,6 +22,7 @@
 
 #include "input/input.h"
 #include "interpreter/screenshot/capture.h"
+#include "interpreter/screenshot/screenshot.h"
 #include "messaging/channels.h"
 #include "ui/pointer.h"
 #include "ui/service.h"
@@ -67,6 +68,7 @@ Rgb pixel(const screenshot::Image& image, int x, int y) {
 
 const Rgb toolbarGrey{30, 30, 30};
 const Rgb paneGrey{230, 230, 230};
+const Rgb labelYellow{255, 255, 128};
 
 // A second connection, as another application would have.
 class XClient {
@@ -593,6 +595,16 @@ TEST_F(WindowLayerOnX11, GridOverlayLetsClicksThrough) {
     EXPECT_EQ(pixel(image, 1493, 200), (Rgb{0, 0, 0}));
     EXPECT_EQ(pointer->position(), std::make_pair(1600, 180));
     EXPECT_NE(pixel(image, 639, 700), (Rgb{255, 255, 255}));
+
+    // Narrowed again, to (1493, 120, 213, 120): its cells still hold their numbers.
+    messaging::UiChannel.send(UiRequest{.Type = messaging::UiRequestType_SelectGuide, .GuideSelection = 5});
+    ASSERT_TRUE(eventually([&] {
+        image = capture("guide-grid-3-5");
+        return pixel(image, 1563, 180) == (Rgb{255, 255, 255});  // the new line at x = 1564
+    }));
+    EXPECT_EQ(pointer->position(), std::make_pair(1599, 180));
+    EXPECT_EQ(pixel(image, 1493 + 35 - 5 + 2, 120 + 20 - 5 + 2), labelYellow);  // " 1 " in the first cell
+    EXPECT_EQ(pixel(image, 1493 + 2 * 71 + 35 - 5 + 2, 120 + 2 * 40 + 20 - 5 + 2), labelYellow);  // " 9 "
 }
 
 TEST_F(WindowLayerOnX11, RulerAndScreenGuidesThenClose) {
@@ -607,6 +619,9 @@ TEST_F(WindowLayerOnX11, RulerAndScreenGuidesThenClose) {
     EXPECT_EQ(pixel(image, 299, 700), (Rgb{255, 255, 255}));
     EXPECT_EQ(pixel(image, 1010, 420), (Rgb{0, 255, 0}));  // the crosshair
     EXPECT_EQ(pixel(image, 302 + 4, 540 + 4), (Rgb{255, 255, 128}));  // a label box
+    // The last line's label, at x = 1900, is whole: left of its line, not cut off at the edge.
+    EXPECT_EQ(pixel(image, 1896, 544), labelYellow);
+    EXPECT_NE(pixel(image, 1910, 544), labelYellow);
 
     // 350 chooses x; the next ruler is horizontal through the pointer.
     messaging::UiChannel.send(UiRequest{.Type = messaging::UiRequestType_SelectGuide, .GuideSelection = 350});
@@ -621,9 +636,12 @@ TEST_F(WindowLayerOnX11, RulerAndScreenGuidesThenClose) {
                                         .ScreenLabels = {{100, 200}, {1200, 700}}});
     ASSERT_TRUE(eventually([&] {
         image = capture("guide-screen");
-        return pixel(image, 1202, 702) == (Rgb{255, 255, 128});
+        return pixel(image, 1196, 704) == labelYellow;
     }));
-    EXPECT_EQ(pixel(image, 102, 202), (Rgb{255, 255, 128}));
+    // Each label sits just left of the point it numbers and leaves the point itself uncovered.
+    EXPECT_EQ(pixel(image, 96, 204), labelYellow);
+    EXPECT_NE(pixel(image, 102, 202), labelYellow);
+    EXPECT_NE(pixel(image, 1202, 702), labelYellow);
     EXPECT_NE(pixel(image, 300, 699), (Rgb{255, 255, 255}));  // the ruler is gone
 
     auto reply = messaging::makeCloseGuideReply();
@@ -631,7 +649,49 @@ TEST_F(WindowLayerOnX11, RulerAndScreenGuidesThenClose) {
     EXPECT_EQ(reply->receiveFor(3s), std::optional<bool>(true));
     EXPECT_FALSE(onWindowThread([] { return gtk_widget_get_visible(layer->gGuideWindow); }));
     image = capture("guide-closed");
-    EXPECT_NE(pixel(image, 102, 202), (Rgb{255, 255, 128}));
+    EXPECT_NE(pixel(image, 96, 204), labelYellow);
+}
+
+TEST_F(WindowLayerOnX11, ScreenGuideLabelsLeaveTheTextTheyNumberReadable) {
+    // The setup window's text is a busy area: the screen analysis finds its words.
+    messaging::UiChannel.send(UiRequest{.Type = messaging::UiRequestType_OpenSetup});
+    ASSERT_TRUE(eventually([] { return onWindowThread([] { return gtk_widget_get_mapped(layer->gSetupWindow); }); }));
+    std::this_thread::sleep_for(300ms);
+    screenshot::Screenshot analyzer;
+    std::vector<messaging::UiScreenLabel> features;
+    ASSERT_FALSE(analyzer.Analyze(features));
+    ASSERT_GT(features.size(), 50u);
+    const screenshot::Image before = capture("guide-screen-busy-before");
+    messaging::UiChannel.send(UiRequest{.Type = messaging::UiRequestType_OpenGuideScreen, .ScreenLabels = features});
+    ASSERT_TRUE(eventually([] {
+        return onWindowThread([] { return gtk_widget_get_mapped(layer->gGuideWindow) && !layer->gGuideDrawing.labels.empty(); });
+    }));
+    std::this_thread::sleep_for(300ms);
+    const screenshot::Image image = capture("guide-screen-busy");
+    // Numbered in order, each number once; the features' own pixels stay as they were.
+    const std::vector<GuideLabel> shown = onWindowThread([] { return layer->gGuideDrawing.labels; });
+    EXPECT_GT(shown.size(), features.size() / 2);
+    std::size_t covered = 0;
+    for (const messaging::UiScreenLabel& f : features) {
+        if (pixel(image, static_cast<int>(f.X), static_cast<int>(f.Y)) != pixel(before, static_cast<int>(f.X), static_cast<int>(f.Y))) {
+            ++covered;
+        }
+    }
+    EXPECT_LT(covered, features.size() / 10) << covered << " of " << features.size() << " features covered";
+    int previous = 0;
+    for (const GuideLabel& l : shown) {
+        const int number = std::stoi(l.text);
+        EXPECT_GT(number, previous);
+        previous = number;
+    }
+
+    auto reply = messaging::makeCloseGuideReply();
+    messaging::UiChannel.send(UiRequest{.Type = messaging::UiRequestType_CloseGuide, .CloseGuideChannel = reply});
+    EXPECT_EQ(reply->receiveFor(3s), std::optional<bool>(true));
+    onWindowThread([] {
+        gtk_widget_hide(layer->gSetupWindow);
+        return 0;
+    });
 }
 
 TEST_F(WindowLayerOnX11, GuideStaysAboveWindowsRaisedLater) {
