@@ -89,6 +89,7 @@ TEST(GuideGrid, LabelsAllButTheCentreWhereTheCellsHaveRoom) {
               (GuideLabel{1493 + 35 - 5, 120 + 20 - 5, " 1 "}));
     // In a cell that only just holds its label, the label moves off the designed spot to fit.
     const GuideDrawing tight = drawGuideGrid({0, 0, 81, 57}, eightPerCharacter);
+    ASSERT_EQ(tight.labels.size(), 8u);
     EXPECT_EQ(tight.labels.front(), (GuideLabel{2, 2, " 1 "}));
     EXPECT_EQ(tight.labels.back(), (GuideLabel{56, 40, " 9 "}));
 }
