@@ -450,10 +450,13 @@ TEST_F(EndToEnd, GuideScreenLabelsClick) {
     ASSERT_TRUE(eventually([&] {
         scene.clicks();  // repaints what the overlay's mapping exposed
         image = capture("guide-screen");
-        return pixel(image, 300 + 2, 500 + 2) == labelYellow;
+        return pixel(image, 300 - 4, 500 + 4) == labelYellow;
     }));
-    EXPECT_EQ(pixel(image, 1100 + 2, 300 + 2), labelYellow);
-    EXPECT_EQ(pixel(image, 800 + 2, 800 + 2), labelYellow);
+    // Each label sits just left of its rectangle's corner, leaving the rectangle uncovered.
+    EXPECT_EQ(pixel(image, 1100 - 4, 300 + 4), labelYellow);
+    EXPECT_EQ(pixel(image, 800 - 4, 800 + 4), labelYellow);
+    EXPECT_EQ(pixel(image, 1100 + 2, 300 + 2), white);
+    EXPECT_EQ(pixel(image, 300 + 2, 500 + 2), white);
     EXPECT_EQ(pixel(image, 1250, 450), white);  // the rectangles still show round the labels
 
     // Label 2 is the rectangle at (1100, 300): the pointer goes 3 pixels inside its corner.
