@@ -30,30 +30,21 @@ std::string guideLabelText(const std::string& text) {
 
 int adjustLineDeltaForDPI(int dpi) { return 100 * (dpi / 96); }
 
-GuideDrawing drawGuideGrid(const GuideRect& r, const MeasureLabel& measure) {
+GuideDrawing drawGuideGrid(const GuideRect& r) {
     GuideDrawing d;
     const int w = r.right - r.left;
     const int h = r.bottom - r.top;
-    const int cellWidth = w / 3;
-    const int cellHeight = h / 3;
     for (int k = 0; k <= 3; ++k) {
-        d.lines.push_back({r.left, r.top + k * cellHeight, r.right, r.top + k * cellHeight, false});
-        d.lines.push_back({r.left + k * cellWidth, r.top, r.left + k * cellWidth, r.bottom, false});
+        d.lines.push_back({r.left, r.top + k * (h / 3), r.right, r.top + k * (h / 3), false});
+        d.lines.push_back({r.left + k * (w / 3), r.top, r.left + k * (w / 3), r.bottom, false});
     }
+    if (w < 300 || h < 300) return d;
     for (int row = 0; row < 3; ++row) {
         for (int column = 0; column < 3; ++column) {
             const int number = 3 * row + column + 1;
             if (number == 5) continue;  // the centre is where the pointer already is
-            const std::string text = fmt::format(" {} ", number);
-            const LabelSize size = measure(text);
-            // Inside the cell, clear of the white edges of its lines.
-            const int left = r.left + column * cellWidth + 2;
-            const int right = r.left + (column + 1) * cellWidth - 1;
-            const int top = r.top + row * cellHeight + 2;
-            const int bottom = r.top + (row + 1) * cellHeight - 1;
-            if (size.w > right - left || size.h > bottom - top) continue;
-            d.labels.push_back({std::clamp(left - 2 + w / 6 - 5, left, right - size.w),
-                                std::clamp(top - 2 + h / 6 - 5, top, bottom - size.h), text});
+            d.labels.push_back({r.left + w / 6 + column * (w / 3) - 5, r.top + h / 6 + row * (h / 3) - 5,
+                                fmt::format(" {} ", number)});
         }
     }
     return d;
@@ -135,7 +126,7 @@ GuideDrawing drawGuideScreen(const std::vector<ScreenLabel>& labels, const Guide
 GuideDrawing drawGuide(WindowGuideType type, const GuideRect& r, const std::vector<ScreenLabel>& labels,
                        const GuideScreen& screen, const MeasureLabel& measure) {
     switch (type) {
-        case GUIDE_TYPE_GRID: return drawGuideGrid(r, measure);
+        case GUIDE_TYPE_GRID: return drawGuideGrid(r);
         case GUIDE_TYPE_HORIZONTAL: return drawGuideHorizontal(r, screen, measure);
         case GUIDE_TYPE_VERTICAL: return drawGuideVertical(r, screen, measure);
         case GUIDE_TYPE_SCREEN: return drawGuideScreen(labels, screen, measure);

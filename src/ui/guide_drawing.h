@@ -72,9 +72,7 @@ struct GuideScreen {
     int labelHeight = 10;  // at 96 DPI
 };
 
-// Labels sit 5 pixels up and left of each cell's centre, moved as little as needed to stay
-// clear of the cell's lines; a cell too small for its label shows none.
-GuideDrawing drawGuideGrid(const GuideRect& r, const MeasureLabel& measure);
+GuideDrawing drawGuideGrid(const GuideRect& r);
 // Ruler labels stay whole on the screen: one that would run past the edge goes on the other side
 // of its line.
 GuideDrawing drawGuideHorizontal(const GuideRect& r, const GuideScreen& screen, const MeasureLabel& measure);

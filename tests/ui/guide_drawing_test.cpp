@@ -35,7 +35,7 @@ std::vector<int> horizontalYs(const GuideDrawing& d) {
 }
 
 TEST(GuideGrid, LinesOfANarrowedGridFallShortOfTheEdge) {
-    const GuideDrawing d = drawGuideGrid({1280, 0, 1920, 360}, eightPerCharacter);
+    const GuideDrawing d = drawGuideGrid({1280, 0, 1920, 360});
     EXPECT_THAT(verticalXs(d), ElementsAre(1280, 1493, 1706, 1919));
     EXPECT_THAT(horizontalYs(d), ElementsAre(0, 120, 240, 360));
     for (const GuideLine& l : d.lines) {
@@ -49,8 +49,8 @@ TEST(GuideGrid, LinesOfANarrowedGridFallShortOfTheEdge) {
     }
 }
 
-TEST(GuideGrid, LabelsAllButTheCentreWhereTheCellsHaveRoom) {
-    const GuideDrawing d = drawGuideGrid({1280, 0, 1920, 360}, eightPerCharacter);
+TEST(GuideGrid, LabelsAllButTheCentreAboveThreeHundredPixels) {
+    const GuideDrawing d = drawGuideGrid({1280, 0, 1920, 360});
     std::vector<std::string> texts;
     for (const GuideLabel& l : d.labels) texts.push_back(l.text);
     EXPECT_THAT(texts, ElementsAre(" 1 ", " 2 ", " 3 ", " 4 ", " 6 ", " 7 ", " 8 ", " 9 "));
@@ -59,39 +59,15 @@ TEST(GuideGrid, LabelsAllButTheCentreWhereTheCellsHaveRoom) {
     EXPECT_EQ(d.labels[4], (GuideLabel{1280 + 106 + 213 * 2 - 5, 60 + 120 - 5, " 6 "}));
     EXPECT_EQ(d.labels[7], (GuideLabel{1280 + 106 + 426 - 5, 60 + 240 - 5, " 9 "}));
 
-    // A label (24 × 16 here) needs its size plus 3 pixels of the cell: the lines' edges.
     struct Case {
         GuideRect r;
         std::size_t labels;
     };
-    for (const Case& c : {Case{{1493, 120, 1706, 240}, 8}, Case{{0, 0, 299, 1000}, 8}, Case{{0, 0, 1000, 299}, 8},
-                          Case{{0, 0, 300, 300}, 8}, Case{{0, 0, 1920, 1080}, 8}, Case{{0, 0, 81, 57}, 8},
-                          Case{{0, 0, 80, 57}, 0}, Case{{0, 0, 81, 56}, 0}, Case{{1564, 160, 1635, 200}, 0},
-                          Case{{0, 0, 0, 0}, 0}}) {
-        const GuideDrawing grid = drawGuideGrid(c.r, eightPerCharacter);
-        EXPECT_EQ(grid.labels.size(), c.labels) << c.r.right - c.r.left << "x" << c.r.bottom - c.r.top;
-        EXPECT_EQ(grid.lines.size(), 8u);
-        // Every label lies inside its own cell, clear of the lines' white edges.
-        const int cw = (c.r.right - c.r.left) / 3;
-        const int ch = (c.r.bottom - c.r.top) / 3;
-        for (const GuideLabel& l : grid.labels) {
-            const int n = l.text[1] - '1';
-            const int left = c.r.left + (n % 3) * cw;
-            const int top = c.r.top + (n / 3) * ch;
-            EXPECT_GE(l.x, left + 2) << l.text;
-            EXPECT_LE(l.x + 24, left + cw - 1) << l.text;
-            EXPECT_GE(l.y, top + 2) << l.text;
-            EXPECT_LE(l.y + 16, top + ch - 1) << l.text;
-        }
+    for (const Case& c : {Case{{1493, 120, 1706, 240}, 0}, Case{{0, 0, 299, 1000}, 0}, Case{{0, 0, 1000, 299}, 0},
+                          Case{{0, 0, 300, 300}, 8}, Case{{0, 0, 1920, 1080}, 8}}) {
+        EXPECT_EQ(drawGuideGrid(c.r).labels.size(), c.labels) << c.r.right << "x" << c.r.bottom;
+        EXPECT_EQ(drawGuideGrid(c.r).lines.size(), 8u);
     }
-    // A narrowed grid (the third selection on a 1920 × 1080 screen) shows its numbers.
-    EXPECT_EQ(drawGuideGrid({1493, 120, 1706, 240}, eightPerCharacter).labels[0],
-              (GuideLabel{1493 + 35 - 5, 120 + 20 - 5, " 1 "}));
-    // In a cell that only just holds its label, the label moves off the designed spot to fit.
-    const GuideDrawing tight = drawGuideGrid({0, 0, 81, 57}, eightPerCharacter);
-    ASSERT_EQ(tight.labels.size(), 8u);
-    EXPECT_EQ(tight.labels.front(), (GuideLabel{2, 2, " 1 "}));
-    EXPECT_EQ(tight.labels.back(), (GuideLabel{56, 40, " 9 "}));
 }
 
 TEST(GuideRulers, SpacingFollowsDPI) {

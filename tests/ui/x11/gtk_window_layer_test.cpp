@@ -596,15 +596,14 @@ TEST_F(WindowLayerOnX11, GridOverlayLetsClicksThrough) {
     EXPECT_EQ(pointer->position(), std::make_pair(1600, 180));
     EXPECT_NE(pixel(image, 639, 700), (Rgb{255, 255, 255}));
 
-    // Narrowed again, to (1493, 120, 213, 120): its cells still hold their numbers.
+    // Narrowed again, to (1493, 120, 213, 120): a grid this small has lines only.
     messaging::UiChannel.send(UiRequest{.Type = messaging::UiRequestType_SelectGuide, .GuideSelection = 5});
     ASSERT_TRUE(eventually([&] {
         image = capture("guide-grid-3-5");
         return pixel(image, 1563, 180) == (Rgb{255, 255, 255});  // the new line at x = 1564
     }));
     EXPECT_EQ(pointer->position(), std::make_pair(1599, 180));
-    EXPECT_EQ(pixel(image, 1493 + 35 - 5 + 2, 120 + 20 - 5 + 2), labelYellow);  // " 1 " in the first cell
-    EXPECT_EQ(pixel(image, 1493 + 2 * 71 + 35 - 5 + 2, 120 + 2 * 40 + 20 - 5 + 2), labelYellow);  // " 9 "
+    EXPECT_NE(pixel(image, 1493 + 35 - 5 + 2, 120 + 20 - 5 + 2), labelYellow);
 }
 
 TEST_F(WindowLayerOnX11, RulerAndScreenGuidesThenClose) {
