@@ -1,13 +1,13 @@
 // The real program on a private X display, driven by voxmere-mimic instead of a microphone.
 // Run under tests/support/with-xvfb.
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <filesystem>
 #include <fstream>
@@ -109,24 +109,22 @@ fs::path onPath(const std::string& name) {
 // An X server of the test's own, which it can take away from the program.
 class PrivateDisplay {
 public:
-    PrivateDisplay() {
-        int fds[2];
-        if (pipe(fds) != 0) return;
+    // Xvfb writes the display number it took into a file, as tests/support/with-xvfb has it do.
+    explicit PrivateDisplay(const fs::path& numberFile) {
         server_ = fork();
         if (server_ == 0) {
-            close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x720x24", "-nolisten", "tcp",
+            const int fd = open(numberFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const std::string number = std::to_string(fd);
+            execlp("Xvfb", "Xvfb", "-displayfd", number.c_str(), "-screen", "0", "1280x720x24", "-nolisten", "tcp",
                    static_cast<char*>(nullptr));
             _exit(127);
         }
-        close(fds[1]);
-        char number[32] = {};
-        if (::read(fds[0], number, sizeof(number) - 1) > 0) {
+        std::string number;
+        eventually([&] { return !(number = read(numberFile)).empty() && number.back() == '\n'; });
+        if (!number.empty()) {
             name_.assign(1, ':');
-            name_.append(number, std::strcspn(number, "\n"));
+            name_.append(number, 0, number.size() - 1);
         }
-        close(fds[0]);
     }
     ~PrivateDisplay() { stop(); }
     PrivateDisplay(const PrivateDisplay&) = delete;
@@ -633,7 +631,7 @@ TEST_F(EndToEnd, DefaultDataDirectory) {
 
 // The display server going away ends the program like a quit request, saying why.
 TEST_F(EndToEnd, LosingTheDisplayShutsDownInOrder) {
-    PrivateDisplay display;
+    PrivateDisplay display(root / "display");
     ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
     startProgram(display.name());
     ASSERT_TRUE(waitForEndpoint());
