@@ -9,8 +9,9 @@
 #include "ui/ui.h"
 
 int main(int argc, char** argv) {
-    voxmere::platform::ProcessSetup process(argc, argv);
+    // Before anything else, so that a quit request in the first moments still ends in order.
     voxmere::master::QuitSignals quitSignals;
+    voxmere::platform::ProcessSetup process(argc, argv);
     voxmere::master::Services services;
     services.readSettings = [&process] { return voxmere::settings::Initialize(process.argc(), process.argv()); };
     services.startUi = [](voxmere::messaging::WaitGroup& waitGroup) { voxmere::ui::Start(waitGroup); };

@@ -24,6 +24,7 @@
 #include "input/browser_command.h"
 #include "input/input.h"
 #include "input/key_names.h"
+#include "platform/x11_connection.h"
 
 extern char** environ;
 
@@ -352,7 +353,7 @@ MaybeError X11Device::openInBrowser(const std::string& path) {
 }  // namespace
 
 std::pair<std::unique_ptr<Device>, MaybeError> makeDevice() {
-    Display* display = XOpenDisplay(nullptr);
+    Display* display = platform::openX11Display();
     if (!display) return {nullptr, Error("could not open the X display")};
     int event = 0, error = 0, major = 0, minor = 0;
     if (!XTestQueryExtension(display, &event, &error, &major, &minor)) {

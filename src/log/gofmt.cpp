@@ -68,6 +68,38 @@ std::string quote(std::string_view text) {
     return out;
 }
 
+bool needsEscaping(std::string_view line) {
+    for (std::size_t pos = 0; pos < line.size(); ++pos) {
+        const auto byte = static_cast<unsigned char>(line[pos]);
+        if (byte >= 0x80 || byte == 0x7F) return true;  // decoded below
+        if (byte < 0x20 && byte != '\t' && byte != '\n' && !(byte == '\r' && pos + 1 < line.size() && line[pos + 1] == '\n')) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string escapeControls(std::string_view line) {
+    std::string out;
+    out.reserve(line.size() + 16);
+    for (std::size_t pos = 0; pos < line.size();) {
+        const auto [codePoint, length] = utf8::decode(line, pos);
+        if (length == 0) {
+            out += fmt::format("\\x{:02x}", static_cast<unsigned char>(line[pos]));
+            ++pos;
+            continue;
+        }
+        const bool lineBreak = codePoint == '\n' || (codePoint == '\r' && pos + 1 < line.size() && line[pos + 1] == '\n');
+        if (codePoint < 0x20 ? codePoint == '\t' || lineBreak : codePoint != 0x7F && (codePoint < 0x80 || codePoint >= 0xA0)) {
+            out.append(line.substr(pos, length));
+        } else {
+            appendEscaped(out, codePoint);
+        }
+        pos += length;
+    }
+    return out;
+}
+
 std::string backQuote(std::string_view text) {
     for (std::size_t pos = 0; pos < text.size();) {
         const auto [codePoint, length] = utf8::decode(text, pos);

@@ -19,6 +19,13 @@ std::string quote(std::string_view text);
 // tab and only valid UTF-8; otherwise the same as quote.
 std::string backQuote(std::string_view text);
 
+// Whether a log line holds what escapeControls changes.
+bool needsEscaping(std::string_view line);
+// The line with every control character other than tab, line feed and a carriage return before
+// a line feed, and every byte that is not valid UTF-8, escaped as quote escapes them; so that
+// text from outside (phrases, recognizer text, file names) cannot reach a terminal raw.
+std::string escapeControls(std::string_view line);
+
 // The elements between square brackets, separated by single spaces.
 template <class Range>
 std::string list(const Range& items) {

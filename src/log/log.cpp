@@ -43,6 +43,11 @@ namespace {
 
 // The line with its newline, written in one piece to each destination.
 void writeWhole(std::string_view line) {
+    std::string escaped;
+    if (needsEscaping(line)) {
+        escaped = escapeControls(line);
+        line = escaped;
+    }
     std::lock_guard lock(mu);
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fflush(stdout);

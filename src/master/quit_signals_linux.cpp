@@ -1,6 +1,9 @@
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <thread>
 
 #include "log/log.h"
@@ -10,39 +13,72 @@
 namespace voxmere::master {
 namespace {
 
-// SIGUSR1 only ends the listening thread.
-sigset_t listenedSignals() {
+// The handler only writes the signal's number into this pipe; the listening thread does the rest.
+int pipeEnds[2] = {-1, -1};
+std::thread listener;
+// What the listening thread reads when it is to end.
+constexpr unsigned char StopListening = 0;
+
+sigset_t quitSignals() {
     sigset_t set;
     sigemptyset(&set);
     sigaddset(&set, SIGINT);
     sigaddset(&set, SIGTERM);
-    sigaddset(&set, SIGUSR1);
     return set;
 }
 
-std::thread listener;
+void onSignal(int number) {
+    const int saved = errno;
+    const auto byte = static_cast<unsigned char>(number);
+    [[maybe_unused]] const ssize_t written = write(pipeEnds[1], &byte, 1);
+    errno = saved;
+}
 
 void listen() {
-    const sigset_t set = listenedSignals();
+    // Only this thread takes the signals, so that they interrupt no other thread's calls.
+    const sigset_t set = quitSignals();
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
     for (;;) {
-        int received = 0;
-        if (sigwait(&set, &received) != 0 || received == SIGUSR1) return;
-        log::Info("Received signal {}, quitting", received);
+        unsigned char received = StopListening;
+        const ssize_t got = read(pipeEnds[0], &received, 1);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0 || received == StopListening) return;
+        log::Info("Received signal {}, quitting", static_cast<int>(received));
         messaging::MasterChannel.send(messaging::MasterRequest{messaging::MasterRequestType_Quit});
     }
 }
 
+void setHandler(void (*handler)(int)) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
 }  // namespace
 
+// A handler rather than a blocked signal: threads that libraries started before main do not
+// block it, and the default action taken on one of them would end the process on the spot.
 QuitSignals::QuitSignals() {
-    const sigset_t set = listenedSignals();
+    if (pipe2(pipeEnds, O_CLOEXEC) != 0) return;
+    // A handler must never wait, however many signals pile up unread.
+    fcntl(pipeEnds[1], F_SETFL, O_NONBLOCK);
+    const sigset_t set = quitSignals();
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    setHandler(onSignal);
     listener = std::thread(listen);
 }
 
 QuitSignals::~QuitSignals() {
-    pthread_kill(listener.native_handle(), SIGUSR1);
+    if (!listener.joinable()) return;
+    setHandler(SIG_DFL);
+    const unsigned char stop = StopListening;
+    [[maybe_unused]] const ssize_t written = write(pipeEnds[1], &stop, 1);
     listener.join();
+    close(pipeEnds[0]);
+    close(pipeEnds[1]);
 }
 
 }  // namespace voxmere::master

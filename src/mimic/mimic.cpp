@@ -1,5 +1,6 @@
 #include "mimic/mimic.h"
 
+#include <charconv>
 #include <thread>
 
 #include "log/log.h"
@@ -13,12 +14,49 @@ using namespace messaging;
 
 Channel<bool> MimicQuitChannel{0};
 
+namespace {
+
+std::string tooLong() { return fmt::format("phrase refused: longer than {} bytes", MaxPhraseBytes); }
+
+// The length needs at most this many digits; more is no length at all.
+constexpr std::size_t MaxLengthDigits = 10;
+
+}  // namespace
+
 MaybeError checkPhrase(std::string_view phrase) {
-    if (phrase.size() > MaxPhraseBytes) {
-        return makeError("phrase refused: longer than {} bytes", MaxPhraseBytes);
-    }
+    if (phrase.size() > MaxPhraseBytes) return Error(tooLong());
     if (!utf8::valid(phrase)) return Error("phrase refused: not valid UTF-8");
     return std::nullopt;
+}
+
+std::string encodeRequest(std::string_view phrase) { return fmt::format("{}\n{}", phrase.size(), phrase); }
+
+RequestReader::Status RequestReader::fail(std::string problem) {
+    problem_ = std::move(problem);
+    return status_ = Status::Bad;
+}
+
+RequestReader::Status RequestReader::add(std::string_view bytes) {
+    if (status_ == Status::Bad) return status_;
+    while (!haveLength_ && !bytes.empty()) {
+        const char c = bytes.front();
+        bytes.remove_prefix(1);
+        if (c == '\n' && !header_.empty()) {
+            std::from_chars(header_.data(), header_.data() + header_.size(), length_);
+            if (length_ > MaxPhraseBytes) return fail(tooLong());
+            if (length_ == 0) return fail("phrase refused: empty");
+            haveLength_ = true;
+        } else if (c >= '0' && c <= '9' && header_.size() < MaxLengthDigits) {
+            header_ += c;
+        } else {
+            return fail("bad request: expected the phrase's length in bytes and a newline");
+        }
+    }
+    if (!haveLength_) return status_;
+    if (bytes.size() > length_ - phrase_.size()) return fail("bad request: more bytes than the length announced");
+    phrase_.append(bytes);
+    if (phrase_.size() == length_) status_ = Status::Complete;
+    return status_;
 }
 
 std::string deliver(const std::string& phrase) {
@@ -30,7 +68,13 @@ std::string deliver(const std::string& phrase) {
     log::Info("Mimic: received {}", log::quote(phrase));
     UiChannel.send(UiRequest{.Type = UiRequestType_UtteranceInfo,
                              .Text = fmt::format("\n{}. Mimic: {} -> ", number, log::quote(phrase))});
-    InterpreterChannel.send(InterpreterRequest{.Type = InterpreterRequestType_Utterance, .Utterance = phrase});
+    // Never wait here: a client is told "ok" only for a phrase the interpreter has taken.
+    if (!InterpreterChannel.trySend(
+            InterpreterRequest{.Type = InterpreterRequestType_Utterance, .Utterance = phrase})) {
+        log::Info("Mimic: not delivered, the interpreter has too many phrases waiting");
+        UiChannel.send(UiRequest{.Type = UiRequestType_UtteranceComplete, .Text = "Mimic: not delivered, busy"});
+        return "not delivered: the program is busy";
+    }
     return "ok";
 }
 
@@ -47,7 +91,7 @@ void Start(WaitGroup& waitGroup) {
         while (true) {
             if (MimicQuitChannel.tryReceive()) break;
             if (server) {
-                server->serveOne(std::chrono::milliseconds(100), deliver);
+                server->serveFor(std::chrono::milliseconds(100), deliver);
             } else if (MimicQuitChannel.receiveFor(std::chrono::milliseconds(100))) {
                 break;
             }

@@ -2,6 +2,7 @@
 // Mimic: hands the running program a phrase as if the recognizer had chosen it, through a local
 // endpoint that only the same user can reach.
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -28,24 +29,64 @@ void Quit();
 extern messaging::Channel<bool> MimicQuitChannel;
 
 // What one delivered phrase does: number it, open its history entry, hand it to the interpreter.
-// Returns the reply for the client: "ok" or the reason for refusing.
+// Returns the reply for the client: "ok", the reason for refusing ("phrase refused: ...") or why
+// it was not delivered; only an "ok" phrase runs.
 std::string deliver(const std::string& phrase);
+
+// --- the wire format, shared by every platform's endpoint ---
+//
+// A request is the phrase's length in bytes as decimal digits, a newline, and the phrase itself;
+// the answer is one line, "ok" or the reason, after which the server closes the connection.
+// A phrase runs only when all of it arrived in time and its client is still waiting.
+
+std::string encodeRequest(std::string_view phrase);
+
+// Collects one request from the bytes as they arrive.
+class RequestReader {
+public:
+    enum class Status { Incomplete, Complete, Bad };
+    Status add(std::string_view bytes);
+    Status status() const { return status_; }
+    // The phrase, once Complete.
+    const std::string& phrase() const { return phrase_; }
+    // The answer for a Bad request.
+    const std::string& problem() const { return problem_; }
+
+private:
+    Status fail(std::string problem);
+
+    Status status_ = Status::Incomplete;
+    std::string header_;
+    std::size_t length_ = 0;
+    bool haveLength_ = false;
+    std::string phrase_;
+    std::string problem_;
+};
+
+// How long a client may take from connecting to the end of its phrase; the client waits longer
+// for its answer, so it never gives up on a phrase that then runs.
+inline constexpr messaging::Clock::duration ClientDeadline = std::chrono::seconds(5);
+inline constexpr messaging::Clock::duration ClientPatience = std::chrono::seconds(10);
+// Clients served at once; more are turned away at once.
+inline constexpr std::size_t MaxClients = 16;
 
 // --- the platform's endpoint ---
 
-// The server side. serveOne waits up to the limit for one client, reads its phrase (at most
-// MaxPhraseBytes + 1 bytes), answers with what handle returns and closes; false when no
-// client came.
+// The server side, serving any number of clients side by side from one thread.
 class Server {
 public:
     virtual ~Server() = default;
-    virtual bool serveOne(messaging::Clock::duration limit,
+    // Waits up to the limit for anything to do, then accepts new clients, reads what arrived,
+    // answers each whole phrase with what handle returns, and lets go of clients that hung up
+    // or passed their deadline; their phrases never reach handle.
+    virtual void serveFor(messaging::Clock::duration limit,
                           const std::function<std::string(const std::string&)>& handle) = 0;
 };
 
 std::pair<std::unique_ptr<Server>, MaybeError> openServer();
 
-// The client side: sends the phrase and returns the server's reply. When nothing listens the
+// The client side: sends the phrase and returns the server's reply, waiting at most
+// ClientPatience for it. When nothing listens the
 // error says so and notListening is set.
 struct ClientResult {
     std::string reply;

@@ -9,9 +9,11 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "mimic/mimic.h"
 
@@ -64,46 +66,110 @@ bool writeAll(int fd, std::string_view data) {
     return true;
 }
 
-// Reads until the peer closes its side, at most limit bytes, giving up after the timeout.
-std::string readUntilClosed(int fd, std::size_t limit, int timeoutMs) {
-    std::string data;
-    char buffer[1024];
-    while (data.size() < limit) {
-        pollfd entry{fd, POLLIN, 0};
-        if (poll(&entry, 1, timeoutMs) <= 0) break;
-        const ssize_t got = recv(fd, buffer, std::min(sizeof(buffer), limit - data.size()), 0);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        data.append(buffer, static_cast<std::size_t>(got));
-    }
-    return data;
+int millisecondsUntil(messaging::Clock::time_point deadline) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - messaging::Clock::now()).count();
+    return static_cast<int>(std::max<decltype(left)>(left, 0));
 }
+
+// Whether the peer has closed its side (a client that gave up, or one that never waits).
+bool peerHungUp(int fd) {
+    pollfd entry{fd, POLLRDHUP, 0};
+    return poll(&entry, 1, 0) > 0 && (entry.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
+// The server's one-line answer without its newline; empty when none came in time.
+std::string readReply(int fd, messaging::Clock::time_point deadline) {
+    std::string reply;
+    char buffer[256];
+    for (;;) {
+        pollfd entry{fd, POLLIN, 0};
+        const int ready = poll(&entry, 1, millisecondsUntil(deadline));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) return {};
+        const ssize_t got = recv(fd, buffer, sizeof(buffer), 0);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return {};
+        reply.append(buffer, static_cast<std::size_t>(got));
+        if (const auto end = reply.find('\n'); end != std::string::npos) return reply.substr(0, end);
+        if (reply.size() > 4096) return {};
+    }
+}
+
+// One connected client, reading its request without ever blocking the others.
+struct Client {
+    int fd;
+    messaging::Clock::time_point deadline;
+    RequestReader request;
+};
 
 class UnixServer final : public Server {
 public:
     UnixServer(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
     ~UnixServer() override {
+        for (const Client& client : clients_) close(client.fd);
         close(fd_);
         unlink(path_.c_str());
     }
 
-    bool serveOne(messaging::Clock::duration limit,
+    void serveFor(messaging::Clock::duration limit,
                   const std::function<std::string(const std::string&)>& handle) override {
-        pollfd entry{fd_, POLLIN, 0};
-        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(limit).count();
-        if (poll(&entry, 1, static_cast<int>(ms)) <= 0) return false;
-        const int client = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (client < 0) return false;
-        const std::string phrase = readUntilClosed(client, MaxPhraseBytes + 1, 1000);
-        // A connection that says nothing is a probe for a live endpoint, not a phrase.
-        if (!phrase.empty()) writeAll(client, handle(phrase) + "\n");
-        close(client);
-        return true;
+        auto wakeAt = messaging::Clock::now() + limit;
+        std::vector<pollfd> entries{{fd_, POLLIN, 0}};
+        for (const Client& client : clients_) {
+            entries.push_back({client.fd, POLLIN, 0});
+            wakeAt = std::min(wakeAt, client.deadline);
+        }
+        if (poll(entries.data(), entries.size(), millisecondsUntil(wakeAt)) < 0) return;
+        // Reading first, so that a client that finished its phrase in time is not cut off by
+        // the deadline check below.
+        for (std::size_t i = 0; i < clients_.size(); ++i) {
+            if (entries[i + 1].revents != 0) readFrom(clients_[i], handle);
+        }
+        const auto now = messaging::Clock::now();
+        std::erase_if(clients_, [now](const Client& client) {
+            const bool done = client.fd < 0 || now >= client.deadline;
+            if (client.fd >= 0 && done) close(client.fd);
+            return done;
+        });
+        if (entries[0].revents & POLLIN) acceptAll();
     }
 
 private:
+    void acceptAll() {
+        for (;;) {
+            const int client = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+            if (client < 0) return;
+            if (clients_.size() >= MaxClients) {
+                writeAll(client, "not delivered: too many clients at once\n");
+                close(client);
+                continue;
+            }
+            clients_.push_back({client, messaging::Clock::now() + ClientDeadline, {}});
+        }
+    }
+
+    // Takes what arrived; once the phrase is whole, answers it and lets the client go.
+    void readFrom(Client& client, const std::function<std::string(const std::string&)>& handle) {
+        char buffer[1024];
+        const ssize_t got = recv(client.fd, buffer, sizeof(buffer), 0);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN)) return;
+        // A client that hangs up before its phrase is whole (or that only probes) gets nothing.
+        RequestReader::Status status = got > 0 ? client.request.add({buffer, static_cast<std::size_t>(got)})
+                                               : RequestReader::Status::Bad;
+        if (status == RequestReader::Status::Complete && !peerHungUp(client.fd)) {
+            writeAll(client.fd, handle(client.request.phrase()) + "\n");
+        } else if (status == RequestReader::Status::Bad && got > 0) {
+            writeAll(client.fd, client.request.problem() + "\n");
+        } else if (status == RequestReader::Status::Incomplete) {
+            return;
+        }
+        close(client.fd);
+        client.fd = -1;
+    }
+
     int fd_;
     std::string path_;
+    std::vector<Client> clients_;
 };
 
 }  // namespace
@@ -127,7 +193,7 @@ std::pair<std::unique_ptr<Server>, MaybeError> openServer() {
         unlink(path.c_str());
     }
 
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) return {nullptr, makeError("could not create a socket: {}", std::strerror(errno))};
     const mode_t previous = umask(0177);
     const int bound = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
@@ -159,16 +225,14 @@ ClientResult sendPhrase(const std::string& phrase) {
         return {.error = makeError("no Voxmere Voice program is listening on {} ({})", path, std::strerror(error)),
                 .notListening = true};
     }
-    if (!writeAll(fd, phrase)) {
+    if (!writeAll(fd, encodeRequest(phrase))) {
         close(fd);
         return {.error = Error("the program closed the connection")};
     }
-    shutdown(fd, SHUT_WR);
-    std::string reply = readUntilClosed(fd, 4096, 10000);
+    const std::string reply = readReply(fd, messaging::Clock::now() + ClientPatience);
     close(fd);
-    while (!reply.empty() && (reply.back() == '\n' || reply.back() == '\r')) reply.pop_back();
     if (reply.empty()) return {.error = Error("the program did not answer")};
-    return {.reply = std::move(reply)};
+    return {.reply = reply};
 }
 
 }  // namespace voxmere::mimic

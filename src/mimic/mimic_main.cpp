@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
     }
     if (result.reply != "ok") {
         fmt::print(stderr, "voxmere-mimic: {}\n", result.reply);
-        return 2;
+        return result.reply.starts_with("phrase refused") ? 2 : 1;
     }
     return 0;
 }

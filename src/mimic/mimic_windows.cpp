@@ -4,7 +4,10 @@
 
 #include <sddl.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "mimic/mimic.h"
 #include "platform/utf16.h"
@@ -49,71 +52,154 @@ bool finish(HANDLE pipe, OVERLAPPED& overlapped, DWORD milliseconds, DWORD& tran
     return GetOverlappedResult(pipe, &overlapped, &transferred, FALSE) || GetLastError() == ERROR_MORE_DATA;
 }
 
-class PipeServer final : public Server {
-public:
-    PipeServer(HANDLE pipe, HANDLE event) : pipe_(pipe), event_(event) {}
-    ~PipeServer() override {
-        CancelIo(pipe_);
-        CloseHandle(pipe_);
-        CloseHandle(event_);
+DWORD millisecondsUntil(messaging::Clock::time_point deadline) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - messaging::Clock::now()).count();
+    return static_cast<DWORD>(std::max<decltype(left)>(left, 0));
+}
+
+// Whether an overlapped call has started (or already finished) its work.
+bool started(BOOL result) {
+    const DWORD error = GetLastError();
+    return result || error == ERROR_IO_PENDING || error == ERROR_MORE_DATA;
+}
+
+// One instance of the pipe, serving one client at a time: it waits for a client, reads its
+// request, answers, and waits for the client to close before it takes the next.
+struct Instance {
+    enum class Stage { Idle, Connecting, Reading, Answered };
+
+    HANDLE pipe = INVALID_HANDLE_VALUE;
+    HANDLE event = nullptr;
+    OVERLAPPED overlapped{};
+    Stage stage = Stage::Idle;
+    messaging::Clock::time_point deadline;
+    RequestReader request;
+    char buffer[1024];
+
+    ~Instance() {
+        if (stage != Stage::Idle) cancel();
+        if (pipe != INVALID_HANDLE_VALUE) CloseHandle(pipe);
+        if (event) CloseHandle(event);
     }
 
-    bool serveOne(messaging::Clock::duration limit,
-                  const std::function<std::string(const std::string&)>& handle) override {
-        const auto ms = static_cast<DWORD>(std::chrono::duration_cast<std::chrono::milliseconds>(limit).count());
-        if (!connecting_) {
-            overlapped_ = {};
-            overlapped_.hEvent = event_;
-            ResetEvent(event_);
-            if (ConnectNamedPipe(pipe_, &overlapped_)) {
-                SetEvent(event_);
-            } else if (GetLastError() == ERROR_PIPE_CONNECTED) {
-                SetEvent(event_);
-            } else if (GetLastError() != ERROR_IO_PENDING) {
-                Sleep(ms);
-                return false;
-            }
-            connecting_ = true;
-        }
-        // A pending connection stays pending across calls, so no client can slip between them.
-        if (WaitForSingleObject(event_, ms) != WAIT_OBJECT_0) return false;
-        connecting_ = false;
+    void prepare() {
+        overlapped = {};
+        overlapped.hEvent = event;
+        ResetEvent(event);
+    }
 
-        std::string phrase(MaxPhraseBytes + 1, '\0');
-        OVERLAPPED read{};
-        read.hEvent = event_;
-        ResetEvent(event_);
-        DWORD got = 0;
-        if (!ReadFile(pipe_, phrase.data(), static_cast<DWORD>(phrase.size()), &got, &read) &&
-            GetLastError() != ERROR_IO_PENDING && GetLastError() != ERROR_MORE_DATA) {
-            got = 0;
-        } else if (!finish(pipe_, read, 1000, got)) {
-            got = 0;
+    void cancel() {
+        CancelIo(pipe);
+        DWORD ignored = 0;
+        GetOverlappedResult(pipe, &overlapped, &ignored, TRUE);
+    }
+
+    // Lets the client go; the instance waits for the next one.
+    void release() {
+        DisconnectNamedPipe(pipe);
+        stage = Stage::Idle;
+    }
+
+    void connect() {
+        prepare();
+        if (ConnectNamedPipe(pipe, &overlapped) || GetLastError() == ERROR_PIPE_CONNECTED) {
+            startClient();
+        } else if (GetLastError() == ERROR_IO_PENDING) {
+            stage = Stage::Connecting;
+        } else {
+            DisconnectNamedPipe(pipe);
         }
-        phrase.resize(got);
-        if (phrase.empty()) {
-            DisconnectNamedPipe(pipe_);
-            return true;
+    }
+
+    void startClient() {
+        deadline = messaging::Clock::now() + ClientDeadline;
+        request = RequestReader();
+        read(Stage::Reading);
+    }
+
+    void read(Stage next) {
+        prepare();
+        if (started(ReadFile(pipe, buffer, sizeof(buffer), nullptr, &overlapped))) {
+            stage = next;
+        } else {
+            release();  // the client has gone
         }
-        const std::string reply = handle(phrase) + "\n";
-        OVERLAPPED write{};
-        write.hEvent = event_;
-        ResetEvent(event_);
+    }
+
+    // The reply is short and the pipe's buffer large: the write ends at once or not at all.
+    void answer(const std::string& reply) {
+        const std::string line = reply + "\n";
+        prepare();
         DWORD written = 0;
-        if (WriteFile(pipe_, reply.data(), static_cast<DWORD>(reply.size()), &written, &write) ||
-            GetLastError() == ERROR_IO_PENDING) {
-            finish(pipe_, write, 1000, written);
+        if (!started(WriteFile(pipe, line.data(), static_cast<DWORD>(line.size()), nullptr, &overlapped)) ||
+            !finish(pipe, overlapped, 1000, written)) {
+            release();
+            return;
         }
-        FlushFileBuffers(pipe_);
-        DisconnectNamedPipe(pipe_);
-        return true;
+        // The client reads the answer and closes; disconnecting before that would discard it.
+        deadline = messaging::Clock::now() + std::chrono::seconds(1);
+        read(Stage::Answered);
+    }
+
+    void onSignalled(const std::function<std::string(const std::string&)>& handle) {
+        DWORD got = 0;
+        const bool ok = GetOverlappedResult(pipe, &overlapped, &got, FALSE) || GetLastError() == ERROR_MORE_DATA;
+        if (stage == Stage::Connecting) {
+            if (ok) {
+                startClient();
+            } else {
+                release();
+            }
+            return;
+        }
+        if (stage == Stage::Answered || !ok) {
+            release();  // a client that hangs up before its phrase is whole gets nothing
+            return;
+        }
+        switch (request.add({buffer, got})) {
+            case RequestReader::Status::Incomplete: read(Stage::Reading); return;
+            case RequestReader::Status::Bad: answer(request.problem()); return;
+            case RequestReader::Status::Complete: break;
+        }
+        // A client that gave up while its last bytes were on the way does not have its phrase run.
+        if (!PeekNamedPipe(pipe, nullptr, 0, nullptr, nullptr, nullptr)) {
+            release();
+            return;
+        }
+        answer(handle(request.phrase()));
+    }
+};
+
+class PipeServer final : public Server {
+public:
+    explicit PipeServer(std::vector<std::unique_ptr<Instance>> instances) : instances_(std::move(instances)) {}
+
+    void serveFor(messaging::Clock::duration limit,
+                  const std::function<std::string(const std::string&)>& handle) override {
+        auto wakeAt = messaging::Clock::now() + limit;
+        std::vector<HANDLE> events;
+        for (auto& instance : instances_) {
+            if (instance->stage == Instance::Stage::Idle) instance->connect();
+            if (instance->stage == Instance::Stage::Reading || instance->stage == Instance::Stage::Answered) {
+                wakeAt = std::min(wakeAt, instance->deadline);
+            }
+            events.push_back(instance->event);
+        }
+        WaitForMultipleObjects(static_cast<DWORD>(events.size()), events.data(), FALSE, millisecondsUntil(wakeAt));
+        const auto now = messaging::Clock::now();
+        for (auto& instance : instances_) {
+            if (instance->stage == Instance::Stage::Idle) continue;
+            if (WaitForSingleObject(instance->event, 0) == WAIT_OBJECT_0) {
+                instance->onSignalled(handle);
+            } else if (instance->stage != Instance::Stage::Connecting && now >= instance->deadline) {
+                instance->cancel();
+                instance->release();
+            }
+        }
     }
 
 private:
-    HANDLE pipe_;
-    HANDLE event_;
-    OVERLAPPED overlapped_{};
-    bool connecting_ = false;
+    std::vector<std::unique_ptr<Instance>> instances_;
 };
 
 }  // namespace
@@ -124,32 +210,41 @@ std::pair<std::unique_ptr<Server>, MaybeError> openServer() {
     PSECURITY_DESCRIPTOR descriptor = currentUserOnly();
     if (!descriptor) return {nullptr, makeError("could not build the pipe's access rules: error {}", GetLastError())};
     SECURITY_ATTRIBUTES attributes{sizeof(SECURITY_ATTRIBUTES), descriptor, FALSE};
-    HANDLE pipe = CreateNamedPipeW(pipeName().c_str(),
-                                   PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
-                                   PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS,
-                                   1, 4096, 8192, 0, &attributes);
-    const DWORD error = GetLastError();
-    LocalFree(descriptor);
-    if (pipe == INVALID_HANDLE_VALUE) {
-        // The first instance belongs to a program that is already running.
-        if (error == ERROR_PIPE_BUSY || error == ERROR_ACCESS_DENIED) {
-            return {nullptr, Error("another program is already listening")};
+    // One instance per client served at once; the first one claims the name.
+    std::vector<std::unique_ptr<Instance>> instances;
+    MaybeError failure;
+    for (std::size_t i = 0; i < MaxClients && !failure; ++i) {
+        const DWORD first = i == 0 ? FILE_FLAG_FIRST_PIPE_INSTANCE : 0;
+        HANDLE pipe = CreateNamedPipeW(pipeName().c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | first,
+                                       PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS,
+                                       static_cast<DWORD>(MaxClients), 8192, 8192, 0, &attributes);
+        const DWORD error = GetLastError();
+        if (pipe == INVALID_HANDLE_VALUE) {
+            // The first instance belongs to a program that is already running.
+            if (i == 0 && (error == ERROR_PIPE_BUSY || error == ERROR_ACCESS_DENIED)) {
+                failure = Error("another program is already listening");
+            } else {
+                failure = makeError("could not create the pipe: error {}", error);
+            }
+            break;
         }
-        return {nullptr, makeError("could not create the pipe: error {}", error)};
+        auto instance = std::make_unique<Instance>();
+        instance->pipe = pipe;
+        instance->event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        if (!instance->event) failure = Error("could not create an event");
+        instances.push_back(std::move(instance));
     }
-    HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (!event) {
-        CloseHandle(pipe);
-        return {nullptr, Error("could not create an event")};
-    }
-    return {std::make_unique<PipeServer>(pipe, event), std::nullopt};
+    LocalFree(descriptor);
+    if (failure) return {nullptr, failure};
+    return {std::make_unique<PipeServer>(std::move(instances)), std::nullopt};
 }
 
 ClientResult sendPhrase(const std::string& phrase) {
     const std::wstring name = pipeName();
     HANDLE pipe = INVALID_HANDLE_VALUE;
     for (int attempt = 0; attempt < 20; ++attempt) {
-        pipe = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        pipe = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED,
+                           nullptr);
         if (pipe != INVALID_HANDLE_VALUE) break;
         const DWORD error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND) {
@@ -162,18 +257,30 @@ ClientResult sendPhrase(const std::string& phrase) {
     if (pipe == INVALID_HANDLE_VALUE) return {.error = Error("the program stayed busy")};
     DWORD mode = PIPE_READMODE_MESSAGE;
     SetNamedPipeHandleState(pipe, &mode, nullptr, nullptr);
-    DWORD written = 0;
-    if (!WriteFile(pipe, phrase.data(), static_cast<DWORD>(phrase.size()), &written, nullptr)) {
-        CloseHandle(pipe);
-        return {.error = Error("the program closed the connection")};
-    }
+    HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    const auto deadline = messaging::Clock::now() + ClientPatience;
+    const std::string request = encodeRequest(phrase);
+    OVERLAPPED overlapped{};
+    overlapped.hEvent = event;
+    DWORD done = 0;
+    const bool sent = event && started(WriteFile(pipe, request.data(), static_cast<DWORD>(request.size()), nullptr,
+                                                 &overlapped)) &&
+                      finish(pipe, overlapped, millisecondsUntil(deadline), done);
     std::string reply(8192, '\0');
-    DWORD got = 0;
-    const BOOL read = ReadFile(pipe, reply.data(), static_cast<DWORD>(reply.size()), &got, nullptr);
+    bool answered = false;
+    if (sent) {
+        overlapped = {};
+        overlapped.hEvent = event;
+        ResetEvent(event);
+        answered = started(ReadFile(pipe, reply.data(), static_cast<DWORD>(reply.size()), nullptr, &overlapped)) &&
+                   finish(pipe, overlapped, millisecondsUntil(deadline), done);
+    }
     CloseHandle(pipe);
-    if (!read && GetLastError() != ERROR_MORE_DATA) return {.error = Error("the program did not answer")};
-    reply.resize(got);
-    while (!reply.empty() && (reply.back() == '\n' || reply.back() == '\r')) reply.pop_back();
+    if (event) CloseHandle(event);
+    if (!sent) return {.error = Error("the program closed the connection")};
+    reply.resize(answered ? done : 0);
+    reply = reply.substr(0, reply.find('\n'));
+    if (reply.empty()) return {.error = Error("the program did not answer")};
     return {.reply = std::move(reply)};
 }
 

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "log/log.h"
+#include "platform/x11_connection.h"
 #include "ui/pointer.h"
 
 namespace voxmere::ui {
@@ -11,7 +12,7 @@ namespace {
 // A display connection of its own: Xlib connections are not shared between threads.
 class X11Pointer : public PointerControl {
 public:
-    X11Pointer() : display_(XOpenDisplay(nullptr)) {
+    X11Pointer() : display_(platform::openX11Display()) {
         if (!display_) log::Info("UI: could not open the X display for pointer moves");
     }
     ~X11Pointer() override {

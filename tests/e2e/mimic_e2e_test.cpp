@@ -1,6 +1,7 @@
 // The real program on a private X display, driven by voxmere-mimic instead of a microphone.
 // Run under tests/support/with-xvfb.
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -104,6 +105,44 @@ fs::path onPath(const std::string& name) {
     }
     return {};
 }
+
+// An X server of the test's own, which it can take away from the program.
+class PrivateDisplay {
+public:
+    // Xvfb writes the display number it took into a file, as tests/support/with-xvfb has it do.
+    explicit PrivateDisplay(const fs::path& numberFile) {
+        server_ = fork();
+        if (server_ == 0) {
+            const int fd = open(numberFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const std::string number = std::to_string(fd);
+            execlp("Xvfb", "Xvfb", "-displayfd", number.c_str(), "-screen", "0", "1280x720x24", "-nolisten", "tcp",
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        std::string number;
+        eventually([&] { return !(number = read(numberFile)).empty() && number.back() == '\n'; });
+        if (!number.empty()) {
+            name_.assign(1, ':');
+            name_.append(number, 0, number.size() - 1);
+        }
+    }
+    ~PrivateDisplay() { stop(); }
+    PrivateDisplay(const PrivateDisplay&) = delete;
+    PrivateDisplay& operator=(const PrivateDisplay&) = delete;
+
+    // Empty when the server did not start.
+    const std::string& name() const { return name_; }
+    void stop() {
+        if (server_ <= 0) return;
+        kill(server_, SIGTERM);
+        waitpid(server_, nullptr, 0);
+        server_ = -1;
+    }
+
+private:
+    pid_t server_ = -1;
+    std::string name_;
+};
 
 // Another X client, for finding the program's windows.
 class XClient {
@@ -265,10 +304,12 @@ protected:
         fs::remove_all(root);
     }
 
-    void startProgram() {
+    // On the display of the test, or on the one named.
+    void startProgram(const std::string& display = "") {
         program = fork();
         if (program == 0) {
             if (chdir(start.c_str()) != 0) _exit(127);
+            if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
             const std::string flag = "--data_dir=" + data.string();
             execl(VOXMERE_PROGRAM, VOXMERE_PROGRAM, flag.c_str(), static_cast<char*>(nullptr));
             _exit(127);
@@ -305,8 +346,14 @@ protected:
 
     int stopProgram() {
         kill(program, SIGTERM);
+        return programStatus();
+    }
+
+    // The exit status once the program has ended by itself within the limit (-1 when it was
+    // killed by a signal, -2 when it is still running).
+    int programStatus(std::chrono::seconds limit = 60s) {
         int status = 0;
-        waitpid(program, &status, 0);
+        if (!eventually([&] { return waitpid(program, &status, WNOHANG) == program; }, limit)) return -2;
         program = -1;
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
@@ -583,6 +630,49 @@ TEST_F(EndToEnd, DefaultDataDirectory) {
     const std::string log = read(start / "log.txt");
     EXPECT_NE(log.find("Calling command: mouse go"), std::string::npos) << log;
     EXPECT_NE(log.find("Interpreter processing words: [still here]"), std::string::npos) << log;
+}
+
+// The display server going away ends the program like a quit request, saying why.
+TEST_F(EndToEnd, LosingTheDisplayShutsDownInOrder) {
+    PrivateDisplay display(root / "display");
+    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+    startProgram(display.name());
+    ASSERT_TRUE(waitForEndpoint());
+    ASSERT_TRUE(logShows("WM_TIMER for primary window show"));
+    display.stop();
+    EXPECT_EQ(programStatus(), 0);
+
+    const std::string log = read(start / "log.txt");
+    EXPECT_NE(log.find("X11: SYSTEM ERROR: lost the connection to the X server"), std::string::npos) << log;
+    EXPECT_NE(log.find("Received quit request"), std::string::npos) << log;
+    EXPECT_NE(log.find("Done"), std::string::npos) << log;
+}
+
+// Whether the process runs the program (not a child still to exec it) and catches or blocks
+// SIGTERM, so that the signal no longer ends it at once.
+bool handlesTerminate(pid_t pid) {
+    const std::string proc = "/proc/" + std::to_string(pid) + "/";
+    if (read(proc + "comm") != "voxmere\n") return false;
+    std::istringstream status(read(proc + "status"));
+    std::string line;
+    unsigned long long handled = 0;
+    while (std::getline(status, line)) {
+        if (line.rfind("SigBlk:", 0) == 0 || line.rfind("SigCgt:", 0) == 0) handled |= std::stoull(line.substr(7), nullptr, 16);
+    }
+    return (handled & (1ULL << (SIGTERM - 1))) != 0;
+}
+
+// A terminate request in the first moments of start still ends through the orderly shutdown.
+TEST_F(EndToEnd, EarlySignalsEndInOrder) {
+    for (const auto delay : {0ms, 5ms, 20ms, 50ms, 100ms, 200ms}) {
+        startProgram();
+        // Sent once the program has its signal handling, which it sets up before anything else.
+        ASSERT_TRUE(eventually([&] { return handlesTerminate(program); }));
+        std::this_thread::sleep_for(delay);
+        kill(program, SIGTERM);
+        EXPECT_EQ(programStatus(), 0) << "SIGTERM " << delay.count() << " ms after the program could take it";
+        EXPECT_NE(read(start / "log.txt").find("Done"), std::string::npos) << delay.count() << " ms";
+    }
 }
 
 }  // namespace

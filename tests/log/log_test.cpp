@@ -59,6 +59,35 @@ TEST_F(LogTest, VerboseLinesOnlyWithTheFlag) {
     EXPECT_EQ(fileText(), "now shown\n");
 }
 
+// Phrases, recognizer text and file names come from outside: their control bytes and broken
+// UTF-8 must not reach a terminal or the file raw, while ordinary lines stay exactly as written.
+TEST_F(LogTest, ControlBytesAndInvalidUtf8AreEscaped) {
+    const struct {
+        std::string text, written;
+    } cases[] = {
+        {std::string("Mimic: received nul\0byte", 24), "Mimic: received nul\\x00byte"},
+        {"Interpreter: \x1b[2J\x1b]0;owned\x07 typed", "Interpreter: \\x1b[2J\\x1b]0;owned\\a typed"},
+        {"file \x9b\xc2\x9b" "31m.yaml", "file \\x9b\\u009b31m.yaml"},
+        {"bad \xff\xc0\xaf cut \xe2\x82", "bad \\xff\\xc0\\xaf cut \\xe2\\x82"},
+        {"over\rwritten del\x7f", "over\\rwritten del\\x7f"},
+        // Kept: tab, line breaks inside the text, a system message's CR LF, any valid character.
+        {"UI: WM_VOXMERE_APPEND_HISTORY: \n3. Mimic: \"na\xc3\xafve \xe2\x82\xac\" -> \tdone",
+         "UI: WM_VOXMERE_APPEND_HISTORY: \n3. Mimic: \"na\xc3\xafve \xe2\x82\xac\" -> \tdone"},
+        {"Win32: SYSTEM ERROR: open: Access is denied.\r\n", "Win32: SYSTEM ERROR: open: Access is denied.\r\n"},
+        {"level 100% of {}", "level 100% of {}"},
+    };
+    ASSERT_FALSE(Initialize(false).has_value());
+    testing::internal::CaptureStdout();
+    std::string expected;
+    for (const auto& c : cases) {
+        Info("{}", c.text);
+        writeLine(c.text);
+        expected += c.written + "\n" + c.written + "\n";
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), expected);
+    EXPECT_EQ(fileText(), expected);
+}
+
 TEST_F(LogTest, EachStartTruncatesTheFile) {
     ASSERT_FALSE(Initialize(false).has_value());
     Info("first run");

@@ -1,6 +1,12 @@
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
@@ -30,6 +36,87 @@ protected:
     std::filesystem::path runtime;
 };
 
+// A raw connection to the running service, for clients that misbehave.
+class RawClient {
+public:
+    RawClient() {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string path = endpointName();
+        std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+        for (int attempt = 0; attempt < 200; ++attempt) {
+            fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0) return;
+            close(fd_);
+            fd_ = -1;
+            std::this_thread::sleep_for(10ms);
+        }
+    }
+    ~RawClient() { hangUp(); }
+    RawClient(const RawClient&) = delete;
+    RawClient& operator=(const RawClient&) = delete;
+
+    bool connected() const { return fd_ >= 0; }
+    bool send(std::string_view bytes) {
+        return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+    }
+    // Everything the server writes until it closes, or what came within the limit.
+    std::string reply(std::chrono::milliseconds limit = 5000ms) {
+        std::string text;
+        char buffer[256];
+        pollfd entry{fd_, POLLIN, 0};
+        while (poll(&entry, 1, static_cast<int>(limit.count())) > 0) {
+            const ssize_t got = recv(fd_, buffer, sizeof(buffer), 0);
+            if (got <= 0) break;
+            text.append(buffer, static_cast<std::size_t>(got));
+        }
+        return text;
+    }
+    void hangUp() {
+        if (fd_ >= 0) close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+// A client that starts a phrase and then sends one more byte every 100 ms, never finishing it,
+// until it is stopped or has trickled for eight seconds.
+class Trickler {
+public:
+    Trickler() {
+        thread_ = std::thread([this] {
+            RawClient client;
+            client.send("4000\n");
+            started_ = true;
+            int sent = 0;
+            for (; sent < 80 && !stop_; ++sent) {
+                if (!client.send("a")) return;  // the server let it go
+                std::this_thread::sleep_for(100ms);
+            }
+            ranOut_ = sent == 80;
+        });
+        while (!started_) std::this_thread::sleep_for(10ms);
+        std::this_thread::sleep_for(300ms);  // well into its phrase
+    }
+    ~Trickler() {
+        stop_ = true;
+        thread_.join();
+    }
+    Trickler(const Trickler&) = delete;
+    Trickler& operator=(const Trickler&) = delete;
+
+    // Whether it stopped on its own, having trickled for the whole eight seconds.
+    bool ranOut() const { return ranOut_; }
+
+private:
+    std::atomic<bool> started_{false};
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> ranOut_{false};
+    std::thread thread_;
+};
+
 TEST_F(Endpoint, NothingListening) {
     const ClientResult result = sendPhrase("hello");
     ASSERT_TRUE(result.error);
@@ -54,7 +141,7 @@ TEST_F(Endpoint, RoundTripOnAPrivateSocket) {
     std::thread serving([&, &server = server] {
         // The second server's probe comes first and must not count as a phrase.
         for (int i = 0; i < 50 && received.empty(); ++i) {
-            server->serveOne(100ms, [&](const std::string& phrase) {
+            server->serveFor(100ms, [&](const std::string& phrase) {
                 received = phrase;
                 return std::string("ok");
             });
@@ -65,6 +152,25 @@ TEST_F(Endpoint, RoundTripOnAPrivateSocket) {
     ASSERT_FALSE(result.error) << result.error->message();
     EXPECT_EQ(result.reply, "ok");
     EXPECT_EQ(received, "scroll down");
+}
+
+// A client that gives up before its answer has its phrase dropped, even when all of it arrived.
+TEST_F(Endpoint, PhraseOfAClientThatLeftIsNotRun) {
+    auto [server, error] = openServer();
+    ASSERT_FALSE(error) << error->message();
+    {
+        RawClient gaveUp;
+        ASSERT_TRUE(gaveUp.connected());
+        gaveUp.send(encodeRequest("scroll down"));
+    }
+    int handled = 0;
+    for (int i = 0; i < 5; ++i) {
+        server->serveFor(100ms, [&](const std::string&) {
+            ++handled;
+            return std::string("ok");
+        });
+    }
+    EXPECT_EQ(handled, 0);
 }
 
 TEST_F(Endpoint, ServiceDeliversAndQuitsPromptly) {
@@ -83,6 +189,61 @@ TEST_F(Endpoint, ServiceDeliversAndQuitsPromptly) {
     Quit();
     group.wait();
     EXPECT_FALSE(std::filesystem::exists(endpointName()));
+}
+
+TEST_F(Endpoint, TricklingClientBlocksNeitherOthersNorQuit) {
+    messaging::WaitGroup group;
+    Start(group);
+    Trickler trickler;
+    const ClientResult result = sendPhrase("scroll down");
+    ASSERT_FALSE(result.error) << result.error->message();
+    EXPECT_EQ(result.reply, "ok");
+    EXPECT_FALSE(trickler.ranOut()) << "the phrase was answered only after the trickling client gave up";
+    auto utterance = messaging::InterpreterChannel.receiveFor(2s);
+    ASSERT_TRUE(utterance);
+    EXPECT_EQ(utterance->Utterance, "scroll down");
+
+    Trickler another;
+    Quit();
+    group.wait();
+    EXPECT_FALSE(another.ranOut()) << "quit waited for the trickling client";
+    EXPECT_FALSE(messaging::InterpreterChannel.tryReceive());
+}
+
+// A phrase runs only when it arrived whole from a client still waiting for the answer.
+TEST_F(Endpoint, OnlyWholePhrasesAreRunOnceAndAnswered) {
+    messaging::WaitGroup group;
+    Start(group);
+    {
+        RawClient halfThenGone;
+        ASSERT_TRUE(halfThenGone.connected());
+        halfThenGone.send("11\nscroll");
+    }
+    {
+        RawClient pausing;
+        ASSERT_TRUE(pausing.connected());
+        pausing.send("11\nscroll");
+        std::this_thread::sleep_for(1500ms);  // longer than any pause between keystrokes
+        pausing.send(" down");
+        EXPECT_EQ(pausing.reply(), "ok\n");
+    }
+    {
+        RawClient tooMuch;
+        tooMuch.send("3\nup and more");
+        EXPECT_EQ(tooMuch.reply().rfind("bad request", 0), 0u);
+        RawClient noLength;
+        noLength.send("scroll up\n");
+        EXPECT_EQ(noLength.reply().rfind("bad request", 0), 0u);
+        RawClient tooLong;
+        tooLong.send("4097\n");
+        EXPECT_EQ(tooLong.reply(), "phrase refused: longer than 4096 bytes\n");
+    }
+    auto utterance = messaging::InterpreterChannel.receiveFor(2s);
+    ASSERT_TRUE(utterance);
+    EXPECT_EQ(utterance->Utterance, "scroll down");
+    Quit();
+    group.wait();
+    EXPECT_FALSE(messaging::InterpreterChannel.tryReceive()) << "a phrase ran that was never answered ok";
 }
 
 }  // namespace

@@ -30,6 +30,45 @@ TEST(CheckPhrase, RefusesLongAndInvalidText) {
     }
 }
 
+TEST(RequestReader, TakesALengthANewlineAndExactlyThatManyBytes) {
+    struct Case {
+        std::vector<std::string> pieces;
+        RequestReader::Status status;
+        std::string phraseOrProblem;
+    };
+    using enum RequestReader::Status;
+    const std::string badHeader = "bad request: expected the phrase's length in bytes and a newline";
+    const std::vector<Case> cases{
+        {{encodeRequest("scroll down")}, Complete, "scroll down"},
+        {{"1", "1\nscr", "oll", " down"}, Complete, "scroll down"},
+        {{"11\nscroll"}, Incomplete, ""},
+        {{"11"}, Incomplete, ""},
+        {{"3\nup\n"}, Complete, "up\n"},
+        {{std::string("5\na\0b\nc", 7)}, Complete, std::string("a\0b\nc", 5)},
+        {{"4096\n" + std::string(4096, 'a')}, Complete, std::string(4096, 'a')},
+        {{"2\nup", "x"}, Bad, "bad request: more bytes than the length announced"},
+        {{"2\nupx"}, Bad, "bad request: more bytes than the length announced"},
+        {{"4097\n"}, Bad, "phrase refused: longer than 4096 bytes"},
+        {{"99999999999999999999\n"}, Bad, badHeader},
+        {{"0\n"}, Bad, "phrase refused: empty"},
+        {{"\n"}, Bad, badHeader},
+        {{"scroll down"}, Bad, badHeader},
+        {{"-1\n"}, Bad, badHeader},
+        {{" 5\nhello"}, Bad, badHeader},
+    };
+    for (const Case& c : cases) {
+        RequestReader reader;
+        RequestReader::Status status = Incomplete;
+        for (const std::string& piece : c.pieces) status = reader.add(piece);
+        EXPECT_EQ(status, c.status) << c.pieces.front();
+        if (status == Complete) {
+            EXPECT_EQ(reader.phrase(), c.phraseOrProblem);
+        } else if (status == Bad) {
+            EXPECT_EQ(reader.problem(), c.phraseOrProblem);
+        }
+    }
+}
+
 TEST(Deliver, NumbersAndForwards) {
     const std::int64_t before = recognizer::nextUtteranceNumber();
     EXPECT_EQ(deliver("Hello \"you\""), "ok");
@@ -42,6 +81,21 @@ TEST(Deliver, NumbersAndForwards) {
     EXPECT_EQ(utterance->Utterance, "Hello \"you\"");
     EXPECT_EQ(deliver("bad \xff"), "phrase refused: not valid UTF-8");
     EXPECT_FALSE(messaging::InterpreterChannel.tryReceive());
+    messaging::UiChannel.reset();
+    messaging::InterpreterChannel.reset();
+}
+
+// "ok" means the interpreter has the phrase: when it cannot take one at once, the client hears so.
+TEST(Deliver, ABusyInterpreterIsNoOk) {
+    while (messaging::InterpreterChannel.trySend(messaging::InterpreterRequest{})) {
+    }
+    const std::size_t waiting = messaging::InterpreterChannel.size();
+    EXPECT_EQ(deliver("scroll down"), "not delivered: the program is busy");
+    EXPECT_EQ(messaging::InterpreterChannel.size(), waiting);
+    ASSERT_TRUE(messaging::UiChannel.tryReceive());
+    auto closing = messaging::UiChannel.tryReceive();
+    ASSERT_TRUE(closing);
+    EXPECT_EQ(closing->Type, messaging::UiRequestType_UtteranceComplete);
     messaging::UiChannel.reset();
     messaging::InterpreterChannel.reset();
 }

@@ -8,6 +8,7 @@
 
 #include "interpreter/screenshot/capture.h"
 #include "log/log.h"
+#include "platform/x11_connection.h"
 
 namespace voxmere::screenshot {
 namespace {
@@ -24,7 +25,7 @@ public:
 
     MaybeError capture(Image& image) {
         if (!display_) {
-            display_ = XOpenDisplay(nullptr);
+            display_ = platform::openX11Display();
             if (!display_) return makeError("could not open the X display");
             useShm_ = XShmQueryExtension(display_) == True;
         }

@@ -8,12 +8,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdarg>
 #include <memory>
 #include <thread>
 
 #include <fmt/format.h>
 #include <stb_image.h>
+
+#include "platform/x11_connection.h"
 
 namespace voxmere::ui {
 namespace {
@@ -250,6 +253,21 @@ gboolean onGuideVisibility(GtkWidget* widget, GdkEventVisibility* event, gpointe
 gboolean onDrainPosted(gpointer data) {
     layerOf(data)->drainPosted();
     return G_SOURCE_REMOVE;
+}
+
+// Xlib calls this for whichever connection finds the X server gone (the toolkit's own handler
+// would exit at once); the connections survive the loss (platform/x11_connection.h), so the
+// program shuts down in order, with the reason logged.
+std::atomic<GtkWindowLayer*> gDisplayWatcher{nullptr};
+std::atomic<bool> gDisplayLost{false};
+
+int onDisplayBroken(Display*) {
+    GtkWindowLayer* layer = gDisplayWatcher.load();
+    if (layer && !gDisplayLost.exchange(true)) {
+        layer->logInfo("SYSTEM ERROR: lost the connection to the X server");
+        layer->callbacks.goUserShutdown();
+    }
+    return 0;
 }
 
 }  // namespace
@@ -665,6 +683,9 @@ int GtkWindowLayer::initialize(int wantWindowHeight, int wantLabelHeight) {
         logInfo("SYSTEM ERROR: initialize:gtk_init_check: cannot open the display");
         return 1;
     }
+    gDisplayWatcher = this;
+    XSetIOErrorHandler(onDisplayBroken);
+    platform::surviveX11Loss(GDK_DISPLAY_XDISPLAY(gdk_display_get_default()));
     gLabelHeight = labelHeightFromSetting(wantLabelHeight);
     gPrimaryGeometry.wantHeight = wantHeightFromSetting(wantWindowHeight);
     updateGeometry();
@@ -811,7 +832,7 @@ void GtkWindowLayer::openSetup(int threshold, int gap, std::string message) {
 
 void GtkWindowLayer::pressKey() {
     std::lock_guard lock(keyMutex_);
-    if (!keyDisplay_) keyDisplay_ = XOpenDisplay(nullptr);
+    if (!keyDisplay_) keyDisplay_ = platform::openX11Display();
     auto* display = static_cast<Display*>(keyDisplay_);
     const KeyCode code = display ? XKeysymToKeycode(display, XK_Return) : 0;
     if (!display || code == 0 || !XTestFakeKeyEvent(display, code, True, 0) ||
