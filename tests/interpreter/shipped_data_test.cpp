@@ -86,7 +86,7 @@ Strings mimicPhrases(const std::string& text) {
     return phrases;
 }
 
-class ShippedData : public ::testing::Test {
+class ShippedModes : public ::testing::Test {
 protected:
     void SetUp() override {
         previous_ = fs::current_path();
@@ -169,7 +169,7 @@ protected:
     Strings initialModes;
 };
 
-TEST_F(ShippedData, EveryExclusiveModeCanBeLeftByVoice) {
+TEST_F(ShippedModes, EveryExclusiveModeCanBeLeftByVoice) {
     int exclusiveModes = 0;
     for (const settings::ModePtr& mode : settings::Settings.Modes) {
         if (!mode->Exclusive) continue;
@@ -201,7 +201,7 @@ TEST_F(ShippedData, EveryExclusiveModeCanBeLeftByVoice) {
     EXPECT_GE(exclusiveModes, 2);
 }
 
-TEST_F(ShippedData, SpellingTypesACapitalAfterCapital) {
+TEST_F(ShippedModes, SpellingTypesACapitalAfterCapital) {
     say("mode on spelling");
     ASSERT_EQ(activeModes(), Strings{"spelling"});
     EXPECT_EQ(say("alpha capital bravo charlie").events, (Strings{"tap a", "tap shift+b", "tap c"}));
@@ -211,7 +211,7 @@ TEST_F(ShippedData, SpellingTypesACapitalAfterCapital) {
     EXPECT_EQ(say("caps foxtrot lowercase golf").events, (Strings{"tap shift+f", "tap g"}));
 }
 
-TEST_F(ShippedData, AsleepOnlyWakeUpActs) {
+TEST_F(ShippedModes, AsleepOnlyWakeUpActs) {
     Said said = say("go to sleep");
     EXPECT_TRUE(said.hasUi(messaging::UiRequestType_MicrophonePause));
     ASSERT_EQ(said.microphone.size(), 1u);
@@ -232,13 +232,13 @@ TEST_F(ShippedData, AsleepOnlyWakeUpActs) {
     EXPECT_EQ(text(say("hello").events), "hello ");
 }
 
-TEST_F(ShippedData, OpenSetupAndShowSetupOpenTheSetupWindow) {
+TEST_F(ShippedModes, OpenSetupAndShowSetupOpenTheSetupWindow) {
     for (const char* phrase : {"open setup", "show setup"}) {
         EXPECT_TRUE(say(phrase).hasUi(messaging::UiRequestType_OpenSetup)) << phrase;
     }
 }
 
-TEST_F(ShippedData, KeyNamesOfSeveralWordsAreOneKey) {
+TEST_F(ShippedModes, KeyNamesOfSeveralWordsAreOneKey) {
     struct Case {
         const char* words;
         Strings events;
@@ -265,7 +265,7 @@ TEST_F(ShippedData, KeyNamesOfSeveralWordsAreOneKey) {
     EXPECT_THAT(interpreter->statesList(), Contains("HOLD-f4"));
 }
 
-TEST_F(ShippedData, DictationIsSpacedAndOnlyTheCompletionWordEndsArguments) {
+TEST_F(ShippedModes, DictationIsSpacedAndOnlyTheCompletionWordEndsArguments) {
     std::string typed = text(say("hello world").events);
     typed += text(say("the lord of the rings").events);
     EXPECT_EQ(typed, "hello world the lord of the rings ");
@@ -279,7 +279,7 @@ TEST_F(ShippedData, DictationIsSpacedAndOnlyTheCompletionWordEndsArguments) {
                                     "type r", "type l", "type d", "tap enter"}));
 }
 
-TEST_F(ShippedData, TheHelpNamesTheCompletionWordTheSettingsUse) {
+TEST_F(ShippedModes, TheHelpNamesTheCompletionWordTheSettingsUse) {
     const std::string completion = "<code>" + settings::Settings.ArgumentCompletion + "</code>";
     EXPECT_THAT(helpPage("index.html"), HasSubstr(completion));
     EXPECT_THAT(helpPage("dictation.html"), HasSubstr(completion));
@@ -287,7 +287,7 @@ TEST_F(ShippedData, TheHelpNamesTheCompletionWordTheSettingsUse) {
                 HasSubstr("\"" + settings::Settings.ArgumentCompletion + "\" ends those words"));
 }
 
-TEST_F(ShippedData, KeepScrollingExampleMeansWhatItSays) {
+TEST_F(ShippedModes, KeepScrollingExampleMeansWhatItSays) {
     const std::string example = "keep scrolling up two halt three";
     EXPECT_THAT(italicPhrases(helpPage("mouse.html")), Contains(example));
     const Said said = say(example);
@@ -296,7 +296,7 @@ TEST_F(ShippedData, KeepScrollingExampleMeansWhatItSays) {
     EXPECT_EQ(interpreter->scrollArguments, (Strings{"up", "2"}));
 }
 
-TEST_F(ShippedData, EveryExamplePhraseWorksAsWritten) {
+TEST_F(ShippedModes, EveryExamplePhraseWorksAsWritten) {
     struct Example {
         std::string phrase;
         std::string mode;  // the mode switched on first; empty: as the program starts
