@@ -29,7 +29,9 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 using Strings = std::vector<std::string>;
 
-const fs::path sourceDirectory = VOXMERE_SOURCE_DIR;
+// Made absolute while the working directory is still the build directory: the tests change it,
+// and on Windows a path without a drive letter would then name the temporary directory's drive.
+const fs::path sourceDirectory = fs::absolute(VOXMERE_SOURCE_DIR);
 
 // What one utterance did.
 struct Said {
