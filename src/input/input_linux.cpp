@@ -347,7 +347,10 @@ MaybeError X11Device::openInBrowser(const std::string& path) {
         if (!failure) return std::nullopt;
     }
     if (failure) return failure;
-    return runOpener({"xdg-open", absolute});
+    if (MaybeError error = runOpener({"xdg-open", absolute})) {
+        return makeError("no browser opened it ({}); name one in the BROWSER environment variable", *error);
+    }
+    return std::nullopt;
 }
 
 }  // namespace

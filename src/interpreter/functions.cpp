@@ -1,4 +1,5 @@
 #include "interpreter/interpreter.h"
+#include "interpreter/keys.h"
 #include "log/log.h"
 
 namespace voxmere::interpreter {
@@ -59,6 +60,23 @@ std::vector<std::string> Interpreter::getArguments(const settings::Function& cal
         utteranceInfoArguments.push_back(word);
         if (openEnded && word == settingsData.ArgumentCompletion) break;
         arguments.push_back(std::move(word));
+    }
+    return arguments;
+}
+
+std::vector<std::string> Interpreter::getKeyArguments(const settings::Function& call) {
+    std::vector<std::string> arguments = call.FixedArguments;
+    const bool openEnded = call.UtteranceArguments >= 100;
+    for (std::int64_t i = 0; i < call.UtteranceArguments && pWords.size() > 0; ++i) {
+        const std::vector<std::string> words = pWords.lowerWords();
+        if (openEnded && words.front() == settingsData.ArgumentCompletion) {
+            utteranceInfoArguments.push_back(pWords.pop(true));
+            break;
+        }
+        SpokenKey key = spokenKeyName(words);
+        pWords.drop(key.words);
+        utteranceInfoArguments.push_back(key.name);
+        arguments.push_back(std::move(key.name));
     }
     return arguments;
 }

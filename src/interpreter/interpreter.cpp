@@ -63,6 +63,8 @@ void Interpreter::initialize() {
     screenSizeX = size.x;
     screenSizeY = size.y;
     log::Verbose("Screen size: {}x{}", screenSizeX, screenSizeY);
+    // The one state the main settings choose; a reload leaves the states as they are.
+    pAutoUtteranceSpacing = settingsData.AutoUtteranceSpacing;
     processSettings(false);
 }
 
@@ -93,7 +95,11 @@ void Interpreter::handleRequest(const InterpreterRequest& request) {
             microphoneClickOff();
             break;
         case InterpreterRequestType_OpenHelp:
-            (void)fnOpenHelp(settings::Function{});
+            // No utterance carries this request, so a failure gets a history line of its own.
+            if (MaybeError error = fnOpenHelp(settings::Function{})) {
+                channels.ui->send(UiRequest{.Type = UiRequestType_UtteranceComplete,
+                                            .Text = fmt::format("\nERROR: Could not open the help page: {}", *error)});
+            }
             break;
         case InterpreterRequestType_ScalingUpdate:
             pScaling = request.Scaling;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -103,6 +104,9 @@ public:
 
     // Argument binding.
     std::vector<std::string> getArguments(const settings::Function& call);
+    // As getArguments, but each utterance argument is one key name, which may be said as several
+    // words ("f four", "page down"); the key name is what the history records.
+    std::vector<std::string> getKeyArguments(const settings::Function& call);
     TypedArguments getTypedArguments(const settings::Function& call, const std::vector<argumentType>& types);
 
     void releaseAllHolds();
@@ -175,6 +179,10 @@ public:
     bool pCommandsOnly = false;
     std::set<std::string> held;
     std::map<std::string, std::string> bank;
+    // A capital or lowercase word that ended an upper or lower call, with no letter after it:
+    // the next such call starts in that case, so a word-by-word spelling mode can say
+    // "capital bravo".
+    std::optional<bool> pPendingCapitals;
     double pScaling = 1.0;
 
     // The auto-scroll timer exists while autoScrolling is true.

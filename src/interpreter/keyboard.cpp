@@ -10,7 +10,7 @@ bool isTextKey(const std::string& name) { return name == tildeKey || name == gra
 }  // namespace
 
 MaybeError Interpreter::fnKeyPress(const settings::Function& call) {
-    const std::vector<std::string> arguments = getArguments(call);
+    const std::vector<std::string> arguments = getKeyArguments(call);
     std::vector<std::string> modifiers;
     std::string key;
     for (const std::string& argument : arguments) {
@@ -73,7 +73,7 @@ MaybeError Interpreter::fnKeyRepeat(const settings::Function& call) {
 }
 
 MaybeError Interpreter::fnKeyHold(const settings::Function& call) {
-    const std::vector<std::string> arguments = getArguments(call);
+    const std::vector<std::string> arguments = getKeyArguments(call);
     if (arguments.size() != 1) return Error("did not receive one argument");
     if (!keysAllowed().contains(arguments.front())) return Error("received an unrecognized key name");
     device.keyToggle(arguments.front(), true);
@@ -83,7 +83,7 @@ MaybeError Interpreter::fnKeyHold(const settings::Function& call) {
 }
 
 MaybeError Interpreter::fnKeyRelease(const settings::Function& call) {
-    const std::vector<std::string> arguments = getArguments(call);
+    const std::vector<std::string> arguments = getKeyArguments(call);
     if (arguments.size() != 1) return Error("did not receive one argument");
     if (!keysAllowed().contains(arguments.front())) return Error("received an unrecognized key name");
     device.keyToggle(arguments.front(), false);

@@ -1,6 +1,7 @@
 // The text, dictation and control functions.
 
 #include <thread>
+#include <utility>
 
 #include "interpreter/interpreter.h"
 #include "interpreter/unicode.h"
@@ -102,6 +103,7 @@ MaybeError Interpreter::fnAllCaps(const settings::Function& call) {
 MaybeError Interpreter::caseChange(const settings::Function& call, bool capitals) {
     const std::vector<std::string> arguments = getArguments(call);
     if (arguments.empty()) return Error("did not receive any arguments");
+    if (pPendingCapitals) capitals = *std::exchange(pPendingCapitals, std::nullopt);
     for (const std::string& argument : arguments) {
         if (argument == settingsData.CaseChangeUpper) {
             capitals = true;
@@ -112,6 +114,9 @@ MaybeError Interpreter::caseChange(const settings::Function& call, bool capitals
             const std::u32string runes = decodeUtf8(argument);
             device.keyTap(encodeRune(runes.front()), capitals);
         }
+    }
+    if (arguments.back() == settingsData.CaseChangeUpper || arguments.back() == settingsData.CaseChangeLower) {
+        pPendingCapitals = capitals;
     }
     return std::nullopt;
 }
@@ -184,6 +189,8 @@ MaybeError Interpreter::fnToggleMode(const settings::Function& call) {
     if (bound.error) return bound.error;
     const std::string& onOff = bound.arguments.front().Text;
     if (onOff != "on" && onOff != "off") return Error("provided invalid first argument");
+    // A capital said just before a mode change was meant for the mode left behind.
+    pPendingCapitals.reset();
     std::string name;
     for (std::size_t i = 1; i < bound.arguments.size(); ++i) {
         if (i > 1) name += " ";

@@ -120,6 +120,8 @@ struct SettingsData {
     DeepgramRecognizer DeepgramRecognizerConfig;
     NumericData NumericInterpretation;
     std::string ArgumentCompletion;
+    // Whether the interpreter starts with auto utterance spacing on.
+    bool AutoUtteranceSpacing = false;
     std::string CaseChangeUpper;
     std::string CaseChangeLower;
     std::vector<std::string> TitleSkip;

@@ -305,6 +305,7 @@ public:
             else if (key == "deepgramRecognizerConfig") decode(value, out.DeepgramRecognizerConfig);
             else if (key == "numericInterpretation") decode(value, out.NumericInterpretation);
             else if (key == "argumentCompletion") decode(value, out.ArgumentCompletion);
+            else if (key == "autoUtteranceSpacing") decode(value, out.AutoUtteranceSpacing);
             else if (key == "caseChangeUpper") decode(value, out.CaseChangeUpper);
             else if (key == "caseChangeLower") decode(value, out.CaseChangeLower);
             else if (key == "titleSkip") decode(value, out.TitleSkip);

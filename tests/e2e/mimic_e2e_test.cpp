@@ -613,8 +613,9 @@ TEST_F(EndToEnd, DefaultDataDirectory) {
     ASSERT_TRUE(waitForEndpoint());
     keepFocus(window);
 
+    // The default settings space utterances: one that ends in a word is followed by a space.
     EXPECT_EQ(mimic("Hello there."), 0);
-    EXPECT_EQ(window.keysyms(11), keysymsOf("hello there"));
+    EXPECT_EQ(window.keysyms(12), keysymsOf("hello there "));
     EXPECT_EQ(mimic("snake big thing"), 0);
     EXPECT_EQ(window.keysyms(9), keysymsOf("big_thing"));
     EXPECT_EQ(mimic("mouse go five hundred by three hundred"), 0);
@@ -624,7 +625,7 @@ TEST_F(EndToEnd, DefaultDataDirectory) {
     // A bad command leaves the program running.
     EXPECT_EQ(mimic("mode on no such mode"), 0);
     EXPECT_EQ(mimic("still here"), 0);
-    EXPECT_EQ(window.keysyms(10), keysymsOf("still here"));
+    EXPECT_EQ(window.keysyms(11), keysymsOf("still here "));
     EXPECT_EQ(stopProgram(), 0);
 
     const std::string log = read(start / "log.txt");

@@ -117,5 +117,26 @@ TEST_F(X11Input, OpensAFileWithTheBrowserCommand) {
     std::filesystem::remove_all(dir);
 }
 
+TEST_F(X11Input, SaysHowToChooseABrowserWhenNoneOpensThePage) {
+    const auto dir = std::filesystem::temp_directory_path() / ("voxmere-no-browser-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir / "help");
+    std::ofstream(dir / "help" / "index.html") << "<html></html>";
+    // An xdg-open that finds no application, as on a desktop without a browser.
+    std::ofstream(dir / "xdg-open") << "#!/bin/sh\nexit 3\n";
+    std::filesystem::permissions(dir / "xdg-open", std::filesystem::perms::owner_all);
+    const std::string previousPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    setenv("PATH", (dir.string() + ":" + previousPath).c_str(), 1);
+    unsetenv("BROWSER");
+    MaybeError error = device->openInBrowser("help/index.html");
+    setenv("PATH", previousPath.c_str(), 1);
+    std::filesystem::current_path(previous);
+    std::filesystem::remove_all(dir);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->message(),
+              "no browser opened it (xdg-open failed with status 3); name one in the BROWSER environment variable");
+}
+
 }  // namespace
 }  // namespace voxmere::input
