@@ -2,7 +2,6 @@
 // Reading the fuzz targets' plain-text inputs: lines, blank-separated fields and numbers in the
 // C locale's syntax, and the shipped data files the targets fall back on.
 
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -59,13 +58,13 @@ inline Sections splitSections(std::string_view text) {
     return sections;
 }
 
-// Any double the syntax can spell, including inf, nan and hexadecimal forms.
+// Any double the C syntax can spell, including inf, nan, hexadecimal forms and values beyond
+// the range (which become infinite or zero). The targets that use it never leave the C locale.
 inline std::optional<double> parseNumber(const std::string& text) {
-    double value = 0;
-    const char* end = text.data() + text.size();
-    const auto [pointer, status] = std::from_chars(text.data(), end, value);
-    if (status != std::errc() && status != std::errc::result_out_of_range) return std::nullopt;
-    if (pointer != end) return std::nullopt;
+    if (text.empty()) return std::nullopt;
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (end != text.c_str() + text.size()) return std::nullopt;
     return value;
 }
 
