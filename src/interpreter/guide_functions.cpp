@@ -76,8 +76,14 @@ MaybeError Interpreter::fnCloseMouseGuide(const settings::Function& call) {
 
     auto reply = messaging::makeCloseGuideReply();
     channels.ui->send(UiRequest{.Type = messaging::UiRequestType_CloseGuide, .CloseGuideChannel = reply});
-    // The action must reach the window under the overlay, so wait until the overlay is gone.
-    if (!reply->receiveFor(guideCloseWait)) return Error("Interpreter timeout while waiting for guide window to close");
+    // The action must reach the window under the overlay, so wait until the overlay is gone,
+    // unless the program is ending.
+    bool closed = false;
+    messaging::Select select;
+    select.on(*reply, [&](bool) { closed = true; }).on(*channels.quit, [&](bool) { receiveQuit(); });
+    if (!quitReceived) select.waitFor(guideCloseWait);
+    if (quitReceived) return std::nullopt;
+    if (!closed) return Error("Interpreter timeout while waiting for guide window to close");
 
     const std::string& action = pMouseGuideCloseAction;
     if (action == "left") {

@@ -279,5 +279,19 @@ TEST_F(Guide, ReplyAfterTheWaitRanOut) {
     EXPECT_EQ(device.take(), (Events{"click left"}));
 }
 
+// The quit signal ends the wait for the overlay, and the close action is not performed.
+TEST_F(Guide, QuitEndsTheCloseWait) {
+    ASSERT_EQ(run(call("openMouseGuide", {"grid", "left"})), "");
+    drainUi();
+    // Far longer than the test's time limit: only the quit signal can end this wait.
+    interpreter->guideCloseWait = std::chrono::hours(1);
+    auto result = std::async(std::launch::async, [&] { return run(call("closeMouseGuide")); });
+    EXPECT_EQ(ui.receive().Type, messaging::UiRequestType_CloseGuide);
+    quit.send(true);
+    EXPECT_EQ(result.get(), "");
+    EXPECT_TRUE(interpreter->quitReceived);
+    EXPECT_TRUE(device.take().empty());
+}
+
 }  // namespace
 }  // namespace voxmere::testing
