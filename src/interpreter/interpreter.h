@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <random>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -205,6 +206,8 @@ public:
     std::function<bool(messaging::Clock::duration)> commandWait;
     // The function being run, named in the report of an exception.
     std::string runningFunction;
+    // Draws the pauses between the steps of a drag.
+    std::mt19937 dragRandom{std::random_device{}()};
 
 private:
     void interpretWords(const std::string& transcript);
@@ -215,6 +218,7 @@ private:
     void recoverFromException(const std::string& what);
     void receiveQuit();
     bool waitUnlessQuit(messaging::Clock::duration length);
+    void smoothDrag(input::Point target);
     void stopAutoScroll();
     MaybeError stateSwitch(const settings::Function& call, bool& state, bool onValue);
     MaybeError caseChange(const settings::Function& call, bool capitals);
