@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <limits>
 #include <random>
@@ -234,24 +235,37 @@ public:
             if (use(name)) return;
         }
         if (std::system("localedef --help >/dev/null 2>&1") != 0) return;
-        const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "comma-locale";
-        std::filesystem::create_directories(folder);
+        folder_ = std::filesystem::temp_directory_path() /
+                  ("comma-locale-" + std::to_string(std::random_device{}()));
+        std::filesystem::create_directories(folder_);
         const std::string command =
-            "localedef -i de_DE -f UTF-8 '" + (folder / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
-        if (std::system(command.c_str()) != 0 && !std::filesystem::exists(folder / "de_DE.UTF-8")) return;
-        // putenv keeps the text itself, so it must outlive the test.
-        static std::string locpath;
-        locpath = "LOCPATH=" + folder.string();
-        putenv(locpath.data());
+            "localedef -i de_DE -f UTF-8 '" + (folder_ / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
+        // localedef also fails on mere warnings, after writing the locale.
+        if (std::system(command.c_str()) != 0 && !std::filesystem::exists(folder_ / "de_DE.UTF-8")) return;
+        setLocalePath("LOCPATH=" + folder_.string());
         use("de_DE.UTF-8");
     }
-    ~CommaDecimalLocale() { std::setlocale(LC_ALL, previous_.c_str()); }
+    ~CommaDecimalLocale() {
+        std::setlocale(LC_ALL, previous_.c_str());
+        if (folder_.empty()) return;
+        setLocalePath("LOCPATH=");
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
     CommaDecimalLocale(const CommaDecimalLocale&) = delete;
     CommaDecimalLocale& operator=(const CommaDecimalLocale&) = delete;
 
     bool active() const { return active_; }
 
 private:
+    // putenv keeps the text itself, so each text must outlive the process's use of it.
+    static void setLocalePath(const std::string& assignment) {
+        // A deque never moves its elements.
+        static std::deque<std::string> assignments;
+        assignments.push_back(assignment);
+        putenv(assignments.back().data());
+    }
+
     bool use(const char* name) {
         if (!std::setlocale(LC_ALL, name)) return false;
         active_ = std::string(std::localeconv()->decimal_point) == ",";
@@ -260,6 +274,7 @@ private:
     }
 
     std::string previous_;
+    std::filesystem::path folder_;
     bool active_ = false;
 };
 
