@@ -1,6 +1,10 @@
 // The mouse guide, interpreter side: open a guide of one kind, narrow the pointer with spoken
 // numbers, close it and then act where the pointer ended up.
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+
 #include <fmt/format.h>
 
 #include "interpreter/interpreter.h"
@@ -68,6 +72,26 @@ MaybeError Interpreter::fnUpdateMouseGuide(const settings::Function& call) {
     return std::nullopt;
 }
 
+// Left button down, 50 ms, single-pixel steps along the longer axis with a random pause below
+// 1.5 ms after each (applications that watch the pointer's path see a hand-made drag), 5 ms, left
+// button up. The quit signal ends the steps, and the button still goes up.
+void Interpreter::smoothDrag(input::Point target) {
+    using Milliseconds = std::chrono::duration<double, std::milli>;
+    const input::Point start = device.pointerPosition();
+    device.leftButton(true);
+    bool going = commandWait(std::chrono::milliseconds(50));
+    const std::int64_t dx = target.x - start.x;
+    const std::int64_t dy = target.y - start.y;
+    const std::int64_t steps = std::max(std::abs(dx), std::abs(dy));
+    std::uniform_real_distribution<double> pause(0.0, 1.5);
+    for (std::int64_t step = 1; going && step <= steps; ++step) {
+        device.moveTo({start.x + dx * step / steps, start.y + dy * step / steps});
+        going = commandWait(std::chrono::duration_cast<messaging::Clock::duration>(Milliseconds(pause(dragRandom))));
+    }
+    if (going) commandWait(std::chrono::milliseconds(5));
+    device.leftButton(false);
+}
+
 MaybeError Interpreter::fnCloseMouseGuide(const settings::Function& call) {
     const std::vector<std::string> arguments = getArguments(call);
     if (arguments.size() > 1) return Error("not provided 0 or 1 arguments");
@@ -76,8 +100,14 @@ MaybeError Interpreter::fnCloseMouseGuide(const settings::Function& call) {
 
     auto reply = messaging::makeCloseGuideReply();
     channels.ui->send(UiRequest{.Type = messaging::UiRequestType_CloseGuide, .CloseGuideChannel = reply});
-    // The action must reach the window under the overlay, so wait until the overlay is gone.
-    if (!reply->receiveFor(guideCloseWait)) return Error("Interpreter timeout while waiting for guide window to close");
+    // The action must reach the window under the overlay, so wait until the overlay is gone,
+    // unless the program is ending.
+    bool closed = false;
+    messaging::Select select;
+    select.on(*reply, [&](bool) { closed = true; }).on(*channels.quit, [&](bool) { receiveQuit(); });
+    if (!quitReceived) select.waitFor(guideCloseWait);
+    if (quitReceived) return std::nullopt;
+    if (!closed) return Error("Interpreter timeout while waiting for guide window to close");
 
     const std::string& action = pMouseGuideCloseAction;
     if (action == "left") {
@@ -95,7 +125,7 @@ MaybeError Interpreter::fnCloseMouseGuide(const settings::Function& call) {
     } else if (action == "finish") {
         const input::Point target = device.pointerPosition();
         device.moveTo({pDragStartX, pDragStartY});
-        device.smoothDrag(target);
+        smoothDrag(target);
     } else if (!action.empty() && action != "cancel") {
         return makeError("not provided a valid second argument: {}", action);
     }

@@ -1,5 +1,6 @@
 #include "interpreter/interpreter.h"
 
+#include <exception>
 #include <thread>
 
 #include "log/log.h"
@@ -54,7 +55,11 @@ void Start(WaitGroup& waitGroup) {
 
 Interpreter::Interpreter(input::Device& device_, settings::SettingsData& settings, SettingsReader reader_,
                          Channels channels_)
-    : device(device_), settingsData(settings), reader(std::move(reader_)), channels(channels_) {}
+    : device(device_),
+      settingsData(settings),
+      reader(std::move(reader_)),
+      channels(channels_),
+      commandWait([this](Clock::duration length) { return waitUnlessQuit(length); }) {}
 
 Interpreter::~Interpreter() { scrollTicker.stop(); }
 
@@ -69,45 +74,87 @@ void Interpreter::initialize() {
 }
 
 void Interpreter::run() {
-    bool quit = false;
     Select select;
     select.on(scrollTicker.channel(), [&](Clock::time_point) { handleTick(); })
         .on(*channels.requests, [&](InterpreterRequest request) { handleRequest(request); })
-        .on(*channels.quit, [&](bool) {
-            log::Info("Interpreter received quit signal");
-            quit = true;
-        });
-    while (!quit) select.wait();
+        .on(*channels.quit, [&](bool) { receiveQuit(); });
+    while (!quitReceived) select.wait();
 }
+
+void Interpreter::receiveQuit() {
+    log::Info("Interpreter received quit signal");
+    quitReceived = true;
+}
+
+bool Interpreter::waitUnlessQuit(Clock::duration length) {
+    if (quitReceived) return false;
+    Select select;
+    select.on(*channels.quit, [&](bool) { receiveQuit(); });
+    select.waitFor(length);
+    return !quitReceived;
+}
+
+namespace {
+// Runs the work; an exception from it ends only that work and is handed, as text, to recover.
+template <class Work, class Recover>
+void guarded(Work&& work, Recover&& recover) {
+    try {
+        work();
+    } catch (const std::exception& failure) {
+        recover(std::string(failure.what()));
+    } catch (...) {
+        recover(std::string("unknown exception"));
+    }
+}
+}  // namespace
 
 void Interpreter::handleTick() {
     if (!autoScrolling) return;
     settings::Function call{.Name = "mouseScroll", .FixedArguments = scrollArguments, .UtteranceArguments = 0};
-    (void)fnMouseScroll(call);
+    guarded([&] { (void)fnMouseScroll(call); }, [&](const std::string& what) { releaseHoldsAfterException(what); });
 }
 
 void Interpreter::handleRequest(const InterpreterRequest& request) {
-    switch (request.Type) {
-        case InterpreterRequestType_Utterance:
-            handleText(request.Utterance);
-            break;
-        case InterpreterRequestType_MicrophoneClickOff:
-            microphoneClickOff();
-            break;
-        case InterpreterRequestType_OpenHelp:
-            // No utterance carries this request, so a failure gets a history line of its own.
-            if (MaybeError error = fnOpenHelp(settings::Function{})) {
-                channels.ui->send(UiRequest{.Type = UiRequestType_UtteranceComplete,
-                                            .Text = fmt::format("\nERROR: Could not open the help page: {}", *error)});
-            }
-            break;
-        case InterpreterRequestType_ScalingUpdate:
-            pScaling = request.Scaling;
-            pScreenshotAnalyzer.Scaling = request.Scaling;
-            break;
-        default:
-            break;
+    if (request.Type == InterpreterRequestType_Utterance) {
+        handleText(request.Utterance);
+        return;
     }
+    guarded(
+        [&] {
+            switch (request.Type) {
+                case InterpreterRequestType_MicrophoneClickOff:
+                    microphoneClickOff();
+                    break;
+                case InterpreterRequestType_OpenHelp:
+                    // No utterance carries this request, so a failure gets a history line of its own.
+                    if (MaybeError error = fnOpenHelp(settings::Function{})) {
+                        channels.ui->send(
+                            UiRequest{.Type = UiRequestType_UtteranceComplete,
+                                      .Text = fmt::format("\nERROR: Could not open the help page: {}", *error)});
+                    }
+                    break;
+                case InterpreterRequestType_ScalingUpdate:
+                    pScaling = request.Scaling;
+                    pScreenshotAnalyzer.Scaling = request.Scaling;
+                    break;
+                default:
+                    break;
+            }
+        },
+        [&](const std::string& what) { releaseHoldsAfterException(what); });
+}
+
+void Interpreter::releaseHoldsAfterException(const std::string& what) {
+    log::Info("Interpreter: releasing all holds after an unexpected failure: {}", what);
+    guarded([&] { releaseAllHolds(); },
+            [](const std::string& failure) { log::Info("Interpreter: could not release the holds: {}", failure); });
+}
+
+void Interpreter::recoverFromException(const std::string& what) {
+    const std::string message = runningFunction.empty() ? what : fmt::format("{} function {}", runningFunction, what);
+    runningFunction.clear();
+    releaseHoldsAfterException(message);
+    badInput(message);
 }
 
 void Interpreter::typeText(const std::string& text) { device.typeText(text); }
@@ -119,6 +166,11 @@ void Interpreter::badInput(const std::string& message) {
 }
 
 void Interpreter::handleText(const std::string& transcript) {
+    runningFunction.clear();
+    guarded([&] { interpretWords(transcript); }, [&](const std::string& what) { recoverFromException(what); });
+}
+
+void Interpreter::interpretWords(const std::string& transcript) {
     pWords = WordList(splitWords(formatTranscript(transcript)));
     log::Info("Interpreter processing words: {}", log::list(pWords.remaining()));
     bool firstIteration = true;
@@ -175,7 +227,12 @@ void Interpreter::handleText(const std::string& transcript) {
                     badInput(fmt::format("Unknown function name in settings file: {}", call.Name));
                     return;
                 }
-                if (MaybeError error = (this->*(found->second))(call)) {
+                runningFunction = call.Name;
+                MaybeError error = (this->*(found->second))(call);
+                runningFunction.clear();
+                // The program is ending: nothing more of the utterance runs.
+                if (quitReceived) return;
+                if (error) {
                     badInput(fmt::format("{} function {}", call.Name, *error));
                     return;
                 }

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <random>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -84,13 +85,15 @@ public:
 
     // Reads the screen size and loads the settings.
     void initialize();
-    // The request loop; returns on the quit signal.
+    // The request loop; returns on the quit signal, also when it arrived during a command.
     void run();
     // Handles one request; used by run and by tests.
     void handleRequest(const messaging::InterpreterRequest& request);
     // One auto-scroll tick.
     void handleTick();
 
+    // Interprets one utterance. An exception from inside it ends only this utterance: it is
+    // reported as bad input and every hold is let go.
     void handleText(const std::string& transcript);
 
     // Part of modes.
@@ -203,8 +206,27 @@ public:
     // How long a close waits for the overlay to be hidden; tests shorten it.
     messaging::Clock::duration guideCloseWait = std::chrono::seconds(3);
 
+    // Set once the quit signal was taken, in the request loop or during a wait of a command;
+    // the rest of the utterance is then dropped.
+    bool quitReceived = false;
+    // How a command waits: the whole length, or until the quit signal arrives, and then it
+    // returns false. Tests record the waits instead.
+    std::function<bool(messaging::Clock::duration)> commandWait;
+    // The function being run, named in the report of an exception.
+    std::string runningFunction;
+    // Draws the pauses between the steps of a drag.
+    std::mt19937 dragRandom{std::random_device{}()};
+
 private:
+    void interpretWords(const std::string& transcript);
     void badInput(const std::string& message);
+    // After an exception nothing is known of what the failed work pressed: every hold is let go.
+    void releaseHoldsAfterException(const std::string& what);
+    // The same for an utterance, which is also reported as bad input.
+    void recoverFromException(const std::string& what);
+    void receiveQuit();
+    bool waitUnlessQuit(messaging::Clock::duration length);
+    void smoothDrag(input::Point target);
     void stopAutoScroll();
     MaybeError stateSwitch(const settings::Function& call, bool& state, bool onValue);
     MaybeError caseChange(const settings::Function& call, bool capitals);

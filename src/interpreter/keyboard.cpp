@@ -65,7 +65,7 @@ MaybeError Interpreter::fnKeyRepeat(const settings::Function& call) {
             } else {
                 device.keyTap(key);
             }
-            device.pause(5);
+            if (!commandWait(std::chrono::milliseconds(5))) break;
         }
     }
     for (const std::string& modifier : modifiers) device.keyToggle(modifier, false);

@@ -250,11 +250,18 @@ MaybeError Interpreter::fnQuit(const settings::Function&) {
     return std::nullopt;
 }
 
+namespace {
+// A longer spoken wait is taken for a slip of the tongue.
+constexpr std::int64_t longestSleepMilliseconds = 60000;
+}  // namespace
+
 MaybeError Interpreter::fnSleep(const settings::Function& call) {
     TypedArguments bound = getTypedArguments(call, {argumentType_RequiredNumber});
     if (bound.error) return bound.error;
     const std::int64_t milliseconds = bound.arguments.front().Integer;
-    if (milliseconds > 0) device.pause(milliseconds);
+    if (milliseconds > 0) {
+        commandWait(std::chrono::milliseconds(boundInteger(milliseconds, 1, longestSleepMilliseconds, "sleep")));
+    }
     return std::nullopt;
 }
 

@@ -1,9 +1,12 @@
 #include "interpreter/utilities.h"
 
+#include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
+#include <limits>
+#include <system_error>
 
 #include "log/log.h"
 
@@ -46,14 +49,24 @@ std::string replaceAll(std::string text, const std::string& from, const std::str
 }
 
 // A whole token in floating-point syntax (digits, decimal point, exponent, hexadecimal form,
-// infinity, not-a-number) is read digit by digit.
-bool isFloatToken(const std::string& token) {
-    if (token.empty() || std::isspace(static_cast<unsigned char>(token.front()))) return false;
-    const char* begin = token.c_str();
-    char* end = nullptr;
-    std::strtod(begin, &end);
-    return end == begin + token.size();
+// infinity, not-a-number) is read digit by digit. Read without the process locale, which may
+// use a decimal comma.
+bool isFloatToken(std::string_view token) {
+    if (!token.empty() && (token.front() == '+' || token.front() == '-')) token.remove_prefix(1);
+    auto format = std::chars_format::general;
+    if (token.size() > 2 && token[0] == '0' && (token[1] == 'x' || token[1] == 'X')) {
+        token.remove_prefix(2);
+        format = std::chars_format::hex;
+    }
+    if (token.empty() || token.front() == '+' || token.front() == '-') return false;
+    double value = 0;
+    const auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), value, format);
+    // Only the syntax counts: a number too large for a double is still written as a number.
+    return end == token.data() + token.size() && (error == std::errc() || error == std::errc::result_out_of_range);
 }
+
+// The most digits after the point whose power of ten is still a finite double.
+constexpr std::int64_t longestFraction = std::numeric_limits<double>::max_exponent10;
 
 }  // namespace
 
@@ -141,24 +154,37 @@ SpokenNumber wordsToFloat(const NumberTables& tables, std::string_view completio
     }
     if (wordsProcessed == 0) return {.error = Error("first word was not part of a number")};
 
+    const Error notFinite("received a number that is not finite");
+    if (!std::isfinite(result) || !std::isfinite(part)) return {.error = notFinite};
     std::int64_t fractionalDigits = 0;
     if (fractional) {
         if (result == 0 && leadingZeros > 0) --leadingZeros;
         fractionalDigits = fractionalLeadingZeros;
-        if (part > 0) {
-            fractionalDigits += static_cast<std::int64_t>(std::log10(part) + 1);
-            part /= std::pow(10.0, static_cast<double>(fractionalDigits));
-        }
+        // A positive part moves behind the point by the zeros before it and its own digits (a
+        // part below one, from a number word worth a fraction, has none of its own).
+        const bool shift = part > 0;
+        if (shift) fractionalDigits += std::max<std::int64_t>(0, static_cast<std::int64_t>(std::log10(part) + 1));
+        if (fractionalDigits > longestFraction) return {.error = Error("received too many digits after the point")};
+        if (shift) part /= std::pow(10.0, static_cast<double>(fractionalDigits));
     }
     part += result;
     if (sign != 0) part *= sign;
+    if (!std::isfinite(part)) return {.error = notFinite};
 
-    std::string text(static_cast<std::size_t>(leadingZeros), '0');
+    std::string digits;
     if (fractional) {
-        text += fmt::format("{:.{}f}", part, fractionalDigits);
+        digits = fmt::format("{:.{}f}", part, fractionalDigits);
     } else if (part != 0) {
-        text += fmt::format("{}", truncateToInteger(part));
+        digits = fmt::format("{}", truncateToInteger(part));
     }
+    // The sign goes before the leading zeros.
+    std::string text;
+    if (!digits.empty() && digits.front() == '-') {
+        text = "-";
+        digits.erase(0, 1);
+    }
+    text.append(static_cast<std::size_t>(leadingZeros), '0');
+    text += digits;
     return {.value = part, .text = std::move(text), .wordsUsed = wordsProcessed};
 }
 

@@ -2,6 +2,7 @@
 // A desktop that records what it is asked to do, one line per event, in order. Pauses are
 // recorded rather than slept, so their length is checked as a timing class.
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,8 @@ public:
         events.push_back(fmt::format("tap {}{}", withShift ? "shift+" : "", name));
     }
     void typeText(std::string_view text) override {
+        // Stands for any fault of the desktop layer that surfaces as an exception.
+        if (!throwOnType.empty() && text == throwOnType) throw std::runtime_error("desktop went away");
         events.push_back(fmt::format("type {}", text));
         typed += text;
     }
@@ -63,6 +66,7 @@ public:
     input::Point pointer{100, 100};
     input::TextResult clipboard;
     MaybeError browserError;
+    std::string throwOnType;
 };
 
 }  // namespace voxmere::testing

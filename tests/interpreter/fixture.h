@@ -1,6 +1,7 @@
 #pragma once
 // An interpreter over a fake desktop, settings built in code and channels of its own.
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -83,6 +84,16 @@ protected:
             },
             interpreter::Channels{&requests, &quit, &ui, &recognizer, &microphone, &master});
         interpreter->initialize();
+        if (!realPauses) {
+            // Waits are recorded on the fake desktop instead of waited. With quitAtPause the quit
+            // signal arrives during that wait (counting from 1).
+            interpreter->commandWait = [this](messaging::Clock::duration length) {
+                if (interpreter->quitReceived) return false;
+                device.pause(std::chrono::duration_cast<std::chrono::milliseconds>(length).count());
+                if (++pausesTaken == quitAtPause) interpreter->quitReceived = true;
+                return !interpreter->quitReceived;
+            };
+        }
         drain();
         return *interpreter;
     }
@@ -131,6 +142,9 @@ protected:
     std::vector<settings::ModePtr> reloadModes;
     std::string warnings;
     std::unique_ptr<interpreter::Interpreter> interpreter;
+    bool realPauses = false;
+    int pausesTaken = 0;
+    int quitAtPause = 0;
 };
 
 }  // namespace voxmere::testing

@@ -234,6 +234,45 @@ TEST_F(Functions, KeyRepeat) {
     EXPECT_EQ(device.take(), (Events{"down shift", "type ~", "pause 5", "type ~", "pause 5", "up shift"}));
 }
 
+// A spoken wait is bounded to a minute, with the warning of every other bound.
+TEST_F(Functions, SleepIsBoundedToAMinute) {
+    struct Case {
+        std::vector<std::string> fixed;
+        std::string words;
+        Events events;
+        std::string warning;
+    };
+    const std::vector<Case> cases{
+        {{"60000"}, "", {"pause 60000"}, ""},
+        {{"60001"}, "", {"pause 60000"}, "Interpreter: WARNING: sleep function received number out of bounds: 60001"},
+        {{}, "ninety thousand", {"pause 60000"},
+         "Interpreter: WARNING: sleep function received number out of bounds: 90000"},
+        {{"900000000000000000000000000"}, "", {"pause 60000"},
+         "Interpreter: WARNING: sleep function received number out of bounds: 9223372036854775807"},
+        {{}, "minus five", {}, ""},
+    };
+    for (const Case& c : cases) {
+        ::testing::internal::CaptureStdout();
+        EXPECT_EQ(run(call("sleep", c.fixed, c.fixed.empty() ? 1 : 0), c.words), "");
+        const std::string log = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(device.take(), c.events) << c.words;
+        if (c.warning.empty()) {
+            EXPECT_EQ(log.find("WARNING"), std::string::npos) << log;
+        } else {
+            EXPECT_NE(log.find(c.warning + "\n"), std::string::npos) << log;
+        }
+    }
+}
+
+// A key repeat stops at the quit signal, and its modifiers still go up.
+TEST_F(Functions, KeyRepeatStopsAtQuit) {
+    quitAtPause = 3;
+    EXPECT_EQ(run(call("keyRepeat", {"ctrl", "down", "50"})), "");
+    EXPECT_EQ(device.take(), (Events{"down ctrl", "tap down", "pause 5", "tap down", "pause 5", "tap down", "pause 5",
+                                     "up ctrl"}));
+    EXPECT_TRUE(interpreter->quitReceived);
+}
+
 TEST_F(Functions, HoldsAndReleaseAll) {
     EXPECT_EQ(run(call("keyHold", {"shift"})), "");
     EXPECT_EQ(lastStates(), (std::vector<std::string>{"auto-spacing", "HOLD-shift"}));

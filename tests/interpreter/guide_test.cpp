@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <chrono>
 #include <future>
 
@@ -254,7 +255,36 @@ TEST_F(Guide, DragFromStartToFinish) {
     ASSERT_EQ(run(call("openMouseGuide", {"grid", "finish"})), "");
     device.pointer = {900, 700};
     EXPECT_EQ(closeAnswered(call("closeMouseGuide")), "");
-    EXPECT_EQ(device.take(), (Events{"move 300,200", "drag 900,700"}));
+    const Events events = device.take();
+    // From the start, button down, 50 ms, single-pixel steps along the longer axis, each followed
+    // by a pause below 1.5 ms, 5 ms, button up.
+    ASSERT_EQ(events.size(), 3u + 2 * 600 + 2);
+    EXPECT_EQ((Events{events.begin(), events.begin() + 3}), (Events{"move 300,200", "button down", "pause 50"}));
+    for (std::size_t step = 1; step <= 600; ++step) {
+        const std::size_t at = 1 + 2 * step;
+        EXPECT_EQ(events[at], fmt::format("move {},{}", 300 + step, 200 + 500 * step / 600)) << step;
+        EXPECT_TRUE(events[at + 1] == "pause 0" || events[at + 1] == "pause 1") << events[at + 1];
+    }
+    EXPECT_EQ((Events{events.end() - 2, events.end()}), (Events{"pause 5", "button up"}));
+}
+
+// The quit signal ends a drag between two steps, and the button still goes up.
+TEST_F(Guide, QuitEndsADrag) {
+    ASSERT_EQ(run(call("openMouseGuide", {"grid", "start"})), "");
+    device.pointer = {300, 200};
+    EXPECT_EQ(closeAnswered(call("closeMouseGuide")), "");
+    ASSERT_EQ(run(call("openMouseGuide", {"grid", "finish"})), "");
+    device.pointer = {900, 700};
+    // The wait after the button went down and nine step pauses, the last cut short by quit.
+    quitAtPause = 10;
+    EXPECT_EQ(closeAnswered(call("closeMouseGuide")), "");
+    const Events events = device.take();
+    EXPECT_TRUE(interpreter->quitReceived);
+    EXPECT_EQ(std::count_if(events.begin(), events.end(), [](const std::string& e) { return e.starts_with("move "); }),
+              1 + 9);
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back(), "button up");
+    EXPECT_EQ(events[events.size() - 3], "move 309,207");
 }
 
 TEST_F(Guide, ReplyAfterTheWaitRanOut) {
@@ -277,6 +307,20 @@ TEST_F(Guide, ReplyAfterTheWaitRanOut) {
     // The action stayed stored and is performed by a close that is answered.
     EXPECT_EQ(closeAnswered(call("closeMouseGuide")), "");
     EXPECT_EQ(device.take(), (Events{"click left"}));
+}
+
+// The quit signal ends the wait for the overlay, and the close action is not performed.
+TEST_F(Guide, QuitEndsTheCloseWait) {
+    ASSERT_EQ(run(call("openMouseGuide", {"grid", "left"})), "");
+    drainUi();
+    // Far longer than the test's time limit: only the quit signal can end this wait.
+    interpreter->guideCloseWait = std::chrono::hours(1);
+    auto result = std::async(std::launch::async, [&] { return run(call("closeMouseGuide")); });
+    EXPECT_EQ(ui.receive().Type, messaging::UiRequestType_CloseGuide);
+    quit.send(true);
+    EXPECT_EQ(result.get(), "");
+    EXPECT_TRUE(interpreter->quitReceived);
+    EXPECT_TRUE(device.take().empty());
 }
 
 }  // namespace

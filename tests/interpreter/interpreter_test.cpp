@@ -1,9 +1,17 @@
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "fixture.h"
 
 namespace voxmere::testing {
 namespace {
+
+std::string repeated(const std::string& word, int count) {
+    std::string out;
+    for (int i = 0; i < count; ++i) out += (i > 0 ? " " : "") + word;
+    return out;
+}
 
 class HandleText : public InterpreterFixture {
 protected:
@@ -122,6 +130,108 @@ TEST_F(HandleText, ExclusiveWithoutDefaultDictates) {
     data.Modes = {mode("quiet", {command("x ray", {call("keyPress", {"x"})})}, true, true)};
     start();
     EXPECT_EQ(say("hello x ray").history, "Interpreter: hello[x ray]");
+}
+
+// Commands that hold keys and the button, start auto scrolling, wait, and read numbers.
+class Robustness : public InterpreterFixture {
+protected:
+    void SetUp() override {
+        data.NumericInterpretation.NumberWords.push_back({.Word = "cent", .Value = 0.01});
+        data.Modes = {mode("global", {command("hold shift", {call("keyHold", {"shift"})}),
+                                      command("hold mouse", {call("mouseHold")}),
+                                      command("scroll on", {call("autoScrollStart", {"down", "3"})}),
+                                      command("boom", {call("type", {"boom"})}),
+                                      command("number", {call("number", {}, 1)}),
+                                      command("wait", {call("autoSpacing", {"on"}), call("sleep", {}, 1),
+                                                       call("type", {"after"})}),
+                                      command("after", {call("type", {"after"})})})};
+    }
+
+    void startLoop() {
+        task = std::thread([this] { interpreter->run(); });
+    }
+    void say(const std::string& text) {
+        requests.send(messaging::InterpreterRequest{.Type = messaging::InterpreterRequestType_Utterance, .Utterance = text});
+    }
+    // The history texts sent so far, waiting for count of them.
+    std::vector<std::string> histories(std::size_t count) {
+        std::vector<std::string> out;
+        while (out.size() < count) {
+            messaging::UiRequest request = ui.receive();
+            if (request.Type == messaging::UiRequestType_UtteranceComplete) out.push_back(request.Text);
+        }
+        return out;
+    }
+    void stopLoop() {
+        quit.send(true);
+        task.join();
+    }
+
+    std::thread task;
+};
+
+// Spoken numbers that once aborted the program are bad input like any other.
+TEST_F(Robustness, NumberOverflowsAreBadInput) {
+    start();
+    const std::string nonNumber = "Interpreter BAD INPUT: number function provided a non-number utterance argument: [";
+    struct Case {
+        std::string transcript;
+        std::string history;
+        std::vector<std::string> events;
+    };
+    const std::vector<Case> cases{
+        {"number point " + std::string(309, '9'), nonNumber + "point " + std::string(309, '9') + "]", {}},
+        {"number point nine " + repeated("hundred", 160), "", {}},
+        {"number point cent", "Interpreter: [number](0) ", {"tap 0"}},
+        {"number minus zero seven", "Interpreter: [number](-07) ", {"tap -", "tap 0", "tap 7"}},
+    };
+    for (const Case& c : cases) {
+        interpreter->handleText(c.transcript);
+        const std::string text = history();
+        if (c.history.empty()) {
+            EXPECT_TRUE(text.starts_with(nonNumber + "point nine hundred")) << text.substr(0, 120);
+        } else {
+            EXPECT_EQ(text, c.history);
+        }
+        EXPECT_EQ(device.take(), c.events) << c.transcript.substr(0, 40);
+    }
+}
+
+// An exception from inside a function ends only its utterance: it is reported as bad input, every
+// hold is let go, and the next utterance is interpreted as usual.
+TEST_F(Robustness, ExceptionReleasesHoldsAndTheLoopGoesOn) {
+    start();
+    // The type function types letter by letter.
+    device.throwOnType = "b";
+    startLoop();
+    say("hold shift hold mouse scroll on boom after");
+    say("after");
+    const std::vector<std::string> texts = histories(2);
+    stopLoop();
+    EXPECT_EQ(texts, (std::vector<std::string>{"Interpreter BAD INPUT: type function desktop went away",
+                                               "Interpreter: [after]"}));
+    EXPECT_EQ(device.events, (std::vector<std::string>{"down shift", "button down", "button up", "up shift", "type a",
+                                                       "type f", "type t", "type e", "type r"}));
+    EXPECT_TRUE(interpreter->held.empty());
+    EXPECT_FALSE(interpreter->autoScrolling);
+    EXPECT_EQ(interpreter->statesList(), (std::vector<std::string>{"auto-spacing"}));
+}
+
+// The quit signal ends a long spoken wait at once, and nothing after the wait runs.
+TEST_F(Robustness, QuitEndsALongWait) {
+    realPauses = true;
+    start();
+    startLoop();
+    say("wait sixty thousand after");
+    // The wait's first function publishes the states; the wait follows it directly.
+    for (;;) {
+        if (ui.receive().Type == messaging::UiRequestType_ActiveModeUpdate) break;
+    }
+    // A rendezvous: it returns once the interpreter has taken the signal, which it can only do
+    // inside the wait. Without that, this test outlasts its time limit.
+    stopLoop();
+    EXPECT_TRUE(interpreter->quitReceived);
+    EXPECT_TRUE(device.events.empty());
 }
 
 TEST_F(HandleText, RequestsAndQuitThroughTheLoop) {

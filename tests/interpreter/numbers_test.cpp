@@ -1,3 +1,12 @@
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <limits>
+#include <random>
+
 #include <gtest/gtest.h>
 
 #include "fixture.h"
@@ -97,6 +106,194 @@ TEST(WordsToFloat, Replacements) {
         }
         ASSERT_FALSE(number.error) << c.words;
         EXPECT_DOUBLE_EQ(number.value, c.value) << c.words;
+        EXPECT_EQ(number.wordsUsed, c.used) << c.words;
+    }
+}
+
+std::string repeated(const std::string& word, int count) {
+    std::string out;
+    for (int i = 0; i < count; ++i) out += (i > 0 ? " " : "") + word;
+    return out;
+}
+
+// Readings that once ended the program: a fraction whose digits overflow a double, a part
+// multiplied past the largest double, and number words worth a fraction spoken after the point.
+TEST(WordsToFloat, FractionsOutOfRange) {
+    settings::NumericData numbers = testing::exampleNumbers();
+    numbers.NumberWords.push_back({.Word = "cent", .Value = 0.01});
+    numbers.NumberWords.push_back({.Word = "speck", .Value = 1e-300});
+    const NumberTables tables = processNumberSettings(numbers);
+    struct Case {
+        std::string words;
+        std::string error;
+        double value;
+        std::string text;
+    };
+    const std::vector<Case> cases{
+        {"point " + repeated("nine", 309), "received a number that is not finite", 0, ""},
+        {"point nine " + repeated("hundred", 160), "received a number that is not finite", 0, ""},
+        {repeated("nine", 309), "received a number that is not finite", 0, ""},
+        {"point " + repeated("zero", 310) + " five", "received too many digits after the point", 0, ""},
+        // A part below one has no digits of its own: it stays as it is, and the text form keeps
+        // the digit count of the words before it.
+        {"point cent", "", 0.01, "0"},
+        {"point zero cent", "", 0.001, "0.0"},
+        {"three point speck", "", 3, "3"},
+        {"minus point cent", "", -0.01, "-0"},
+        // The longest fractions that still fit.
+        {"point " + repeated("zero", 307) + " five", "", 5e-308, "0." + std::string(307, '0') + "5"},
+    };
+    for (const Case& c : cases) {
+        SpokenNumber number;
+        ASSERT_NO_THROW(number = wordsToFloat(tables, "done", split(c.words))) << c.words.substr(0, 40);
+        if (!c.error.empty()) {
+            ASSERT_TRUE(number.error) << c.words.substr(0, 40);
+            EXPECT_EQ(number.error->message(), c.error) << c.words.substr(0, 40);
+            continue;
+        }
+        ASSERT_FALSE(number.error) << c.words.substr(0, 40) << ": " << number.error->message();
+        EXPECT_DOUBLE_EQ(number.value, c.value) << c.words.substr(0, 40);
+        EXPECT_EQ(number.text, c.text) << c.words.substr(0, 40);
+    }
+}
+
+// Number tables drawn at random, with values a numbers file can hold though no one would write
+// them (huge, tiny, negative, infinite, not a number), read against random words: each reading
+// is a finite value or an error, never an exception.
+TEST(WordsToFloat, GeneratedTablesGiveFiniteValuesOrErrors) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<double> values{0,     1,      7,    10,   99,  1000, 0.5, 0.01, 1e-300, 5e-324,
+                                     -3,    1e300,  1e308, std::numeric_limits<double>::max(), inf, -inf,
+                                     std::numeric_limits<double>::quiet_NaN()};
+    const std::vector<std::string> extraWords{"x", "done", "1.5", "-2", "inf", "nan", "0x1p9", "1e400", "007"};
+    std::mt19937 random(9);
+    auto pick = [&](std::size_t size) { return std::uniform_int_distribution<std::size_t>(0, size - 1)(random); };
+    for (int table = 0; table < 300; ++table) {
+        settings::NumericData numbers;
+        std::vector<std::string> vocabulary = extraWords;
+        for (int i = 0; i < 6; ++i) {
+            const std::string word = "w" + std::to_string(i);
+            numbers.NumberWords.push_back({.Word = word, .Alternates = {std::to_string(i)}, .Value = values[pick(values.size())],
+                                           .MayBeDigitOneOfTwo = pick(2) == 1, .MayBeDigitTwoOfTwo = pick(2) == 1});
+            vocabulary.push_back(word);
+        }
+        for (int i = 0; i < 3; ++i) {
+            const std::string word = "m" + std::to_string(i);
+            numbers.Magnitudes.push_back({word, i == 0 ? 1 : values[pick(values.size())], pick(2) == 1});
+            vocabulary.push_back(word);
+        }
+        numbers.Magnitudes.push_back({".", 1, true});
+        numbers.SignWords = {{"s", values[pick(values.size())]}};
+        vocabulary.push_back("s");
+        const NumberTables tables = processNumberSettings(numbers);
+        for (int reading = 0; reading < 40; ++reading) {
+            // Mostly short readings, some long enough to overflow.
+            const std::size_t length = pick(4) == 0 ? 300 + pick(200) : 1 + pick(12);
+            std::vector<std::string> words;
+            for (std::size_t i = 0; i < length; ++i) words.push_back(vocabulary[pick(vocabulary.size())]);
+            SpokenNumber number;
+            ASSERT_NO_THROW(number = wordsToFloat(tables, "done", words)) << "table " << table << " reading " << reading;
+            if (!number.error) {
+                EXPECT_TRUE(std::isfinite(number.value)) << "table " << table << " reading " << reading;
+            }
+        }
+    }
+}
+
+// The sign belongs in front of the leading zeros of the text form.
+TEST(WordsToFloat, SignBeforeLeadingZeros) {
+    settings::NumericData numbers = testing::exampleNumbers();
+    numbers.Replacements = {{.Input = "oh", .Output = "zero", .MatchWholeWord = true}};
+    const NumberTables tables = processNumberSettings(numbers);
+    const std::vector<NumberCase> cases{
+        {"minus zero seven", -7, "-07", 3},
+        {"minus zero zero seven", -7, "-007", 4},
+        {"minus oh seven", -7, "-07", 3},
+        {"minus 07", -7, "-07", 2},
+        {"minus zero zero point five", -0.5, "-00.5", 5},
+        {"minus zero point zero five", -0.05, "-0.05", 5},
+        {"minus zero", 0, "0", 2},
+        {"zero seven", 7, "07", 2},
+    };
+    for (const NumberCase& c : cases) {
+        const SpokenNumber number = wordsToFloat(tables, "done", split(c.words));
+        ASSERT_FALSE(number.error) << c.words << ": " << number.error->message();
+        EXPECT_DOUBLE_EQ(number.value, c.value) << c.words;
+        EXPECT_EQ(number.text, c.text) << c.words;
+        EXPECT_EQ(number.wordsUsed, c.used) << c.words;
+    }
+}
+
+// Sets a locale whose decimal separator is a comma for the life of the object, generating one
+// in a temporary folder when the system has none installed.
+class CommaDecimalLocale {
+public:
+    CommaDecimalLocale() {
+        const char* previous = std::setlocale(LC_ALL, nullptr);
+        previous_ = previous ? previous : "C";
+        for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "German_Germany.1252", "de-DE"}) {
+            if (use(name)) return;
+        }
+        if (std::system("localedef --help >/dev/null 2>&1") != 0) return;
+        folder_ = std::filesystem::temp_directory_path() /
+                  ("comma-locale-" + std::to_string(std::random_device{}()));
+        std::filesystem::create_directories(folder_);
+        const std::string command =
+            "localedef -i de_DE -f UTF-8 '" + (folder_ / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
+        // localedef also fails on mere warnings, after writing the locale.
+        if (std::system(command.c_str()) != 0 && !std::filesystem::exists(folder_ / "de_DE.UTF-8")) return;
+        setLocalePath("LOCPATH=" + folder_.string());
+        use("de_DE.UTF-8");
+    }
+    ~CommaDecimalLocale() {
+        std::setlocale(LC_ALL, previous_.c_str());
+        if (folder_.empty()) return;
+        setLocalePath("LOCPATH=");
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+    CommaDecimalLocale(const CommaDecimalLocale&) = delete;
+    CommaDecimalLocale& operator=(const CommaDecimalLocale&) = delete;
+
+    bool active() const { return active_; }
+
+private:
+    // putenv keeps the text itself, so each text must outlive the process's use of it.
+    static void setLocalePath(const std::string& assignment) {
+        // A deque never moves its elements.
+        static std::deque<std::string> assignments;
+        assignments.push_back(assignment);
+        putenv(assignments.back().data());
+    }
+
+    bool use(const char* name) {
+        if (!std::setlocale(LC_ALL, name)) return false;
+        active_ = std::string(std::localeconv()->decimal_point) == ",";
+        if (!active_) std::setlocale(LC_ALL, previous_.c_str());
+        return active_;
+    }
+
+    std::string previous_;
+    std::filesystem::path folder_;
+    bool active_ = false;
+};
+
+// Digits from the recognizer read the same whatever the desktop's locale.
+TEST(WordsToFloat, NumberTokensIgnoreTheLocale) {
+    settings::NumericData numbers = testing::exampleNumbers();
+    numbers.Magnitudes.push_back({".", 1, true});
+    const NumberTables tables = processNumberSettings(numbers);
+    CommaDecimalLocale locale;
+    if (!locale.active()) GTEST_SKIP() << "no locale with a decimal comma can be set on this system";
+    char* end = nullptr;
+    const char* text = "1.5";
+    std::strtod(text, &end);
+    if (end != text + 1) GTEST_SKIP() << "this C library reads numbers without the locale";
+    for (const NumberCase& c : std::vector<NumberCase>{{"1.5", 1.5, "1.5", 1}, {"12.05", 12.05, "12.05", 1}}) {
+        const SpokenNumber number = wordsToFloat(tables, "done", {c.words});
+        ASSERT_FALSE(number.error) << c.words << ": " << number.error->message();
+        EXPECT_DOUBLE_EQ(number.value, c.value) << c.words;
+        EXPECT_EQ(number.text, c.text) << c.words;
         EXPECT_EQ(number.wordsUsed, c.used) << c.words;
     }
 }
