@@ -19,10 +19,8 @@ public:
     void click(input::Button, bool) override {}
     void leftButton(bool) override {}
     void wheel(int, std::int64_t) override {}
-    void smoothDrag(input::Point) override {}
     input::TextResult clipboardText() override { return {}; }
     MaybeError openInBrowser(const std::string&) override { return std::nullopt; }
-    void pause(std::int64_t) override {}
 };
 
 settings::NumericData numbers() {

@@ -10,8 +10,8 @@
 // Commands before any mode line belong to the global mode. Without a "--" line every line is
 // an utterance, handled with the shipped modes. Numbers and settings are the shipped ones.
 //
-// Waits cost nothing: the fake desktop records pauses instead of sleeping, and the wait for
-// the mouse guide to close, which nobody answers here, is cut to nothing.
+// Waits cost nothing: the fake desktop records the commands' waits instead of sleeping, and the
+// wait for the mouse guide to close, which nobody answers here, is cut to nothing.
 
 #include <algorithm>
 #include <chrono>
@@ -201,6 +201,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         },
         interpreter::Channels{&requests, &quit, &ui, &recognizer, &microphone, &master});
     interpreter.guideCloseWait = std::chrono::milliseconds(0);
+    interpreter.commandWait = [&device](messaging::Clock::duration length) {
+        device.pause(std::chrono::duration_cast<std::chrono::milliseconds>(length).count());
+        return true;
+    };
     interpreter.initialize();
 
     std::size_t handled = 0;

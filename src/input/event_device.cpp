@@ -35,22 +35,4 @@ void EventDevice::wheel(int direction, std::int64_t count) {
     }
 }
 
-// Single-pixel steps along the longer axis, with short random pauses, so that applications
-// that watch the pointer's path see a hand-made drag.
-void EventDevice::smoothDrag(Point target) {
-    const Point start = pointerPosition();
-    leftButton(true);
-    sleep(50);
-    const std::int64_t dx = target.x - start.x;
-    const std::int64_t dy = target.y - start.y;
-    const std::int64_t steps = std::max(std::abs(dx), std::abs(dy));
-    std::uniform_real_distribution<double> pauseMs(0.0, 1.5);
-    for (std::int64_t step = 1; step <= steps; ++step) {
-        moveTo({start.x + dx * step / steps, start.y + dy * step / steps});
-        sleep(pauseMs(random_));
-    }
-    sleep(5);
-    leftButton(false);
-}
-
 }  // namespace voxmere::input

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <random>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -49,15 +48,10 @@ public:
     virtual void leftButton(bool down) = 0;
     // count notches, +1 up or -1 down, 10 ms after each.
     virtual void wheel(int direction, std::int64_t count) = 0;
-    // Left button down, 50 ms, single-pixel steps to the target, 5 ms, left button up.
-    virtual void smoothDrag(Point target) = 0;
 
     virtual TextResult clipboardText() = 0;
     // Opens a local file in the user's default web browser.
     virtual MaybeError openInBrowser(const std::string& path) = 0;
-
-    // Waits; the interpreter's pauses go through here so tests can record them instead.
-    virtual void pause(std::int64_t milliseconds) = 0;
 };
 
 // A device made of single events: each operating system sends pointer moves, button and wheel
@@ -70,8 +64,6 @@ public:
     void click(Button button, bool doubleClick) override;
     void leftButton(bool down) override { buttonEvent(Button::Left, down); }
     void wheel(int direction, std::int64_t count) override;
-    void smoothDrag(Point target) override;
-    void pause(std::int64_t milliseconds) override { sleep(static_cast<double>(milliseconds)); }
 
 protected:
     virtual void buttonEvent(Button button, bool down) = 0;
@@ -80,7 +72,6 @@ protected:
     virtual void sleep(double milliseconds);
 
 private:
-    std::mt19937 random_{std::random_device{}()};
 };
 
 // The device of this operating system. Returns an error when the desktop cannot be reached.

@@ -79,38 +79,11 @@ TEST(EventDevice, WheelSendsEachNotchThenWaits) {
     EXPECT_THAT(device.events, ElementsAre("notch up", "pause 10", "notch up", "pause 10", "notch down", "pause 10"));
 }
 
-TEST(EventDevice, MovesAndPausesAreAbsoluteAndExact) {
+TEST(EventDevice, RelativeMovesAreAbsoluteAndExact) {
     RecordingDevice device;
     device.moveBy({-30, 7});
-    device.pause(250);
     device.leftButton(true);
-    EXPECT_THAT(device.events, ElementsAre("move 70,107", "pause 250", "left down"));
-}
-
-TEST(EventDevice, SmoothDragStepsOnePixelAlongTheLongerAxis) {
-    struct Case {
-        Point start, target;
-        std::vector<std::string> moves;
-    };
-    const Case cases[] = {
-        {{100, 100}, {104, 102}, {"move 101,100", "move 102,101", "move 103,101", "move 104,102"}},
-        {{50, 60}, {50, 55}, {"move 50,59", "move 50,58", "move 50,57", "move 50,56", "move 50,55"}},
-        {{10, 10}, {7, 16}, {"move 10,11", "move 9,12", "move 9,13", "move 8,14", "move 8,15", "move 7,16"}},
-        {{5, 5}, {5, 5}, {}},
-    };
-    for (const Case& c : cases) {
-        RecordingDevice device;
-        device.pointer = c.start;
-        device.smoothDrag(c.target);
-        std::vector<std::string> want{"left down", "pause 50"};
-        for (const std::string& move : c.moves) want.insert(want.end(), {move, "step pause"});
-        want.insert(want.end(), {"pause 5", "left up"});
-        EXPECT_THAT(device.events, ElementsAreArray(want)) << c.target.x << "," << c.target.y;
-        for (double pause : device.randomPauses) {
-            EXPECT_GE(pause, 0.0);
-            EXPECT_LT(pause, 1.5);
-        }
-    }
+    EXPECT_THAT(device.events, ElementsAre("move 70,107", "left down"));
 }
 
 }  // namespace

@@ -70,13 +70,6 @@ TEST_F(X11Input, ClicksAndWheel) {
     EXPECT_EQ(window.buttons(expected.size()), expected);
 }
 
-TEST_F(X11Input, SmoothDragEndsAtTheTarget) {
-    device->moveTo({100, 100});
-    device->smoothDrag({140, 120});
-    EXPECT_EQ(device->pointerPosition(), (Point{140, 120}));
-    EXPECT_EQ(window.buttons(1), (std::vector<unsigned long>{1}));
-}
-
 TEST_F(X11Input, ReadsTheClipboard) {
     FILE* pipe = popen("xclip -selection clipboard -i", "w");
     ASSERT_NE(pipe, nullptr);

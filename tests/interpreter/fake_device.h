@@ -44,13 +44,13 @@ public:
     void wheel(int direction, std::int64_t count) override {
         events.push_back(fmt::format("wheel {} {}", direction > 0 ? "up" : "down", count));
     }
-    void smoothDrag(input::Point target) override { events.push_back(fmt::format("drag {},{}", target.x, target.y)); }
-    input::TextResult clipboardText() override { return clipboard; }
+        input::TextResult clipboardText() override { return clipboard; }
     MaybeError openInBrowser(const std::string& path) override {
         events.push_back("open " + path);
         return browserError;
     }
-    void pause(std::int64_t milliseconds) override { events.push_back(fmt::format("pause {}", milliseconds)); }
+    // The interpreter's waits, recorded instead of waited (see commandWait).
+    void pause(std::int64_t milliseconds) { events.push_back(fmt::format("pause {}", milliseconds)); }
 
     // Events and typed text so far, then forgotten.
     std::vector<std::string> take() {
