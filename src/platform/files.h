@@ -33,8 +33,8 @@ MaybeFileFailure resolveLinks(const std::filesystem::path& path, std::filesystem
 
 // Puts content at path in one step. A new file with a unique name is created exclusively in
 // path's directory (an existing name or link there is never opened), written, given the
-// permissions when there are any (else those of any new file; Windows keeps the replaced file's
-// own security instead), flushed to disk and renamed over path. Whatever sat at path, a file or a link, is replaced and never written through.
+// permissions when there are any (else those of any new file; on Windows it takes the security
+// its directory gives), flushed to disk and renamed over path. Whatever sat at path, a file or a link, is replaced and never written through.
 MaybeFileFailure replaceFile(const std::filesystem::path& path, std::string_view content,
                              std::optional<std::filesystem::perms> permissions);
 

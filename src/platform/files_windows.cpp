@@ -133,8 +133,8 @@ MaybeFileFailure resolveLinks(const fs::path& path, fs::path& target) {
     return std::nullopt;
 }
 
-// The permissions are not needed here: ReplaceFileW keeps the replaced file's security and
-// attributes.
+// Permission bits mean nothing to Windows beyond the read-only attribute, which the caller has
+// already refused; the new file takes the security its directory gives.
 MaybeFileFailure replaceFile(const fs::path& path, std::string_view content, std::optional<fs::perms>) {
     // CREATE_NEW never opens an existing name, a link included; a clash only means another name
     // is tried.
@@ -151,17 +151,9 @@ MaybeFileFailure replaceFile(const fs::path& path, std::string_view content, std
     MaybeFileFailure result = writeAll(file.get(), content);
     if (!result && !FlushFileBuffers(file.get())) result = systemFailure("write");
     if (!file.close() && !result) result = systemFailure("write");
-    if (!result) {
-        // A regular file keeps its security and attributes through ReplaceFileW; anything else at
-        // the name, a link above all, is replaced by the rename and never followed.
-        const DWORD attributes = GetFileAttributesW(path.c_str());
-        const bool regularFile = attributes != INVALID_FILE_ATTRIBUTES &&
-                                 (attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) == 0;
-        const bool replaced =
-            regularFile ? ReplaceFileW(path.c_str(), temporary.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
-                                       nullptr, nullptr) != 0
-                        : MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-        if (!replaced) result = systemFailure("rename");
+    // The rename replaces whatever sits at the name, a link included, and never follows it.
+    if (!result && !MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        result = systemFailure("rename");
     }
     if (result) DeleteFileW(temporary.c_str());
     return result;
