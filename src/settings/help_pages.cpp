@@ -2,7 +2,6 @@
 
 #include <kainjow/mustache.hpp>
 
-#include <cctype>
 #include <set>
 #include <string_view>
 
@@ -117,7 +116,10 @@ bool canNameHelpPage(const std::string& modeName) {
 
     std::string page = helpFileName(modeName);
     page.resize(page.size() - std::string_view(".html").size());
-    for (char& character : page) character = static_cast<char>(std::tolower(static_cast<unsigned char>(character)));
+    // ASCII only, as the names compared with are: the process locale plays no part.
+    for (char& character : page) {
+        if (character >= 'A' && character <= 'Z') character = static_cast<char>(character - 'A' + 'a');
+    }
     if (page == "index" || page == "home-template" || page == "mode-template") return false;
     // Windows opens a device for these names, whatever follows the first dot.
     const std::string device = page.substr(0, page.find('.'));
