@@ -129,9 +129,9 @@ double parseFloat(const std::string& text) {
 }
 
 // A document is refused once decoding it would take more than these, every use of an alias
-// counted again. A real mode file of a thousand commands has some tens of thousands of nodes; a
-// few kilobytes of nested aliases can stand for millions. The text limit is what a file without
-// aliases could hold at most.
+// counted again. The shipped mode files have a few hundred nodes each and one of two thousand
+// commands some forty thousand, while a few kilobytes of nested aliases can stand for millions.
+// The text limit is what a file without aliases could hold at most.
 constexpr std::size_t maxDocumentNodes = 100'000;
 constexpr std::size_t maxDocumentTextBytes = maxConfigurationFileBytes;
 
