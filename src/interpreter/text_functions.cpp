@@ -6,6 +6,7 @@
 #include "interpreter/interpreter.h"
 #include "interpreter/unicode.h"
 #include "log/log.h"
+#include "settings/help_pages.h"
 
 namespace voxmere::interpreter {
 
@@ -199,14 +200,6 @@ MaybeError Interpreter::fnToggleMode(const settings::Function& call) {
     return toggleMode(name, onOff == "on");
 }
 
-namespace {
-// A help page name comes from a mode name and must not lead out of the help folder.
-bool safePageName(const std::string& name) {
-    if (name.empty() || name.front() == '.') return false;
-    return name.find_first_of("/\\:") == std::string::npos;
-}
-}  // namespace
-
 MaybeError Interpreter::fnOpenHelp(const settings::Function& call) {
     TypedArguments bound = getTypedArguments(call, {argumentType_OptionalTrailingText});
     if (bound.error) return bound.error;
@@ -222,7 +215,7 @@ MaybeError Interpreter::fnOpenHelp(const settings::Function& call) {
         for (char& c : page) {
             if (c == ' ') c = '-';
         }
-        if (!mode.empty() && safePageName(page)) {
+        if (!mode.empty() && settings::canNameHelpPage(mode)) {
             path = "help/" + page + ".html";
         } else {
             log::Info("Interpreter unknown mode when opening help file: {}", log::quote(spoken));

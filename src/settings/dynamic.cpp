@@ -58,7 +58,7 @@ bool rewriteSettingsFile(const Setting& setting, std::int64_t value) {
     }
     re2::RE2::GlobalReplace(&content, setting.regexp, fmt::format("{}: {}", setting.key, value));
     log::Info("Writing main settings file for {} update: {}", setting.what, value);
-    if (MaybeError error = replaceFileContent(settingsFileName, content)) {
+    if (MaybeError error = replaceFileContent(settingsFileName, content, LinkHandling::ReplaceTarget)) {
         log::Info("Error writing settings file {}: {}", settingsFileName, *error);
         return false;
     }

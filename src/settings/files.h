@@ -2,6 +2,7 @@
 // File operations of the settings package. Names are UTF-8 text relative to the working
 // directory; failures carry the operation and the file name ("open config/x.yaml: ...").
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -22,15 +23,24 @@ Error fileError(std::string_view operation, std::string_view name, const std::er
 // question cannot be answered.
 std::pair<bool, MaybeError> exists(const std::string& name);
 
-// The whole content of a file.
+// Configuration files are read only when they are regular files (a link to one is followed) of
+// at most this size: far above any real settings, numbers or mode file, and small enough that a
+// link to an endless device cannot exhaust memory.
+inline constexpr std::size_t maxConfigurationFileBytes = 16 * 1024 * 1024;
+
+// The whole content of a configuration file; a FIFO or device is refused without waiting on it.
 MaybeError readFile(const std::string& name, std::string& content);
 
-// Creates or truncates the file and writes the content.
-MaybeError writeFile(const std::string& name, std::string_view content);
+// What to do when the name to be replaced is a symbolic link.
+enum class LinkHandling {
+    ReplaceTarget,  // the file the link names gets the content; the link stays
+    ReplaceLink,    // the link itself gives way to a regular file; what it named stays untouched
+};
 
-// Replaces the content of an existing file without ever leaving it half written: the content
-// goes to a temporary file beside it, which then takes the old file's place with its
-// permissions. A file without any write permission is refused.
-MaybeError replaceFileContent(const std::string& name, std::string_view content);
+// Puts the content at the name without ever leaving a half-written file or writing through a
+// planted link: the content goes to a new file created exclusively beside the file to replace,
+// which then takes its place with its permissions. A file without any write permission is
+// refused; a name with nothing at it becomes a new file.
+MaybeError replaceFileContent(const std::string& name, std::string_view content, LinkHandling links);
 
 }  // namespace voxmere::settings

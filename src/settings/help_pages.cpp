@@ -2,6 +2,9 @@
 
 #include <kainjow/mustache.hpp>
 
+#include <set>
+#include <string_view>
+
 #include <fmt/format.h>
 
 #include "settings/files.h"
@@ -86,7 +89,8 @@ MaybeError renderPage(mustache::mustache& page, const mustache::data& data, cons
     if (!page.is_valid()) {
         return makeError("template: {}: {}", fromPath(toPath(templateName).filename()), page.error_message());
     }
-    return writeFile(outputName, text);
+    // A link planted at a page's name is replaced, never written through.
+    return replaceFileContent(outputName, text, LinkHandling::ReplaceLink);
 }
 
 }  // namespace
@@ -103,10 +107,26 @@ std::string helpFileName(const std::string& modeName) {
     return fileName + ".html";
 }
 
-bool nameLeavesHelpDirectory(const std::string& modeName) {
-    if (modeName.find_first_of("/\\") != std::string::npos) return true;
-    // With no separator left, the only way up is a name that is ".." itself.
-    return modeName == "..";
+bool canNameHelpPage(const std::string& modeName) {
+    if (modeName.starts_with('.')) return false;
+    for (const char character : modeName) {
+        if (static_cast<unsigned char>(character) < 0x20 || character == 0x7f) return false;
+    }
+    if (modeName.find_first_of("/\\:<>\"|?*") != std::string::npos) return false;
+
+    std::string page = helpFileName(modeName);
+    page.resize(page.size() - std::string_view(".html").size());
+    // ASCII only, as the names compared with are: the process locale plays no part.
+    for (char& character : page) {
+        if (character >= 'A' && character <= 'Z') character = static_cast<char>(character - 'A' + 'a');
+    }
+    if (page == "index" || page == "home-template" || page == "mode-template") return false;
+    // Windows opens a device for these names, whatever follows the first dot.
+    const std::string device = page.substr(0, page.find('.'));
+    static const std::set<std::string> deviceNames{"con",  "prn",  "aux",  "nul",  "com1", "com2", "com3", "com4",
+                                                   "com5", "com6", "com7", "com8", "com9", "lpt1", "lpt2", "lpt3",
+                                                   "lpt4", "lpt5", "lpt6", "lpt7", "lpt8", "lpt9"};
+    return !deviceNames.contains(device);
 }
 
 MaybeError writeHelpPages(const std::vector<const Mode*>& modes) {

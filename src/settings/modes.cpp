@@ -78,7 +78,7 @@ MaybeError loadModes(std::vector<std::shared_ptr<Mode>>& modes) {
             addWarning(fmt::format("Mode file {} is not valid YAML: {}.", fileName, *error));
             continue;
         }
-        if (nameLeavesHelpDirectory(mode->Name)) {
+        if (!canNameHelpPage(mode->Name)) {
             addWarning(fmt::format("Mode name {} in mode file {} cannot name a help page; the mode is skipped.",
                                    log::quote(mode->Name), fileName));
             continue;

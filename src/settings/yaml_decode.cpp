@@ -3,12 +3,13 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <string>
 
 #include <yaml-cpp/yaml.h>
+
+#include "settings/files.h"
 
 namespace voxmere::settings {
 namespace {
@@ -93,14 +94,46 @@ std::optional<std::int64_t> parseInteger(std::string text) {
     return value;
 }
 
+// A number as YAML writes it (hexadecimal after "0x"), read the same whatever the process locale
+// says: the desktop's locale may have a decimal comma, which would cut "0.5" to 0.
+double parseDecimal(std::string_view text) {
+    const bool negative = !text.empty() && text[0] == '-';
+    if (!text.empty() && (text[0] == '+' || text[0] == '-')) text.remove_prefix(1);
+    std::chars_format format = std::chars_format::general;
+    if (text.starts_with("0x")) {
+        text.remove_prefix(2);
+        format = std::chars_format::hex;
+    }
+    double value = 0;
+    const auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), value, format);
+    if (status == std::errc::result_out_of_range) {
+        // Beyond double's range: infinite when the text names a large number, else zero.
+        const std::size_t exponent = text.find_first_of("eE");
+        const bool tiny = exponent != std::string_view::npos
+                              ? text.substr(exponent + 1).starts_with('-')
+                              : text.substr(0, text.find('.')).find_first_not_of('0') == std::string_view::npos;
+        value = tiny ? 0.0 : HUGE_VAL;
+    } else if (status != std::errc() || end == text.data()) {
+        value = 0;
+    }
+    return negative ? -value : value;
+}
+
 double parseFloat(const std::string& text) {
     if (text.find("inf") != std::string::npos || text.find("Inf") != std::string::npos ||
         text.find("INF") != std::string::npos) {
         return text[0] == '-' ? -HUGE_VAL : HUGE_VAL;
     }
     if (text.find_first_of("nN") != std::string::npos) return std::nan("");
-    return std::strtod(text.c_str(), nullptr);
+    return parseDecimal(text);
 }
+
+// A document is refused once decoding it would take more than these, every use of an alias
+// counted again. The shipped mode files have a few hundred nodes each and one of two thousand
+// commands some forty thousand, while a few kilobytes of nested aliases can stand for millions.
+// The text limit is what a file without aliases could hold at most.
+constexpr std::size_t maxDocumentNodes = 100'000;
+constexpr std::size_t maxDocumentTextBytes = maxConfigurationFileBytes;
 
 class Decoder {
 public:
@@ -149,7 +182,8 @@ public:
                 out = static_cast<double>(*value);
                 return;
             }
-            out = std::strtod(node.Scalar().c_str(), nullptr);
+            // Too large for 64 bits.
+            out = parseDecimal(node.Scalar());
             return;
         }
         if (kind == "float") {
@@ -161,7 +195,7 @@ public:
 
     template <class T>
     void decode(const YAML::Node& node, std::vector<T>& out) {
-        if (error || isNull(node)) return;
+        if (!withinLimits(node) || isNull(node)) return;
         if (!node.IsSequence()) {
             typeError(node, kindOf(node), "[]" + typeName(static_cast<T*>(nullptr)));
             return;
@@ -334,9 +368,24 @@ private:
         return scalarKind(node);
     }
 
+    // Counts one more node, with its text, against the limits of one document.
+    bool withinLimits(const YAML::Node& node) {
+        if (error) return false;
+        ++nodes_;
+        if (node.IsScalar()) textBytes_ += node.Scalar().size();
+        if (nodes_ > maxDocumentNodes) {
+            error = makeError("yaml: document expands to more than {} nodes (each use of an alias counts)",
+                              maxDocumentNodes);
+        } else if (textBytes_ > maxDocumentTextBytes) {
+            error = makeError("yaml: document expands to more than {} MiB of text (each use of an alias counts)",
+                              maxDocumentTextBytes / (1024 * 1024));
+        }
+        return !error;
+    }
+
     // True when the node is a non-null scalar to decode; records an error for collections.
     bool scalar(const YAML::Node& node, std::string_view target) {
-        if (error || isNull(node)) return false;
+        if (!withinLimits(node) || isNull(node)) return false;
         if (!node.IsScalar()) {
             typeError(node, kindOf(node), std::string(target));
             return false;
@@ -346,12 +395,13 @@ private:
 
     void record(const YAML::Node& node, std::string_view target,
                 const std::function<void(const std::string&, const YAML::Node&)>& onKey) {
-        if (error || isNull(node)) return;
+        if (!withinLimits(node) || isNull(node)) return;
         if (!node.IsMap()) {
             typeError(node, kindOf(node), std::string(target));
             return;
         }
         for (const auto& entry : node) {
+            if (!withinLimits(entry.first)) return;
             if (!entry.first.IsScalar()) continue;
             onKey(entry.first.Scalar(), entry.second);
             if (error) return;
@@ -367,6 +417,9 @@ private:
         error = makeError("yaml: line {}: cannot unmarshal !!{}{} into {}", node.Mark().line + 1, kind, value,
                           target);
     }
+
+    std::size_t nodes_ = 0;
+    std::size_t textBytes_ = 0;
 };
 
 template <class Record>

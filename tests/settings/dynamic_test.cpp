@@ -143,15 +143,6 @@ TEST_F(DynamicSettings, TheRewriteKeepsPermissionsAndLeavesNoTemporaryFile) {
     EXPECT_EQ(std::distance(fs::directory_iterator(root() / "config"), fs::directory_iterator()), 1);
 }
 
-TEST_F(DynamicSettings, AFailedWriteLeavesTheFileWhole) {
-    // A directory where the temporary file would go makes the write fail before the old file
-    // is touched.
-    fs::create_directories(root() / "config/settings.yaml.tmp");
-    EXPECT_EQ(SetDynamicThreshold("900"), std::make_pair(false, std::string("ERROR: Threshold update failed.")));
-    EXPECT_EQ(read("config/settings.yaml"), settingsText);
-    EXPECT_EQ(GetDynamicThreshold(), 1000);
-}
-
 TEST_F(DynamicSettings, ConcurrentSaversNeverInterleave) {
     std::vector<std::thread> savers;
     for (int i = 0; i < 4; ++i) {

@@ -230,6 +230,110 @@ TEST_F(ModeFiles, HandlesKeepTheirModeAlive) {
     EXPECT_TRUE(re2::RE2::PartialMatch("go", *automatic->Reg));
 }
 
+TEST(HelpPageNames, OneCheckForTheLoaderAndOpeningHelp) {
+    struct Case {
+        std::string name;
+        bool usable;
+    };
+    using namespace std::string_literals;
+    for (const Case& c : {
+             Case{"global", true}, Case{"my special mode", true}, Case{"a.b_c-d", true}, Case{"indexes", true},
+             Case{"my index", true}, Case{"console", true}, Case{"", true},
+             // The pages the help is made from or starts at, in any case and with spaces.
+             Case{"index", false}, Case{"Index", false}, Case{"home-template", false}, Case{"home template", false},
+             Case{"MODE-TEMPLATE", false},
+             // Out of help/: separators, a drive ("c:x" is relative to drive c's directory), a leading dot.
+             Case{"../x", false}, Case{"a/b", false}, Case{"a\\b", false}, Case{"c:x", false}, Case{"..", false},
+             Case{".hidden", false},
+             // Not a file name on every system.
+             Case{"a\0b"s, false}, Case{"tab\there", false}, Case{"what?", false}, Case{"a*b", false},
+             Case{"a|b", false}, Case{"<b>", false}, Case{"say \"hi\"", false}, Case{"con", false},
+             Case{"NUL", false}, Case{"com1.x", false}, Case{"lpt9", false}}) {
+        SCOPED_TRACE(::testing::PrintToString(c.name));
+        EXPECT_EQ(canNameHelpPage(c.name), c.usable);
+    }
+}
+
+TEST_F(ModeFiles, ModeNamesOfTheHelpFilesThemselvesAreSkipped) {
+    const std::string homeTemplate = read("help/home-template.html");
+    const std::string modeTemplate = read("help/mode-template.html");
+    // YAML's "\0" is a NUL byte in the name.
+    const std::vector<std::string> names{"home-template", "mode template", "index", "Index", "c:x", "a\\0b"};
+    std::string expected;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string file = "config/modes/bad" + std::to_string(i) + ".yaml";
+        write(file, "name: \"" + names[i] + "\"\ndescription: overwritten\n");
+        if (!expected.empty()) expected += "\n\n";
+        std::string quoted = names[i] == "a\\0b" ? "\"a\\x00b\"" : "\"" + names[i] + "\"";
+        expected += "Mode name " + quoted + " in mode file " + testing::native(file) +
+                    " cannot name a help page; the mode is skipped.";
+    }
+    ASSERT_FALSE(ReadModeFiles());
+    EXPECT_EQ(loadedNames(), std::vector<std::string>{"global"});
+    EXPECT_EQ(GetErrorMessages(), expected);
+    EXPECT_EQ(read("help/home-template.html"), homeTemplate);
+    EXPECT_EQ(read("help/mode-template.html"), modeTemplate);
+    EXPECT_EQ(read("help/index.html"), "[global|global.html]");
+    // The next load renders from the same templates.
+    ASSERT_FALSE(ReadModeFiles());
+    EXPECT_EQ(read("help/global.html"), "global:;quit voxmere");
+}
+
+TEST_F(ModeFiles, ALargeModeFileWithinTheLimitsLoads) {
+    std::string text = "name: large\ncommands:\n";
+    for (int i = 0; i < 2000; ++i) {
+        const std::string n = std::to_string(i);
+        text += "  - name: command " + n + "\n    description: does " + n +
+                "\n    functions:\n      - {name: press, fixedArguments: [a, b]}\n"
+                "      - {name: type, fixedArguments: [c, d], utteranceArguments: 1}\n";
+    }
+    write("config/modes/large.yaml", text);
+    ASSERT_FALSE(ReadModeFiles());
+    EXPECT_EQ(Settings.Modes.at(1)->Commands.size(), 2000u);
+    EXPECT_EQ(GetErrorMessages(), "");
+}
+
+TEST_F(ModeFiles, AnAliasBombIsRefusedNamingItsFile) {
+    std::string text = "arguments: &arguments [";
+    for (int i = 0; i < 100; ++i) text += i == 0 ? "a" : ", a";
+    text += "]\nfunctions: &functions\n";
+    for (int i = 0; i < 100; ++i) text += "  - {name: press, fixedArguments: *arguments}\n";
+    text += "name: bomb\ncommands:\n";
+    for (int i = 0; i < 100; ++i) text += "  - {name: c" + std::to_string(i) + ", functions: *functions}\n";
+    write("config/modes/bomb.yaml", text);
+    ASSERT_FALSE(ReadModeFiles());
+    EXPECT_EQ(loadedNames(), std::vector<std::string>{"global"});
+    EXPECT_EQ(GetErrorMessages(), "Mode file " + testing::native("config/modes/bomb.yaml") +
+                                      " is not valid YAML: yaml: document expands to more than 100000 nodes (each use "
+                                      "of an alias counts).");
+    EXPECT_FALSE(fs::exists(root() / "help/bomb.html"));
+}
+
+TEST_F(ModeFiles, FilesBeyondTheSizeLimitAreNotRead) {
+    const std::size_t limit = 16 * 1024 * 1024;
+    std::string text = "name: huge\n#";
+    text += std::string(limit - text.size() - 1, 'x') + "\n";
+    write("config/modes/huge.yaml", text);
+    ASSERT_FALSE(ReadModeFiles());
+    EXPECT_EQ(loadedNames(), (std::vector<std::string>{"global", "huge"}));
+
+    write("config/modes/huge.yaml", text + " ");
+    const MaybeError error = ReadModeFiles();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->message(), "Could not read mode file " + testing::native("config/modes/huge.yaml") + ": read " +
+                                    testing::native("config/modes/huge.yaml") +
+                                    ": file too large (the limit is 16 MiB).");
+}
+
+TEST_F(ModeFiles, HelpPagesLeaveNoTemporaryFilesBehind) {
+    write("help/global.html", "old page");
+    ASSERT_FALSE(ReadModeFiles());
+    EXPECT_EQ(read("help/global.html"), "global:;quit voxmere");
+    std::set<std::string> files;
+    for (const auto& entry : fs::directory_iterator(root() / "help")) files.insert(entry.path().filename().string());
+    EXPECT_EQ(files, (std::set<std::string>{"global.html", "home-template.html", "index.html", "mode-template.html"}));
+}
+
 // The shipped data directory, loaded from a copy so its help pages are written elsewhere.
 class ShippedData : public TempDirectoryTest {
 protected:

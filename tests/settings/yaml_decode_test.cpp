@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <ostream>
 #include <string>
 
@@ -164,6 +165,54 @@ TEST(YamlDecode, IntegersAreReadWhereNumbersAreExpected) {
     ASSERT_FALSE(decodeYaml("signWords: [{word: minus, value: -2}, {word: x, value: 1e3}]\n", numbers));
     EXPECT_DOUBLE_EQ(numbers.SignWords[0].Value, -2);
     EXPECT_DOUBLE_EQ(numbers.SignWords[1].Value, 1000);
+}
+
+TEST(YamlDecode, DecimalNumbersInEveryForm) {
+    struct Case {
+        std::string text;
+        double value;
+    };
+    for (const Case& c : {Case{"0.5", 0.5}, Case{"+1.25", 1.25}, Case{"-.5", -0.5}, Case{"5.", 5}, Case{"1e3", 1000},
+                          Case{"2.5E-1", 0.25}, Case{"1e400", HUGE_VAL}, Case{"-1e400", -HUGE_VAL}, Case{"1e-400", 0},
+                          Case{".inf", HUGE_VAL}, Case{"99999999999999999999", 1e20}, Case{"0x10", 16}}) {
+        SCOPED_TRACE(c.text);
+        NumericData numbers;
+        ASSERT_FALSE(decodeYaml("magnitudes: [{word: w, factor: " + c.text + "}]\n", numbers));
+        EXPECT_DOUBLE_EQ(numbers.Magnitudes.at(0).Factor, c.value);
+    }
+}
+
+// Three levels of aliases, each used a hundred times by the level above: a few kilobytes that
+// stand for a million values.
+std::string aliasBomb() {
+    std::string text = "arguments: &arguments [";
+    for (int i = 0; i < 100; ++i) text += i == 0 ? "a" : ", a";
+    text += "]\nfunctions: &functions\n";
+    for (int i = 0; i < 100; ++i) text += "  - {name: press, fixedArguments: *arguments}\n";
+    text += "name: bomb\ncommands:\n";
+    for (int i = 0; i < 100; ++i) text += "  - {name: c" + std::to_string(i) + ", functions: *functions}\n";
+    return text;
+}
+
+TEST(YamlDecode, DocumentsThatExpandBeyondTheLimitAreRefused) {
+    const std::string bomb = aliasBomb();
+    ASSERT_LT(bomb.size(), 10'000u);
+    Mode mode;
+    MaybeError error = decodeYaml(bomb, mode);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->message(), "yaml: document expands to more than 100000 nodes (each use of an alias counts)");
+
+    // Few nodes, but a long text used over and over.
+    std::string text = "description: &long " + std::string(1 << 20, 'x') + "\nalternates: [";
+    for (int i = 0; i < 20; ++i) text += i == 0 ? "*long" : ", *long";
+    text += "]\n";
+    error = decodeYaml(text, mode);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->message(), "yaml: document expands to more than 16 MiB of text (each use of an alias counts)");
+
+    // The same aliases used within the limits are fine.
+    ASSERT_FALSE(decodeYaml("a: &a [x, y]\nalternates: *a\ncommands: [{name: c, alternates: *a}]\n", mode));
+    EXPECT_EQ(mode.Commands.at(0).Alternates, (std::vector<std::string>{"x", "y"}));
 }
 
 struct WrongType {
