@@ -3,6 +3,7 @@
 // desktop. The README's and the help pages' example phrases are taken from the files themselves.
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <regex>
@@ -119,6 +120,11 @@ protected:
         interpreter = std::make_unique<interpreter::Interpreter>(
             device, settings::Settings, interpreter::loaderSettingsReader(),
             interpreter::Channels{&requests, &quit, &ui, &recognizer, &microphone, &master});
+        // The commands' waits are recorded on the fake desktop instead of waited.
+        interpreter->commandWait = [this](messaging::Clock::duration length) {
+            device.pause(std::chrono::duration_cast<std::chrono::milliseconds>(length).count());
+            return true;
+        };
         interpreter->initialize();
         collect();
         initialModes = activeModes();
