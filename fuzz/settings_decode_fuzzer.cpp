@@ -89,7 +89,7 @@ std::string decodeAndDescribe(std::string_view text) {
 void loadMode(std::string_view text) {
     Mode mode;
     if (decodeYaml(text, mode)) return;
-    if (nameLeavesHelpDirectory(mode.Name)) return;
+    if (!canNameHelpPage(mode.Name)) return;
     (void)helpFileName(mode.Name);
     for (RecognitionBias& bias : mode.Biases) {
         if (compileExpression(modeBiasPattern(bias.Expression), bias.Reg)) break;

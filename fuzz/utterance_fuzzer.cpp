@@ -45,7 +45,7 @@ settings::SettingsData shippedSettings;
 // Gives the mode what the loader gives every mode it keeps: a help page name and compiled
 // biases. False when the loader would not keep it.
 bool prepareMode(settings::Mode& mode) {
-    if (settings::nameLeavesHelpDirectory(mode.Name)) return false;
+    if (!settings::canNameHelpPage(mode.Name)) return false;
     mode.FileName = settings::helpFileName(mode.Name);
     for (settings::RecognitionBias& bias : mode.Biases) {
         if (settings::compileExpression(settings::modeBiasPattern(bias.Expression), bias.Reg)) {
