@@ -6,13 +6,13 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <re2/re2.h>
 
 #include "fake_device.h"
 #include "interpreter/interpreter.h"
@@ -54,13 +54,23 @@ struct Said {
     }
 };
 
+// The pattern's one group at each of its matches, in order. (RE2: GCC 12 misreports std::regex
+// when optimising.)
+Strings allMatches(const std::string& text, const re2::RE2& pattern) {
+    Strings matches;
+    re2::StringPiece rest(text);
+    std::string match;
+    while (re2::RE2::FindAndConsume(&rest, pattern, &match)) matches.push_back(match);
+    return matches;
+}
+
 // Every example phrase between <i> and </i>, with its white space made single spaces.
 Strings italicPhrases(const std::string& text) {
-    static const std::regex italic("<i>([^<]*)</i>");
-    static const std::regex space("\\s+");
+    static const re2::RE2 italic("<i>([^<]*)</i>");
+    static const re2::RE2 space("\\s+");
     Strings phrases;
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), italic); it != std::sregex_iterator(); ++it) {
-        std::string phrase = std::regex_replace((*it)[1].str(), space, " ");
+    for (std::string phrase : allMatches(text, italic)) {
+        re2::RE2::GlobalReplace(&phrase, space, " ");
         phrase.erase(0, phrase.find_first_not_of(' '));
         phrase.erase(phrase.find_last_not_of(' ') + 1);
         phrases.push_back(phrase);
@@ -81,12 +91,8 @@ std::string text(const Strings& events) {
 
 // The phrases the README hands to voxmere-mimic.
 Strings mimicPhrases(const std::string& text) {
-    static const std::regex mimic("voxmere-mimic \"([^\"]+)\"");
-    Strings phrases;
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), mimic); it != std::sregex_iterator(); ++it) {
-        phrases.push_back((*it)[1].str());
-    }
-    return phrases;
+    static const re2::RE2 mimic("voxmere-mimic \"([^\"]+)\"");
+    return allMatches(text, mimic);
 }
 
 class ShippedModes : public ::testing::Test {
@@ -317,8 +323,10 @@ TEST_F(ShippedModes, EveryExamplePhraseWorksAsWritten) {
         }
     }
     // The index repeats each mode's description, whose examples belong to that mode's page.
-    static const std::regex modeSections(R"(<section class="mode">[\s\S]*?</section>)");
-    for (const std::string& phrase : italicPhrases(std::regex_replace(helpPage("index.html"), modeSections, ""))) {
+    static const re2::RE2 modeSections(R"(<section class="mode">[\s\S]*?</section>)");
+    std::string index = helpPage("index.html");
+    re2::RE2::GlobalReplace(&index, modeSections, "");
+    for (const std::string& phrase : italicPhrases(index)) {
         examples.push_back({phrase, "", "help/index.html"});
     }
     const std::string readme = support::readText(sourceDirectory / "README.md");
@@ -327,14 +335,14 @@ TEST_F(ShippedModes, EveryExamplePhraseWorksAsWritten) {
     ASSERT_GE(examples.size(), 40u);
 
     // Only commands, each with the words it took: no example word is left over as dictation.
-    static const std::regex onlyCommands(R"(Interpreter: (\[[^\]]+\](\([^)]*\) )?)+ *)");
+    static const re2::RE2 onlyCommands(R"(Interpreter: (\[[^\]]+\](\([^)]*\) )?)+ *)");
     for (const Example& example : examples) {
         SCOPED_TRACE(example.source + ": " + example.phrase);
         restart();
         if (!example.mode.empty()) enter(example.mode);
         const Said said = say(example.phrase);
         EXPECT_THAT(said.history, Not(HasSubstr("BAD INPUT")));
-        EXPECT_TRUE(std::regex_match(said.history, onlyCommands)) << said.history;
+        EXPECT_TRUE(re2::RE2::FullMatch(said.history, onlyCommands)) << said.history;
         EXPECT_TRUE(said.didSomething()) << said.history;
     }
 }
