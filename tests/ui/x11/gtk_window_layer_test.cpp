@@ -36,9 +36,9 @@ using ::testing::HasSubstr;
 
 const std::filesystem::path artifacts = VOXMERE_TEST_ARTIFACTS;
 
-// Polls until the condition holds or fifteen seconds have passed: generous, for a loaded machine.
-bool eventually(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + 15s;
+// Polls until the condition holds or the limit has passed: generous, for a loaded machine.
+bool eventually(const std::function<bool()>& condition, std::chrono::seconds limit = 15s) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < deadline) {
         if (condition()) return true;
         std::this_thread::sleep_for(20ms);
@@ -238,10 +238,14 @@ TEST_F(WindowLayerOnX11, ToolbarIsADockThatShrinksTheWorkArea) {
     const std::vector<long> strut = x.cardinals(toolbar, "_NET_WM_STRUT_PARTIAL");
     ASSERT_EQ(strut.size(), 12u);
     EXPECT_EQ(strut[2], 48);
-    ASSERT_TRUE(eventually([&] {
-        const std::vector<long> area = x.cardinals(DefaultRootWindow(x.display), "_NET_WORKAREA");
-        return area.size() >= 4 && area[1] == 48 && area[3] == 1080 - 48;
-    }));
+    // The window manager recomputes the work area in its own time, which a busy machine (a
+    // sanitizer suite beside it) has been seen to stretch past fifteen seconds.
+    ASSERT_TRUE(eventually(
+        [&] {
+            const std::vector<long> area = x.cardinals(DefaultRootWindow(x.display), "_NET_WORKAREA");
+            return area.size() >= 4 && area[1] == 48 && area[3] == 1080 - 48;
+        },
+        60s));
 }
 
 TEST_F(WindowLayerOnX11, ToolbarCarriesTheIcon) {
