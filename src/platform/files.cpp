@@ -28,6 +28,23 @@ std::error_code refusalCode(FileRefusal refusal) {
     return {static_cast<int>(refusal), category};
 }
 
+MaybeFileFailure readUpTo(std::size_t maxBytes, std::string& content,
+                          const std::function<std::int64_t(char* buffer, std::size_t size)>& readChunk,
+                          const std::function<FileFailure()>& describeFailure) {
+    content.clear();
+    char buffer[65536];
+    for (;;) {
+        const std::int64_t count = readChunk(buffer, sizeof buffer);
+        if (count < 0) return describeFailure();
+        if (count == 0) return std::nullopt;
+        if (content.size() + static_cast<std::size_t>(count) > maxBytes) {
+            content.clear();
+            return FileFailure{"read", refusalCode(FileRefusal::TooLarge)};
+        }
+        content.append(buffer, static_cast<std::size_t>(count));
+    }
+}
+
 std::filesystem::path temporaryNameBeside(const std::filesystem::path& path) {
     std::random_device random;
     const std::string suffix = fmt::format(".{:08x}{:08x}.tmp", random(), random());

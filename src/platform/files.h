@@ -5,7 +5,9 @@
 // either name is never written through.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,6 +39,13 @@ MaybeFileFailure resolveLinks(const std::filesystem::path& path, std::filesystem
 // its directory gives), flushed to disk and renamed over path. Whatever sat at path, a file or a link, is replaced and never written through.
 MaybeFileFailure replaceFile(const std::filesystem::path& path, std::string_view content,
                              std::optional<std::filesystem::perms> permissions);
+
+// The rest of an open file into content, through readChunk (the bytes it read, 0 at the end, below
+// 0 on a failure that describeFailure then names). More than maxBytes is refused: the file may
+// have grown since its size was checked.
+MaybeFileFailure readUpTo(std::size_t maxBytes, std::string& content,
+                          const std::function<std::int64_t(char* buffer, std::size_t size)>& readChunk,
+                          const std::function<FileFailure()>& describeFailure);
 
 // A fresh hidden name in path's directory for the file that is to replace path.
 std::filesystem::path temporaryNameBeside(const std::filesystem::path& path);

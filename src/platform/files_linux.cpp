@@ -74,23 +74,15 @@ MaybeFileFailure readRegularFile(const fs::path& path, std::size_t maxBytes, std
     if (::fstat(file.get(), &info) != 0) return failure("read");
     if (MaybeFileFailure refused = checkRegular(info, maxBytes)) return refused;
 
-    // The size may have changed since: reading stops one byte past the limit.
-    content.clear();
-    char buffer[65536];
-    for (;;) {
-        const ssize_t count = ::read(file.get(), buffer, sizeof buffer);
-        if (count < 0) {
-            if (errno == EINTR) continue;
-            return failure("read");
-        }
-        if (count == 0) break;
-        if (content.size() + static_cast<std::size_t>(count) > maxBytes) {
-            content.clear();
-            return FileFailure{"read", refusalCode(FileRefusal::TooLarge)};
-        }
-        content.append(buffer, static_cast<std::size_t>(count));
-    }
-    return std::nullopt;
+    return readUpTo(
+        maxBytes, content,
+        [&file](char* buffer, std::size_t size) -> std::int64_t {
+            ssize_t count;
+            do count = ::read(file.get(), buffer, size);
+            while (count < 0 && errno == EINTR);
+            return count;
+        },
+        [] { return failure("read"); });
 }
 
 MaybeFileFailure resolveLinks(const fs::path& path, fs::path& target) {

@@ -91,20 +91,12 @@ MaybeFileFailure readRegularFile(const fs::path& path, std::size_t maxBytes, std
     if (_fstat64(file.get(), &info) != 0) return crtFailure("read");
     if (MaybeFileFailure refused = checkRegular(info, maxBytes)) return refused;
 
-    // The size may have changed since: reading stops one byte past the limit.
-    content.clear();
-    char buffer[65536];
-    for (;;) {
-        const int count = _read(file.get(), buffer, sizeof buffer);
-        if (count < 0) return crtFailure("read");
-        if (count == 0) break;
-        if (content.size() + static_cast<std::size_t>(count) > maxBytes) {
-            content.clear();
-            return FileFailure{"read", refusalCode(FileRefusal::TooLarge)};
-        }
-        content.append(buffer, static_cast<std::size_t>(count));
-    }
-    return std::nullopt;
+    return readUpTo(
+        maxBytes, content,
+        [&file](char* buffer, std::size_t size) -> std::int64_t {
+            return _read(file.get(), buffer, static_cast<unsigned int>(size));
+        },
+        [] { return crtFailure("read"); });
 }
 
 MaybeFileFailure resolveLinks(const fs::path& path, fs::path& target) {
