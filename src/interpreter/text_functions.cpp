@@ -1,6 +1,5 @@
 // The text, dictation and control functions.
 
-#include <thread>
 #include <utility>
 
 #include "interpreter/interpreter.h"
@@ -211,12 +210,8 @@ MaybeError Interpreter::fnOpenHelp(const settings::Function& call) {
             spoken += bound.arguments[i].Text;
         }
         const std::string mode = findMode(spoken);
-        std::string page = mode;
-        for (char& c : page) {
-            if (c == ' ') c = '-';
-        }
         if (!mode.empty() && settings::canNameHelpPage(mode)) {
-            path = "help/" + page + ".html";
+            path = "help/" + settings::helpFileName(mode);
         } else {
             log::Info("Interpreter unknown mode when opening help file: {}", log::quote(spoken));
         }

@@ -68,13 +68,20 @@ std::string quote(std::string_view text) {
     return out;
 }
 
+namespace {
+// The control characters a log line keeps: tab, line feed, and a carriage return before a line
+// feed.
+bool keptControl(std::string_view line, std::size_t pos) {
+    const char c = line[pos];
+    return c == '\t' || c == '\n' || (c == '\r' && pos + 1 < line.size() && line[pos + 1] == '\n');
+}
+}  // namespace
+
 bool needsEscaping(std::string_view line) {
     for (std::size_t pos = 0; pos < line.size(); ++pos) {
         const auto byte = static_cast<unsigned char>(line[pos]);
-        if (byte >= 0x80 || byte == 0x7F) return true;  // decoded below
-        if (byte < 0x20 && byte != '\t' && byte != '\n' && !(byte == '\r' && pos + 1 < line.size() && line[pos + 1] == '\n')) {
-            return true;
-        }
+        if (byte >= 0x80 || byte == 0x7F) return true;  // decoded by escapeControls
+        if (byte < 0x20 && !keptControl(line, pos)) return true;
     }
     return false;
 }
@@ -89,8 +96,7 @@ std::string escapeControls(std::string_view line) {
             ++pos;
             continue;
         }
-        const bool lineBreak = codePoint == '\n' || (codePoint == '\r' && pos + 1 < line.size() && line[pos + 1] == '\n');
-        if (codePoint < 0x20 ? codePoint == '\t' || lineBreak : codePoint != 0x7F && (codePoint < 0x80 || codePoint >= 0xA0)) {
+        if (codePoint < 0x20 ? keptControl(line, pos) : codePoint != 0x7F && (codePoint < 0x80 || codePoint >= 0xA0)) {
             out.append(line.substr(pos, length));
         } else {
             appendEscaped(out, codePoint);

@@ -24,6 +24,17 @@ struct NumberCase {
     std::int64_t used;
 };
 
+// Each case read with "done" as the completion word: its value, its text and the words it took.
+void expectReadings(const NumberTables& tables, const std::vector<NumberCase>& cases) {
+    for (const NumberCase& c : cases) {
+        const SpokenNumber number = wordsToFloat(tables, "done", split(c.words));
+        ASSERT_FALSE(number.error) << c.words << ": " << number.error->message();
+        EXPECT_DOUBLE_EQ(number.value, c.value) << c.words;
+        EXPECT_EQ(number.text, c.text) << c.words;
+        EXPECT_EQ(number.wordsUsed, c.used) << c.words;
+    }
+}
+
 TEST(WordsToFloat, WorkedExamples) {
     const NumberTables tables = processNumberSettings(testing::exampleNumbers());
     const std::vector<NumberCase> cases{
@@ -50,13 +61,7 @@ TEST(WordsToFloat, WorkedExamples) {
         {"hundred", 0, "", 1},
         {"done", 0, "", 1},
     };
-    for (const NumberCase& c : cases) {
-        const SpokenNumber number = wordsToFloat(tables, "done", split(c.words));
-        ASSERT_FALSE(number.error) << c.words << ": " << number.error->message();
-        EXPECT_DOUBLE_EQ(number.value, c.value) << c.words;
-        EXPECT_EQ(number.text, c.text) << c.words;
-        EXPECT_EQ(number.wordsUsed, c.used) << c.words;
-    }
+    expectReadings(tables, cases);
 }
 
 TEST(WordsToFloat, Failures) {
@@ -215,13 +220,7 @@ TEST(WordsToFloat, SignBeforeLeadingZeros) {
         {"minus zero", 0, "0", 2},
         {"zero seven", 7, "07", 2},
     };
-    for (const NumberCase& c : cases) {
-        const SpokenNumber number = wordsToFloat(tables, "done", split(c.words));
-        ASSERT_FALSE(number.error) << c.words << ": " << number.error->message();
-        EXPECT_DOUBLE_EQ(number.value, c.value) << c.words;
-        EXPECT_EQ(number.text, c.text) << c.words;
-        EXPECT_EQ(number.wordsUsed, c.used) << c.words;
-    }
+    expectReadings(tables, cases);
 }
 
 // Sets a locale whose decimal separator is a comma for the life of the object, generating one
