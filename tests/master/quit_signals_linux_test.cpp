@@ -1,7 +1,6 @@
 #include <pthread.h>
 #include <signal.h>
 
-#include <atomic>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -14,26 +13,27 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// Generous: a sanitizer build on a loaded machine may take seconds to run a deferred handler,
+// and a request that arrives returns at once.
+constexpr auto RequestLimit = 60s;
+
 // Libraries may start threads before main: they do not block the quit signals, and a signal
 // taken on one of them must still become a quit request instead of ending the process.
 TEST(QuitSignals, SignalsOnAnyThreadBecomeQuitRequests) {
-    std::atomic<bool> stop{false};
-    std::thread earlier([&] {
-        while (!stop) std::this_thread::sleep_for(5ms);
+    std::jthread earlier([](std::stop_token stop) {
+        while (!stop.stop_requested()) std::this_thread::sleep_for(5ms);
     });
     {
         QuitSignals signals;
         pthread_kill(earlier.native_handle(), SIGTERM);
-        auto request = messaging::MasterChannel.receiveFor(5s);
+        auto request = messaging::MasterChannel.receiveFor(RequestLimit);
         ASSERT_TRUE(request);
         EXPECT_EQ(request->Type, messaging::MasterRequestType_Quit);
         kill(getpid(), SIGINT);
-        request = messaging::MasterChannel.receiveFor(5s);
+        request = messaging::MasterChannel.receiveFor(RequestLimit);
         ASSERT_TRUE(request);
         EXPECT_EQ(request->Type, messaging::MasterRequestType_Quit);
     }
-    stop = true;
-    earlier.join();
     messaging::MasterChannel.reset();
 }
 
