@@ -9,7 +9,7 @@
 #include <utility>
 #include <variant>
 
-#include "messaging/error.h"
+#include "error/error.h"
 
 namespace voxmere::input {
 

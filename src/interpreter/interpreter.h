@@ -19,7 +19,7 @@
 #include "interpreter/utilities.h"
 #include "interpreter/words.h"
 #include "messaging/channel.h"
-#include "messaging/error.h"
+#include "error/error.h"
 #include "messaging/requests.h"
 #include "messaging/wait_group.h"
 #include "settings/settings_data.h"

@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "messaging/error.h"
+#include "error/error.h"
 #include "settings/settings_data.h"
 
 namespace voxmere::interpreter {

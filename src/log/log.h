@@ -9,7 +9,7 @@
 #include <fmt/format.h>
 
 #include "log/gofmt.h"
-#include "messaging/error.h"
+#include "error/error.h"
 
 namespace voxmere::log {
 

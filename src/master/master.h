@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "messaging/error.h"
+#include "error/error.h"
 #include "messaging/wait_group.h"
 
 namespace voxmere::master {

@@ -3,7 +3,7 @@
 // starts and live until the process ends.
 
 #include "messaging/channel.h"
-#include "messaging/error.h"
+#include "error/error.h"
 #include "messaging/requests.h"
 
 namespace voxmere::messaging {

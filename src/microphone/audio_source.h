@@ -6,7 +6,7 @@
 #include <memory>
 #include <span>
 
-#include "messaging/error.h"
+#include "error/error.h"
 
 namespace voxmere::microphone {
 

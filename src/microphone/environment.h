@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "messaging/error.h"
+#include "error/error.h"
 #include "messaging/requests.h"
 
 namespace voxmere::microphone {

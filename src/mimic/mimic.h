@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "messaging/channel.h"
-#include "messaging/error.h"
+#include "error/error.h"
 #include "messaging/wait_group.h"
 
 namespace voxmere::mimic {

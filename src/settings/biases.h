@@ -7,7 +7,7 @@
 
 #include <re2/re2.h>
 
-#include "messaging/error.h"
+#include "error/error.h"
 
 namespace voxmere::settings {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "messaging/error.h"
+#include "error/error.h"
 
 namespace voxmere::settings {
 

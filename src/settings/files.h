@@ -9,7 +9,7 @@
 #include <system_error>
 #include <utility>
 
-#include "messaging/error.h"
+#include "error/error.h"
 
 namespace voxmere::settings {
 

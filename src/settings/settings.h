@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "messaging/error.h"
+#include "error/error.h"
 #include "settings/dynamic.h"
 #include "settings/settings_data.h"
 

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "messaging/error.h"
+#include "error/error.h"
 #include "settings/settings_data.h"
 
 namespace voxmere::settings {

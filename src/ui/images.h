@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "messaging/error.h"
+#include "error/error.h"
 
 namespace voxmere::ui {
 

@@ -2,7 +2,7 @@
 // Capturing the primary monitor; one implementation per operating system.
 
 #include "interpreter/screenshot/image.h"
-#include "messaging/error.h"
+#include "error/error.h"
 
 namespace voxmere::screenshot {
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "interpreter/screenshot/image.h"
-#include "messaging/error.h"
+#include "error/error.h"
 #include "messaging/requests.h"
 
 namespace voxmere::screenshot {

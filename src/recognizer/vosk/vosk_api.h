@@ -8,7 +8,7 @@
 #include <string>
 #include <variant>
 
-#include "messaging/error.h"
+#include "error/error.h"
 
 struct VoskModel;
 struct VoskSpkModel;

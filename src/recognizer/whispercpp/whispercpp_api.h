@@ -4,7 +4,7 @@
 #include <span>
 #include <string>
 
-#include "messaging/error.h"
+#include "error/error.h"
 
 namespace voxmere::whispercpp {
 
