@@ -1,7 +1,7 @@
 // The Vosk back end: loads the model, feeds each utterance's 16-bit audio to one Vosk recognizer
 // and selects among the alternatives of its final result.
 
-#include <variant>
+#include <optional>
 
 #include "log/log.h"
 #include "messaging/channels.h"
@@ -24,12 +24,12 @@ public:
         // The library's own chatter on stderr, errors included, would only confuse the log.
         vosk::SetLogLevel(-3);
         auto model = vosk::Model::NewModel(modelPath_);
-        if (auto* error = std::get_if<Error>(&model)) {
+        if (MaybeError error = model.maybeError()) {
             messaging::ErrorChannel.send(makeError("Recognizer: error creating model: {}", *error));
             task::waitForQuit();
             return;
         }
-        model_ = std::move(std::get<std::unique_ptr<vosk::Model>>(model));
+        model_ = std::move(model).value();
         task::sendReadiness(" Ready.");
         task::serveRequests(messaging::RecognizerRequestType_Buffer,
                             [this](messaging::RecognizerRequest& request) {
@@ -44,14 +44,14 @@ private:
     void handleBuffer(const std::vector<std::uint8_t>& buffer) {
         if (!recognizer_) {
             auto created = vosk::Recognizer::NewRecognizer(*model_, settings::AudioSampleRate);
-            if (auto* error = std::get_if<Error>(&created)) {
+            if (MaybeError error = created.maybeError()) {
                 messaging::UiChannel.send(messaging::UiRequest{
                     .Type = messaging::UiRequestType_UtteranceComplete,
                     .Text = fmt::format("\nRecognizer: ERROR creating vosk recognizer: {}. ",
                                         *error)});
                 return;
             }
-            recognizer_ = std::move(std::get<std::unique_ptr<vosk::Recognizer>>(created));
+            recognizer_ = std::move(created).value();
             recognizer_->SetWords(1);
             recognizer_->SetMaxAlternatives(5);
         }
@@ -65,7 +65,8 @@ private:
 
     void handleResponse() {
         setResponseStart();
-        const std::string json = recognizer_->FinalResult();
+        // Read in place: the text stays in the library's buffer until the next call.
+        const std::string_view json = recognizer_->FinalResult();
         log::Verbose("Recognizer: final result:\n{}", json);
         std::vector<response> responses = parseVoskFinalResult(json);
         if (responses.empty()) {
@@ -76,8 +77,9 @@ private:
     }
 
     std::string modelPath_;
-    std::unique_ptr<vosk::Model> model_;
-    std::unique_ptr<vosk::Recognizer> recognizer_;
+    // Declared in this order so that the recognizer is freed before the model.
+    std::optional<vosk::Model> model_;
+    std::optional<vosk::Recognizer> recognizer_;
 };
 
 class VoskRecognizer final : public Recognizer {

@@ -1,6 +1,9 @@
 // The whisper.cpp back end: gathers an utterance's float samples and transcribes them in one
 // call at its end.
 
+#include <cstdio>
+#include <optional>
+
 #include "log/log.h"
 #include "messaging/channels.h"
 #include "recognizer/backends.h"
@@ -10,6 +13,19 @@
 
 namespace voxmere::recognizer {
 namespace {
+
+// The text of a single segment, shown on the console; with no segment or several, the count is
+// shown and the transcript is empty.
+std::string singleSegmentTranscript(const std::vector<std::string>& segments) {
+    if (segments.size() == 1) {
+        fmt::print(stdout, "Whisper: transcript: \"{}\"\n", segments.front());
+        std::fflush(stdout);
+        return segments.front();
+    }
+    fmt::print(stdout, "Whisper: received {} segments\n", segments.size());
+    std::fflush(stdout);
+    return {};
+}
 
 class WhisperCppTask {
 public:
@@ -21,11 +37,13 @@ public:
         messaging::UiChannel.send(
             messaging::UiRequest{.Type = messaging::UiRequestType_UtteranceComplete,
                                  .Text = "\nLoading Whisper speech recognition model..."});
-        if (MaybeError error = whispercpp::Load(modelPath_)) {
+        auto context = whispercpp::Context::Load(modelPath_);
+        if (MaybeError error = context.maybeError()) {
             messaging::ErrorChannel.send(makeError("Recognizer: error creating model: {}", *error));
             task::waitForQuit();
             return;
         }
+        context_ = std::move(context).value();
         task::sendReadiness(" Ready.");
         task::serveRequests(messaging::RecognizerRequestType_BufferFloat32,
                             [this](messaging::RecognizerRequest& request) {
@@ -41,7 +59,7 @@ private:
         }
         if (buffer_.empty()) return;
         setResponseStart();
-        if (MaybeError error = whispercpp::SendData(buffer_)) {
+        if (MaybeError error = context_->SendData(buffer_)) {
             // Dropped, or the next utterance would be transcribed together with this one.
             buffer_.clear();
             messaging::UiChannel.send(messaging::UiRequest{
@@ -50,12 +68,13 @@ private:
                                     *error)});
             return;
         }
-        handleWhisperTranscript(whispercpp::GetTranscript());
+        handleWhisperTranscript(singleSegmentTranscript(context_->Segments()));
         buffer_.clear();
     }
 
     std::string modelPath_;
     std::vector<float> buffer_;
+    std::optional<whispercpp::Context> context_;
 };
 
 class WhisperCppRecognizer final : public Recognizer {

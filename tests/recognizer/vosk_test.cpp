@@ -11,6 +11,8 @@
 #include "messaging/channels.h"
 #include "recognizer/factory.h"
 #include "recognizer/recognizer.h"
+#include "recognizer/vosk/vosk_api.h"
+#include "recognizer/vosk_result.h"
 #include "settings/settings.h"
 
 namespace voxmere::recognizer {
@@ -61,6 +63,41 @@ TEST(VoskBackEndTest, LoadsGetsReadyAndHandsOverEachUtterance) {
     waitGroup.wait();
     EXPECT_EQ(messaging::UiChannel.size(), 0u);
     EXPECT_EQ(messaging::RecognizerChannel.size(), 0u);
+}
+
+// The wrapper on its own: a model that cannot be loaded gives the error text and leaves nothing
+// behind, and each handle is freed once, the recognizer's reference on its model included (the
+// sanitizer build checks both).
+TEST(VoskWrapperTest, MissingModelGivesTheErrorText) {
+    vosk::SetLogLevel(-3);
+    const auto model = vosk::Model::NewModel("no/such/vosk-model");
+    ASSERT_FALSE(model);
+    EXPECT_EQ(model.error().message(), "vosk: cannot load model from no/such/vosk-model");
+}
+
+TEST(VoskWrapperTest, RecognizerKeepsWorkingAfterItsModelIsFreed) {
+    vosk::SetLogLevel(-3);
+    auto model = vosk::Model::NewModel(VOXMERE_TEST_VOSK_MODEL);
+    ASSERT_TRUE(model);
+    EXPECT_EQ(model->FindWord("open"), 1);
+    EXPECT_EQ(model->FindWord("close"), -1);
+
+    auto created = vosk::Recognizer::NewRecognizer(*model, 16000.0);
+    ASSERT_TRUE(created);
+    vosk::Recognizer recognizer = std::move(created).value();
+    recognizer.SetMaxAlternatives(5);
+    {
+        // The program's own reference on the model ends here; the recognizer holds another.
+        const vosk::Model freed = std::move(model).value();
+    }
+
+    for (const bool loud : {false, false, false, false, false, true, true, true, true, true, false,
+                            false, false, false, false}) {
+        recognizer.AcceptWaveform(buffer(loud).Buffer);
+    }
+    const std::vector<response> responses = parseVoskFinalResult(recognizer.FinalResult());
+    ASSERT_FALSE(responses.empty());
+    EXPECT_EQ(responses[0].text, "open");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "messaging/channels.h"
 #include "recognizer/factory.h"
 #include "recognizer/recognizer.h"
+#include "recognizer/whispercpp/whispercpp_api.h"
 #include "settings/settings.h"
 
 // The library cannot be made to fail a transcription with the parameters the back end fixes (its
@@ -151,6 +152,40 @@ TEST(WhisperCppBackEndTest, FailedTranscriptionDropsItsAudio) {
     }
     EXPECT_EQ(messaging::UiChannel.size(), 0u);
     EXPECT_EQ(messaging::InterpreterChannel.size(), 0u);
+}
+
+// The binding on its own: each context is its own model, frees itself once, and a model that
+// cannot be loaded gives the error text and leaves nothing behind (the sanitizer build checks
+// both).
+TEST(WhisperCppContextTest, MissingModelGivesTheErrorText) {
+    ::testing::internal::CaptureStderr();
+    const auto context = whispercpp::Context::Load("no/such/ggml-model.bin");
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_FALSE(context);
+    EXPECT_EQ(context.error().message(), "Failed to load whisper model: 1");
+}
+
+TEST(WhisperCppContextTest, ContextsAreIndependentAndMoveTheirModel) {
+    ::testing::internal::CaptureStderr();
+    auto first = whispercpp::Context::Load(VOXMERE_TEST_WHISPER_MODEL);
+    auto second = whispercpp::Context::Load(VOXMERE_TEST_WHISPER_MODEL);
+    ASSERT_TRUE(first && second);
+    EXPECT_TRUE(first->Segments().empty());
+
+    EXPECT_FALSE(first->SendData(floats(15 * 1600).BufferFloat32));
+    const std::vector<std::string> segments = first->Segments();
+    ASSERT_EQ(segments.size(), 1u);
+    EXPECT_NE(segments[0].find("scroll down"), std::string::npos) << segments[0];
+    // The other model saw nothing.
+    EXPECT_TRUE(second->Segments().empty());
+
+    // The context moved in frees the one it replaces; the moved one keeps its transcript.
+    *second = std::move(*first);
+    EXPECT_EQ(second->Segments(), segments);
+    whispercpp::Context third = std::move(*second);
+    EXPECT_FALSE(third.SendData(floats(12 * 1600).BufferFloat32));
+    EXPECT_EQ(third.Segments(), segments);
+    ::testing::internal::GetCapturedStderr();
 }
 
 }  // namespace
