@@ -23,7 +23,8 @@ public:
 private:
     std::vector<std::string> arguments_;
     std::vector<char*> pointers_;
-    unsigned int previousOutputCodePage_ = 0;
+    // Only Windows changes the console's code page and puts it back.
+    [[maybe_unused]] unsigned int previousOutputCodePage_ = 0;
 };
 
 }  // namespace voxmere::platform
