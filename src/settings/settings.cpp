@@ -39,9 +39,9 @@ MaybeError checkRecognizer(const SettingsData& settings) {
             return makeError("Deepgram API key is missing from settings file.");
         }
     } else if (recognizer == "google_v1" || recognizer == "google_v2") {
-        auto [found, error] = exists(googleCredentialsFileName);
-        if (error) return makeError("Could not check for existence of google credentials file: {}", *error);
-        if (!found) {
+        const Result<bool> found = exists(googleCredentialsFileName);
+        if (!found) return makeError("Could not check for existence of google credentials file: {}", found.error());
+        if (!*found) {
             Error missing =
                 makeError("Google credentials file {} does not exist in application directory", googleCredentialsFileName);
             log::Info("{}", missing);
@@ -72,10 +72,10 @@ const std::string modeFilesDirectory = inConfigDirectory("modes");
 
 MaybeError readMainSettings() {
     log::Info("Reading main settings file: {}", settingsFileName);
-    std::string text;
-    if (MaybeError error = readFile(settingsFileName, text)) return error;
+    const Result<std::string> text = readFile(settingsFileName);
+    if (!text) return text.error();
     SettingsData loaded;
-    if (MaybeError error = decodeYaml(text, loaded)) return error;
+    if (MaybeError error = decodeYaml(*text, loaded)) return error;
     // Numbers and modes come from their own files, whatever this one says.
     loaded.NumericInterpretation = std::move(Settings.NumericInterpretation);
     loaded.Modes = std::move(Settings.Modes);
@@ -89,10 +89,10 @@ MaybeError readMainSettings() {
 
 MaybeError ReadNumberSettings() {
     log::Info("Reading number settings file: {}", numbersFileName);
-    std::string text;
-    if (MaybeError error = readFile(numbersFileName, text)) return error;
+    const Result<std::string> text = readFile(numbersFileName);
+    if (!text) return text.error();
     NumericData numbers;
-    if (MaybeError error = decodeYaml(text, numbers)) return error;
+    if (MaybeError error = decodeYaml(*text, numbers)) return error;
     Settings.NumericInterpretation = std::move(numbers);
     return std::nullopt;
 }
