@@ -8,6 +8,7 @@
 #include "settings/files.h"
 #include "settings/flags.h"
 #include "settings/platform.h"
+#include "settings/recognizer_names.h"
 #include "settings/yaml_decode.h"
 
 namespace voxmere::settings {
@@ -30,15 +31,20 @@ void applyThresholdAndGapRules(SettingsData& settings) {
 }
 
 MaybeError checkRecognizer(const SettingsData& settings) {
-    const std::string& recognizer = settings.Recognizer;
-    if (recognizer == "vosk") {
+    const std::optional<RecognizerKind> kind = recognizerKind(settings.Recognizer);
+    if (!kind) return makeError("Unknown recognizer in settings file: {}", settings.Recognizer);
+    switch (*kind) {
+    case RecognizerKind::Vosk:
         log::Info("Using vosk recognizer");
-    } else if (recognizer == "deepgram") {
+        break;
+    case RecognizerKind::Deepgram:
         log::Info("Using deepgram recognizer");
         if (settings.DeepgramRecognizerConfig.SecretKey.empty()) {
             return makeError("Deepgram API key is missing from settings file.");
         }
-    } else if (recognizer == "google_v1" || recognizer == "google_v2") {
+        break;
+    case RecognizerKind::GoogleV1:
+    case RecognizerKind::GoogleV2: {
         const Result<bool> found = exists(googleCredentialsFileName);
         if (!found) return makeError("Could not check for existence of google credentials file: {}", found.error());
         if (!*found) {
@@ -52,11 +58,12 @@ MaybeError checkRecognizer(const SettingsData& settings) {
         if (MaybeError error = setEnvironmentVariable("GOOGLE_APPLICATION_CREDENTIALS", googleCredentialsFileName)) {
             return error;
         }
-    } else if (recognizer == "whispercpp") {
+        break;
+    }
+    case RecognizerKind::WhisperCpp:
         log::Info("Using whispercpp recognizer");
         AudioDataFormat = AudioDataFormatFloat32;
-    } else {
-        return makeError("Unknown recognizer in settings file: {}", recognizer);
+        break;
     }
     return std::nullopt;
 }
