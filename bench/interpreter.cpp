@@ -19,7 +19,7 @@ public:
     void click(input::Button, bool) override {}
     void leftButton(bool) override {}
     void wheel(int, std::int64_t) override {}
-    input::TextResult clipboardText() override { return {}; }
+    Result<std::string> clipboardText() override { return std::string(); }
     MaybeError openInBrowser(const std::string&) override { return std::nullopt; }
 };
 

@@ -36,7 +36,12 @@ class Result {
     static_assert(!std::is_same_v<T, Error>, "a Result holds a value or an Error, not both kinds");
 
 public:
-    Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}
+    // Anything that converts to the value, as with std::optional: a Result of a base-class
+    // pointer takes a derived one, a Result of a string takes a literal.
+    template <class U = T>
+        requires(std::is_convertible_v<U &&, T> && !std::is_same_v<std::remove_cvref_t<U>, Error> &&
+                 !std::is_same_v<std::remove_cvref_t<U>, Result>)
+    Result(U&& value) : state_(std::in_place_index<0>, std::forward<U>(value)) {}
     Result(Error error) : state_(std::in_place_index<1>, std::move(error)) {}
 
     bool ok() const { return state_.index() == 0; }

@@ -21,12 +21,6 @@ struct Point {
 
 enum class Button { Left, Right, Middle };
 
-// Text or the failure that prevented reading it.
-struct TextResult {
-    std::string text;
-    MaybeError error;
-};
-
 class Device {
 public:
     virtual ~Device() = default;
@@ -49,7 +43,8 @@ public:
     // count notches, +1 up or -1 down, 10 ms after each.
     virtual void wheel(int direction, std::int64_t count) = 0;
 
-    virtual TextResult clipboardText() = 0;
+    // The clipboard's text, or the failure that prevented reading it.
+    virtual Result<std::string> clipboardText() = 0;
     // Opens a local file in the user's default web browser.
     virtual MaybeError openInBrowser(const std::string& path) = 0;
 };
@@ -75,6 +70,6 @@ private:
 };
 
 // The device of this operating system. Returns an error when the desktop cannot be reached.
-std::pair<std::unique_ptr<Device>, MaybeError> makeDevice();
+Result<std::unique_ptr<Device>> makeDevice();
 
 }  // namespace voxmere::input

@@ -161,7 +161,7 @@ public:
         XFlush(display_);
     }
 
-    TextResult clipboardText() override;
+    Result<std::string> clipboardText() override;
     MaybeError openInBrowser(const std::string& path) override;
 
 protected:
@@ -262,21 +262,21 @@ bool waitForEvent(Display* display, Window window, int type, XEvent& event, std:
     return false;
 }
 
-TextResult X11Device::clipboardText() {
+Result<std::string> X11Device::clipboardText() {
     const Atom clipboard = XInternAtom(display_, "CLIPBOARD", False);
     const Atom utf8 = XInternAtom(display_, "UTF8_STRING", False);
     const Atom property = XInternAtom(display_, "VOXMERE_CLIPBOARD", False);
     const Atom incr = XInternAtom(display_, "INCR", False);
-    if (XGetSelectionOwner(display_, clipboard) == None) return {.error = Error("the clipboard is empty")};
+    if (XGetSelectionOwner(display_, clipboard) == None) return Error("the clipboard is empty");
     const Window window = selectionWindow();
     XConvertSelection(display_, clipboard, utf8, property, window, CurrentTime);
     XFlush(display_);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     XEvent event;
     if (!waitForEvent(display_, window, SelectionNotify, event, deadline)) {
-        return {.error = Error("the clipboard owner did not answer")};
+        return Error("the clipboard owner did not answer");
     }
-    if (event.xselection.property == None) return {.error = Error("the clipboard holds no text")};
+    if (event.xselection.property == None) return Error("the clipboard holds no text");
 
     auto readProperty = [&](Atom& type, std::string& out) {
         int format = 0;
@@ -292,12 +292,12 @@ TextResult X11Device::clipboardText() {
     Atom type = None;
     std::string text;
     readProperty(type, text);
-    if (type != incr) return {.text = std::move(text)};
+    if (type != incr) return text;
     // Large texts arrive in pieces, each announced by a new value of the property.
     text.clear();
     while (true) {
         if (!waitForEvent(display_, window, PropertyNotify, event, deadline)) {
-            return {.error = Error("the clipboard transfer timed out")};
+            return Error("the clipboard transfer timed out");
         }
         if (event.xproperty.atom != property || event.xproperty.state != PropertyNewValue) continue;
         std::string piece;
@@ -305,7 +305,7 @@ TextResult X11Device::clipboardText() {
         if (piece.empty()) break;
         text += piece;
     }
-    return {.text = std::move(text)};
+    return text;
 }
 
 // Starts one opener; true once it has exited successfully or is still running after two seconds
@@ -355,15 +355,15 @@ MaybeError X11Device::openInBrowser(const std::string& path) {
 
 }  // namespace
 
-std::pair<std::unique_ptr<Device>, MaybeError> makeDevice() {
+Result<std::unique_ptr<Device>> makeDevice() {
     Display* display = platform::openX11Display();
-    if (!display) return {nullptr, Error("could not open the X display")};
+    if (!display) return Error("could not open the X display");
     int event = 0, error = 0, major = 0, minor = 0;
     if (!XTestQueryExtension(display, &event, &error, &major, &minor)) {
         XCloseDisplay(display);
-        return {nullptr, Error("the X server lacks the XTEST extension")};
+        return Error("the X server lacks the XTEST extension");
     }
-    return {std::make_unique<X11Device>(display), std::nullopt};
+    return std::make_unique<X11Device>(display);
 }
 
 }  // namespace voxmere::input

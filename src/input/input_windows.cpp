@@ -136,17 +136,16 @@ public:
         sendMouse(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, normalise(target.x, width), normalise(target.y, height));
     }
 
-    TextResult clipboardText() override {
-        if (!OpenClipboard(nullptr)) return {.error = makeError("could not open the clipboard: error {}", GetLastError())};
-        TextResult result;
-        HANDLE data = GetClipboardData(CF_UNICODETEXT);
-        if (!data) {
-            result.error = Error("the clipboard holds no text");
-        } else if (auto* text = static_cast<const wchar_t*>(GlobalLock(data))) {
-            result.text = platform::toUtf8(text);
-            GlobalUnlock(data);
-        } else {
-            result.error = Error("could not lock the clipboard text");
+    Result<std::string> clipboardText() override {
+        if (!OpenClipboard(nullptr)) return makeError("could not open the clipboard: error {}", GetLastError());
+        Result<std::string> result = Error("the clipboard holds no text");
+        if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+            if (auto* text = static_cast<const wchar_t*>(GlobalLock(data))) {
+                result = platform::toUtf8(text);
+                GlobalUnlock(data);
+            } else {
+                result = Error("could not lock the clipboard text");
+            }
         }
         CloseClipboard();
         return result;
@@ -192,6 +191,6 @@ private:
 
 }  // namespace
 
-std::pair<std::unique_ptr<Device>, MaybeError> makeDevice() { return {std::make_unique<WindowsDevice>(), std::nullopt}; }
+Result<std::unique_ptr<Device>> makeDevice() { return std::make_unique<WindowsDevice>(); }
 
 }  // namespace voxmere::input

@@ -33,16 +33,17 @@ SettingsReader loaderSettingsReader() {
 void Start(WaitGroup& waitGroup) {
     waitGroup.add(1);
     std::thread([&waitGroup] {
-        auto [device, error] = input::makeDevice();
-        if (error) {
-            log::Info("Interpreter: could not reach the desktop: {}", *error);
-            ErrorChannel.send(makeError("interpreter could not reach the desktop: {}", *error));
+        auto made = input::makeDevice();
+        if (!made) {
+            log::Info("Interpreter: could not reach the desktop: {}", made.error());
+            ErrorChannel.send(makeError("interpreter could not reach the desktop: {}", made.error()));
             // Still take the quit signal, so the supervisor's shutdown does not wait for ever.
             InterpreterQuitChannel.receive();
             log::Info("Interpreter received quit signal");
             waitGroup.done();
             return;
         }
+        std::unique_ptr<input::Device> device = std::move(*made);
         {
             Interpreter interpreter(*device, settings::Settings, loaderSettingsReader(), processChannels());
             interpreter.initialize();

@@ -134,9 +134,9 @@ MaybeError Interpreter::fnBankPaste(const settings::Function& call) {
 MaybeError Interpreter::fnBankCopy(const settings::Function& call) {
     const std::vector<std::string> arguments = getArguments(call);
     if (arguments.size() != 1) return Error("did not receive one argument");
-    input::TextResult clipboard = device.clipboardText();
-    if (clipboard.error) return makeError("could not read the clipboard: {}", *clipboard.error);
-    bank[arguments.front()] = std::move(clipboard.text);
+    Result<std::string> clipboard = device.clipboardText();
+    if (!clipboard) return makeError("could not read the clipboard: {}", clipboard.error());
+    bank[arguments.front()] = std::move(*clipboard);
     return std::nullopt;
 }
 

@@ -56,13 +56,6 @@ void writeWhole(std::string_view line) {
 
 }  // namespace
 
-void writeLine(std::string_view text) {
-    fmt::memory_buffer line;
-    line.append(text);
-    line.push_back('\n');
-    writeWhole({line.data(), line.size()});
-}
-
 void writeFormatted(fmt::string_view format, fmt::format_args args) {
     fmt::memory_buffer line;
     fmt::vformat_to(std::back_inserter(line), format, args);

@@ -3,7 +3,6 @@
 // output, written at once. Callers put their own prefix ("Microphone: ", "UI: ", ...) into the
 // text; the log adds nothing.
 
-#include <string_view>
 #include <utility>
 
 #include <fmt/format.h>
@@ -19,8 +18,6 @@ MaybeError Initialize(bool verbose);
 void Terminate();
 
 bool verboseEnabled();
-// Writes the text and a newline, as one line, to standard output and the file.
-void writeLine(std::string_view text);
 // Formats into a buffer on the stack (a heap one only for long lines), then writes the line.
 void writeFormatted(fmt::string_view format, fmt::format_args args);
 

@@ -81,11 +81,13 @@ std::string deliver(const std::string& phrase) {
 void Start(WaitGroup& waitGroup) {
     waitGroup.add(1);
     std::thread([&waitGroup] {
-        auto [server, error] = openServer();
-        if (error) {
+        auto opened = openServer();
+        std::unique_ptr<Server> server;
+        if (!opened) {
             // The program works without mimic; say why it is missing.
-            log::Info("Mimic: could not open {}: {}", endpointName(), *error);
+            log::Info("Mimic: could not open {}: {}", endpointName(), opened.error());
         } else {
+            server = std::move(*opened);
             log::Info("Mimic: listening on {}", endpointName());
         }
         while (true) {

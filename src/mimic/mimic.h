@@ -83,7 +83,7 @@ public:
                           const std::function<std::string(const std::string&)>& handle) = 0;
 };
 
-std::pair<std::unique_ptr<Server>, MaybeError> openServer();
+Result<std::unique_ptr<Server>> openServer();
 
 // The client side: sends the phrase and returns the server's reply, waiting at most
 // ClientPatience for it. When nothing listens the

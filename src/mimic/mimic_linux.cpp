@@ -176,41 +176,41 @@ private:
 
 std::string endpointName() { return socketPath(); }
 
-std::pair<std::unique_ptr<Server>, MaybeError> openServer() {
-    if (MaybeError error = makePrivateDirectory(directoryName())) return {nullptr, error};
+Result<std::unique_ptr<Server>> openServer() {
+    if (MaybeError error = makePrivateDirectory(directoryName())) return *error;
     const std::string path = socketPath();
     sockaddr_un address{};
-    if (MaybeError error = fillAddress(address, path)) return {nullptr, error};
+    if (MaybeError error = fillAddress(address, path)) return *error;
 
     // A socket left by a program that ended is replaced; one that answers belongs to a running one.
     struct stat info {};
     if (lstat(path.c_str(), &info) == 0) {
-        if (!S_ISSOCK(info.st_mode)) return {nullptr, makeError("{} exists and is no socket", path)};
+        if (!S_ISSOCK(info.st_mode)) return makeError("{} exists and is no socket", path);
         const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         const bool alive = probe >= 0 && connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
         if (probe >= 0) close(probe);
-        if (alive) return {nullptr, Error("another program is already listening")};
+        if (alive) return Error("another program is already listening");
         unlink(path.c_str());
     }
 
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0) return {nullptr, makeError("could not create a socket: {}", std::strerror(errno))};
+    if (fd < 0) return makeError("could not create a socket: {}", std::strerror(errno));
     const mode_t previous = umask(0177);
     const int bound = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
     umask(previous);
     if (bound != 0) {
         const int error = errno;
         close(fd);
-        return {nullptr, makeError("could not bind {}: {}", path, std::strerror(error))};
+        return makeError("could not bind {}: {}", path, std::strerror(error));
     }
     chmod(path.c_str(), 0600);
     if (listen(fd, 8) != 0) {
         const int error = errno;
         close(fd);
         unlink(path.c_str());
-        return {nullptr, makeError("could not listen on {}: {}", path, std::strerror(error))};
+        return makeError("could not listen on {}: {}", path, std::strerror(error));
     }
-    return {std::make_unique<UnixServer>(fd, path), std::nullopt};
+    return std::make_unique<UnixServer>(fd, path);
 }
 
 ClientResult sendPhrase(const std::string& phrase) {

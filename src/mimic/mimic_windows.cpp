@@ -206,9 +206,9 @@ private:
 
 std::string endpointName() { return platform::toUtf8(pipeName()); }
 
-std::pair<std::unique_ptr<Server>, MaybeError> openServer() {
+Result<std::unique_ptr<Server>> openServer() {
     PSECURITY_DESCRIPTOR descriptor = currentUserOnly();
-    if (!descriptor) return {nullptr, makeError("could not build the pipe's access rules: error {}", GetLastError())};
+    if (!descriptor) return makeError("could not build the pipe's access rules: error {}", GetLastError());
     SECURITY_ATTRIBUTES attributes{sizeof(SECURITY_ATTRIBUTES), descriptor, FALSE};
     // One instance per client served at once; the first one claims the name.
     std::vector<std::unique_ptr<Instance>> instances;
@@ -235,8 +235,8 @@ std::pair<std::unique_ptr<Server>, MaybeError> openServer() {
         instances.push_back(std::move(instance));
     }
     LocalFree(descriptor);
-    if (failure) return {nullptr, failure};
-    return {std::make_unique<PipeServer>(std::move(instances)), std::nullopt};
+    if (failure) return *failure;
+    return std::make_unique<PipeServer>(std::move(instances));
 }
 
 ClientResult sendPhrase(const std::string& phrase) {

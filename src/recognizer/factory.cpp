@@ -2,6 +2,7 @@
 
 #include "messaging/channels.h"
 #include "recognizer/backends.h"
+#include "settings/recognizer_names.h"
 
 namespace voxmere::recognizer {
 namespace {
@@ -28,8 +29,9 @@ std::unique_ptr<Recognizer> newUnavailableRecognizer(const std::string& name) {
 }
 
 std::unique_ptr<Recognizer> NewRecognizer(const std::string& name) {
-    if (name == "vosk") return newVoskRecognizer();
-    if (name == "whispercpp") return newWhisperCppRecognizer();
+    const std::optional<settings::RecognizerKind> kind = settings::recognizerKind(name);
+    if (kind == settings::RecognizerKind::Vosk) return newVoskRecognizer();
+    if (kind == settings::RecognizerKind::WhisperCpp) return newWhisperCppRecognizer();
     return newUnavailableRecognizer(name);
 }
 

@@ -26,9 +26,9 @@ MaybeError findDataDirectory(const std::string& dataDirectoryFlag) {
         if (MaybeError error = changeDirectory(dataDirectoryFlag)) {
             return makeError("Could not change to data directory {}: {}", dataDirectoryFlag, *error);
         }
-        auto [found, error] = exists(settingsFileName);
-        if (error) return makeError("Could not check for existence of settings file: {}", *error);
-        if (!found) {
+        const Result<bool> found = exists(settingsFileName);
+        if (!found) return makeError("Could not check for existence of settings file: {}", found.error());
+        if (!*found) {
             return makeError("Settings file {} does not exist in data directory {}", settingsFileName,
                              dataDirectoryFlag);
         }
@@ -36,9 +36,9 @@ MaybeError findDataDirectory(const std::string& dataDirectoryFlag) {
         return std::nullopt;
     }
 
-    auto [foundHere, errorHere] = exists(settingsFileName);
-    if (errorHere) return makeError("Could not check for existence of settings file: {}", *errorHere);
-    if (foundHere) {
+    const Result<bool> foundHere = exists(settingsFileName);
+    if (!foundHere) return makeError("Could not check for existence of settings file: {}", foundHere.error());
+    if (*foundHere) {
         std::error_code code;
         const std::filesystem::path workingDirectory = std::filesystem::current_path(code);
         if (code) return makeError("Could not get working directory: {}", code.message());
@@ -46,17 +46,16 @@ MaybeError findDataDirectory(const std::string& dataDirectoryFlag) {
         return std::nullopt;
     }
 
-    std::string executableDirectoryName;
-    if (MaybeError error = executableDirectory(executableDirectoryName)) {
-        return makeError("Could not get executable directory: {}", *error);
-    }
+    const Result<std::string> directory = executableDirectory();
+    if (!directory) return makeError("Could not get executable directory: {}", directory.error());
+    const std::string& executableDirectoryName = *directory;
     log::Info("Change working directory to executable directory: {}", executableDirectoryName);
     if (MaybeError error = changeDirectory(executableDirectoryName)) {
         return makeError("Could not change to executable directory {}: {}", executableDirectoryName, *error);
     }
-    auto [foundThere, errorThere] = exists(settingsFileName);
-    if (errorThere) return makeError("Could not check for existence of settings file: {}", *errorThere);
-    if (!foundThere) return makeError("Could not find settings file");
+    const Result<bool> foundThere = exists(settingsFileName);
+    if (!foundThere) return makeError("Could not check for existence of settings file: {}", foundThere.error());
+    if (!*foundThere) return makeError("Could not find settings file");
     log::Info("Found settings file {} in executable directory: {}", settingsFileName, executableDirectoryName);
     return std::nullopt;
 }

@@ -48,30 +48,29 @@ struct Setting {
     const re2::RE2& regexp;
 };
 
-// Rewrites the value's line in the settings file; false after a failure, which is logged.
-bool rewriteSettingsFile(const Setting& setting, std::int64_t value) {
+// Rewrites the value's line in the settings file. A failure is logged here, as the user is only
+// told that the update failed.
+MaybeError rewriteSettingsFile(const Setting& setting, std::int64_t value) {
     log::Info("Reading main settings file for {} update: {}", setting.what, settingsFileName);
-    std::string content;
-    if (MaybeError error = readFile(settingsFileName, content)) {
-        log::Info("Error reading settings file {}: {}", settingsFileName, *error);
-        return false;
+    Result<std::string> content = readFile(settingsFileName);
+    if (!content) {
+        log::Info("Error reading settings file {}: {}", settingsFileName, content.error());
+        return content.error();
     }
-    re2::RE2::GlobalReplace(&content, setting.regexp, fmt::format("{}: {}", setting.key, value));
+    re2::RE2::GlobalReplace(&*content, setting.regexp, fmt::format("{}: {}", setting.key, value));
     log::Info("Writing main settings file for {} update: {}", setting.what, value);
-    if (MaybeError error = replaceFileContent(settingsFileName, content, LinkHandling::ReplaceTarget)) {
+    if (MaybeError error = replaceFileContent(settingsFileName, *content, LinkHandling::ReplaceTarget)) {
         log::Info("Error writing settings file {}: {}", settingsFileName, *error);
-        return false;
+        return error;
     }
-    return true;
+    return std::nullopt;
 }
 
-std::pair<bool, std::string> store(const Setting& setting, std::int64_t value, std::int64_t& current) {
-    if (value == current) return {true, fmt::format("{} unchanged.", setting.label)};
-    if (!rewriteSettingsFile(setting, value)) {
-        return {false, fmt::format("ERROR: {} update failed.", setting.label)};
-    }
+Result<std::string> store(const Setting& setting, std::int64_t value, std::int64_t& current) {
+    if (value == current) return fmt::format("{} unchanged.", setting.label);
+    if (rewriteSettingsFile(setting, value)) return makeError("ERROR: {} update failed.", setting.label);
     current = value;
-    return {true, fmt::format("{} updated.", setting.label)};
+    return fmt::format("{} updated.", setting.label);
 }
 
 }  // namespace
@@ -92,25 +91,25 @@ void setDynamicSettings(std::int64_t threshold, std::int64_t gap) {
     dynamicGap = gap;
 }
 
-std::pair<bool, std::string> SetDynamicThreshold(std::string_view text) {
+Result<std::string> SetDynamicThreshold(std::string_view text) {
     static const Setting threshold{"Threshold", "threshold", "microphoneThreshold", thresholdRegexp()};
     std::lock_guard lock(dynamicMutex);
-    if (text.empty()) return {false, "Threshold is empty"};
+    if (text.empty()) return Error("Threshold is empty");
     const std::optional<std::int64_t> value = parseDecimal(text);
-    if (!value) return {false, "Threshold is not a number."};
-    if (*value <= 0) return {false, "Threshold must be positive."};
+    if (!value) return Error("Threshold is not a number.");
+    if (*value <= 0) return Error("Threshold must be positive.");
     return store(threshold, *value, dynamicThreshold);
 }
 
-std::pair<bool, std::string> SetDynamicGap(std::string_view text) {
+Result<std::string> SetDynamicGap(std::string_view text) {
     static const Setting gap{"Gap", "gap", "utteranceGapMilliseconds", gapRegexp()};
     std::lock_guard lock(dynamicMutex);
-    if (text.empty()) return {false, "Gap is empty"};
+    if (text.empty()) return Error("Gap is empty");
     const std::optional<std::int64_t> value = parseDecimal(text);
-    if (!value) return {false, "Gap is not a number."};
-    if (*value < 500) return {false, "Gap minimum is 500."};
-    if (*value > 2000) return {false, "Gap maximum is 2000."};
-    if (*value % 100 != 0) return {false, "Gap must be a multiple of 100."};
+    if (!value) return Error("Gap is not a number.");
+    if (*value < 500) return Error("Gap minimum is 500.");
+    if (*value > 2000) return Error("Gap maximum is 2000.");
+    if (*value % 100 != 0) return Error("Gap must be a multiple of 100.");
     return store(gap, *value, dynamicGap);
 }
 

@@ -5,17 +5,18 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <utility>
+
+#include "error/error.h"
 
 namespace voxmere::settings {
 
 std::int64_t GetDynamicThreshold();
 std::int64_t GetDynamicGap();
 
-// Each returns whether the value is now in use (stored or already current) and the message
-// for the user.
-std::pair<bool, std::string> SetDynamicThreshold(std::string_view text);
-std::pair<bool, std::string> SetDynamicGap(std::string_view text);
+// Each answers the message for the user: as the value when the new value is in use (stored or
+// already current), as the Error when it was refused or could not be stored.
+Result<std::string> SetDynamicThreshold(std::string_view text);
+Result<std::string> SetDynamicGap(std::string_view text);
 
 // Sets both values as read from the settings file at start.
 void setDynamicSettings(std::int64_t threshold, std::int64_t gap);

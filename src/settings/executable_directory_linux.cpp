@@ -8,12 +8,11 @@ namespace voxmere::settings {
 
 const char* const OperatingSystem = "linux";
 
-MaybeError executableDirectory(std::string& directory) {
+Result<std::string> executableDirectory() {
     std::error_code code;
     const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", code);
     if (code) return fileError("readlink", "/proc/self/exe", code);
-    directory = fromPath(executable.parent_path());
-    return std::nullopt;
+    return fromPath(executable.parent_path());
 }
 
 }  // namespace voxmere::settings

@@ -11,7 +11,7 @@ namespace voxmere::settings {
 
 const char* const OperatingSystem = "windows";
 
-MaybeError executableDirectory(std::string& directory) {
+Result<std::string> executableDirectory() {
     // Paths may be longer than MAX_PATH; grow until the name fits.
     std::wstring buffer(MAX_PATH, L'\0');
     for (;;) {
@@ -26,8 +26,7 @@ MaybeError executableDirectory(std::string& directory) {
         }
         buffer.resize(buffer.size() * 2);
     }
-    directory = fromPath(std::filesystem::path(buffer).parent_path());
-    return std::nullopt;
+    return fromPath(std::filesystem::path(buffer).parent_path());
 }
 
 }  // namespace voxmere::settings

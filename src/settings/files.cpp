@@ -22,17 +22,18 @@ Error fileError(std::string_view operation, std::string_view name, const std::er
     return makeError("{} {}: {}", operation, name, reason);
 }
 
-std::pair<bool, MaybeError> exists(const std::string& name) {
+Result<bool> exists(const std::string& name) {
     std::error_code code;
     const fs::file_status status = fs::status(toPath(name), code);
-    if (status.type() == fs::file_type::not_found) return {false, std::nullopt};
-    if (code) return {false, fileError("stat", name, code)};
-    return {true, std::nullopt};
+    if (status.type() == fs::file_type::not_found) return false;
+    if (code) return fileError("stat", name, code);
+    return true;
 }
 
-MaybeError readFile(const std::string& name, std::string& content) {
+Result<std::string> readFile(const std::string& name) {
+    std::string content;
     const MaybeFileFailure failure = platform::readRegularFile(toPath(name), maxConfigurationFileBytes, content);
-    if (!failure) return std::nullopt;
+    if (!failure) return content;
     if (failure->code == platform::refusalCode(platform::FileRefusal::TooLarge)) {
         return makeError("{} {}: file too large (the limit is {} MiB)", failure->operation, name,
                          maxConfigurationFileBytes / (1024 * 1024));

@@ -7,7 +7,6 @@
 #include <string>
 #include <string_view>
 #include <system_error>
-#include <utility>
 
 #include "error/error.h"
 
@@ -19,9 +18,8 @@ std::string fromPath(const std::filesystem::path& path);
 // "op name: reason", the reason in lower case as the system reports it.
 Error fileError(std::string_view operation, std::string_view name, const std::error_code& code);
 
-// (true, none) when the file exists; (false, none) when it does not; (false, error) when the
-// question cannot be answered.
-std::pair<bool, MaybeError> exists(const std::string& name);
+// Whether something exists at the name; an error when the question cannot be answered.
+Result<bool> exists(const std::string& name);
 
 // Configuration files are read only when they are regular files (a link to one is followed) of
 // at most this size: far above any real settings, numbers or mode file, and small enough that a
@@ -29,7 +27,7 @@ std::pair<bool, MaybeError> exists(const std::string& name);
 inline constexpr std::size_t maxConfigurationFileBytes = 16 * 1024 * 1024;
 
 // The whole content of a configuration file; a FIFO or device is refused without waiting on it.
-MaybeError readFile(const std::string& name, std::string& content);
+Result<std::string> readFile(const std::string& name);
 
 // What to do when the name to be replaced is a symbolic link.
 enum class LinkHandling {

@@ -71,16 +71,16 @@ mustache::data modeData(const Mode& mode) {
     return data;
 }
 
-MaybeError readTemplate(const std::string& fileName, std::unique_ptr<mustache::mustache>& parsed) {
-    std::string text;
-    if (MaybeError error = readFile(fileName, text)) return error;
-    parsed = std::make_unique<mustache::mustache>(text);
+Result<std::unique_ptr<mustache::mustache>> readTemplate(const std::string& fileName) {
+    const Result<std::string> text = readFile(fileName);
+    if (!text) return text.error();
+    auto parsed = std::make_unique<mustache::mustache>(*text);
     if (!parsed->is_valid()) {
         return makeError("template: {}: {}", fromPath(toPath(fileName).filename()), parsed->error_message());
     }
     // Text templates: descriptions may carry markup on purpose.
     parsed->set_custom_escape([](const std::string& text) { return text; });
-    return std::nullopt;
+    return parsed;
 }
 
 MaybeError renderPage(mustache::mustache& page, const mustache::data& data, const std::string& outputName,
@@ -130,20 +130,20 @@ bool canNameHelpPage(const std::string& modeName) {
 }
 
 MaybeError writeHelpPages(const std::vector<const Mode*>& modes) {
-    std::unique_ptr<mustache::mustache> homePage;
-    std::unique_ptr<mustache::mustache> modePage;
-    if (MaybeError error = readTemplate(homeTemplateFileName, homePage)) return error;
-    if (MaybeError error = readTemplate(modeTemplateFileName, modePage)) return error;
+    Result<std::unique_ptr<mustache::mustache>> homePage = readTemplate(homeTemplateFileName);
+    if (!homePage) return homePage.error();
+    Result<std::unique_ptr<mustache::mustache>> modePage = readTemplate(modeTemplateFileName);
+    if (!modePage) return modePage.error();
 
     mustache::data home;
     mustache::data modeList{mustache::data::type::list};
     for (const Mode* mode : modes) modeList.push_back(modeData(*mode));
     home.set("Modes", modeList);
-    if (MaybeError error = renderPage(*homePage, home, helpIndexFileName, homeTemplateFileName)) return error;
+    if (MaybeError error = renderPage(**homePage, home, helpIndexFileName, homeTemplateFileName)) return error;
 
     for (const Mode* mode : modes) {
         if (MaybeError error =
-                renderPage(*modePage, modeData(*mode), inHelpDirectory(mode->FileName), modeTemplateFileName)) {
+                renderPage(**modePage, modeData(*mode), inHelpDirectory(mode->FileName), modeTemplateFileName)) {
             return error;
         }
     }

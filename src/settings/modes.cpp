@@ -69,12 +69,10 @@ MaybeError loadModes(std::vector<std::shared_ptr<Mode>>& modes) {
     bool foundGlobal = false;
     for (const std::string& fileName : modeFileNames()) {
         log::Info("Reading mode file: {}", fileName);
-        std::string text;
-        if (MaybeError error = readFile(fileName, text)) {
-            return makeError("Could not read mode file {}: {}.", fileName, *error);
-        }
+        const Result<std::string> text = readFile(fileName);
+        if (!text) return makeError("Could not read mode file {}: {}.", fileName, text.error());
         auto mode = std::make_shared<Mode>();
-        if (MaybeError error = decodeYaml(text, *mode)) {
+        if (MaybeError error = decodeYaml(*text, *mode)) {
             addWarning(fmt::format("Mode file {} is not valid YAML: {}.", fileName, *error));
             continue;
         }

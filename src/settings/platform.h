@@ -12,7 +12,7 @@ namespace voxmere::settings {
 extern const char* const OperatingSystem;
 
 // The directory holding the running program's executable file, as UTF-8 text.
-MaybeError executableDirectory(std::string& directory);
+Result<std::string> executableDirectory();
 
 // Sets a variable in the process environment (read by client libraries started later).
 MaybeError setEnvironmentVariable(const std::string& name, const std::string& value);

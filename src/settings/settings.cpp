@@ -8,6 +8,7 @@
 #include "settings/files.h"
 #include "settings/flags.h"
 #include "settings/platform.h"
+#include "settings/recognizer_names.h"
 #include "settings/yaml_decode.h"
 
 namespace voxmere::settings {
@@ -30,18 +31,23 @@ void applyThresholdAndGapRules(SettingsData& settings) {
 }
 
 MaybeError checkRecognizer(const SettingsData& settings) {
-    const std::string& recognizer = settings.Recognizer;
-    if (recognizer == "vosk") {
+    const std::optional<RecognizerKind> kind = recognizerKind(settings.Recognizer);
+    if (!kind) return makeError("Unknown recognizer in settings file: {}", settings.Recognizer);
+    switch (*kind) {
+    case RecognizerKind::Vosk:
         log::Info("Using vosk recognizer");
-    } else if (recognizer == "deepgram") {
+        break;
+    case RecognizerKind::Deepgram:
         log::Info("Using deepgram recognizer");
         if (settings.DeepgramRecognizerConfig.SecretKey.empty()) {
             return makeError("Deepgram API key is missing from settings file.");
         }
-    } else if (recognizer == "google_v1" || recognizer == "google_v2") {
-        auto [found, error] = exists(googleCredentialsFileName);
-        if (error) return makeError("Could not check for existence of google credentials file: {}", *error);
-        if (!found) {
+        break;
+    case RecognizerKind::GoogleV1:
+    case RecognizerKind::GoogleV2: {
+        const Result<bool> found = exists(googleCredentialsFileName);
+        if (!found) return makeError("Could not check for existence of google credentials file: {}", found.error());
+        if (!*found) {
             Error missing =
                 makeError("Google credentials file {} does not exist in application directory", googleCredentialsFileName);
             log::Info("{}", missing);
@@ -52,11 +58,12 @@ MaybeError checkRecognizer(const SettingsData& settings) {
         if (MaybeError error = setEnvironmentVariable("GOOGLE_APPLICATION_CREDENTIALS", googleCredentialsFileName)) {
             return error;
         }
-    } else if (recognizer == "whispercpp") {
+        break;
+    }
+    case RecognizerKind::WhisperCpp:
         log::Info("Using whispercpp recognizer");
         AudioDataFormat = AudioDataFormatFloat32;
-    } else {
-        return makeError("Unknown recognizer in settings file: {}", recognizer);
+        break;
     }
     return std::nullopt;
 }
@@ -72,10 +79,10 @@ const std::string modeFilesDirectory = inConfigDirectory("modes");
 
 MaybeError readMainSettings() {
     log::Info("Reading main settings file: {}", settingsFileName);
-    std::string text;
-    if (MaybeError error = readFile(settingsFileName, text)) return error;
+    const Result<std::string> text = readFile(settingsFileName);
+    if (!text) return text.error();
     SettingsData loaded;
-    if (MaybeError error = decodeYaml(text, loaded)) return error;
+    if (MaybeError error = decodeYaml(*text, loaded)) return error;
     // Numbers and modes come from their own files, whatever this one says.
     loaded.NumericInterpretation = std::move(Settings.NumericInterpretation);
     loaded.Modes = std::move(Settings.Modes);
@@ -89,10 +96,10 @@ MaybeError readMainSettings() {
 
 MaybeError ReadNumberSettings() {
     log::Info("Reading number settings file: {}", numbersFileName);
-    std::string text;
-    if (MaybeError error = readFile(numbersFileName, text)) return error;
+    const Result<std::string> text = readFile(numbersFileName);
+    if (!text) return text.error();
     NumericData numbers;
-    if (MaybeError error = decodeYaml(text, numbers)) return error;
+    if (MaybeError error = decodeYaml(*text, numbers)) return error;
     Settings.NumericInterpretation = std::move(numbers);
     return std::nullopt;
 }

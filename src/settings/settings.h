@@ -20,7 +20,8 @@ inline constexpr int AudioSamplesPerBuffer = AudioSampleRate / AudioBuffersPerSe
 
 enum AudioDataFormatType : int { AudioDataFormatInt16 = 0, AudioDataFormatFloat32 = 1 };
 
-inline constexpr const char* Version = "1.09";
+// As the build states it (the project version), e.g. "1.09".
+inline constexpr const char* Version = VOXMERE_VERSION;
 
 extern SettingsData Settings;
 // Set while the settings are read, before any service starts; read-only afterwards.

@@ -53,11 +53,11 @@ std::string activeModesText(std::vector<std::string> states, std::vector<std::st
     return "States: " + join(states, ", ") + "\nModes: " + join(modes, ", ");
 }
 
-std::string setupResponse(const std::pair<bool, std::string>& threshold, const std::pair<bool, std::string>& gap) {
-    if (threshold.first && gap.first) return threshold.second + " " + gap.second;
+std::string setupResponse(const Result<std::string>& threshold, const Result<std::string>& gap) {
+    if (threshold && gap) return *threshold + " " + *gap;
     std::string response = "ERROR: ";
-    if (!threshold.first) response += threshold.second + " ";
-    if (!gap.first) response += gap.second;
+    if (!threshold) response += threshold.error().message() + " ";
+    if (!gap) response += gap.error().message();
     return response;
 }
 
@@ -218,7 +218,7 @@ void Service::setupSave(setupValues& values) {
     log::Info("UI: setup save values: threshold={}, gap={}", log::quote(threshold), log::quote(gap));
     const auto thresholdResult = settings_.setThreshold(threshold);
     const auto gapResult = settings_.setGap(gap);
-    if (thresholdResult.first) window_->updateMicrophoneThreshold(static_cast<int>(settings_.getThreshold()));
+    if (thresholdResult) window_->updateMicrophoneThreshold(static_cast<int>(settings_.getThreshold()));
     MicrophoneChannel.send(MicrophoneRequest{MicrophoneRequestType_DynamicSettingsUpdate});
     values.response = setupResponse(thresholdResult, gapResult);
 }

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "error/error.h"
 #include "messaging/channel.h"
 #include "messaging/requests.h"
 #include "ui/images.h"
@@ -60,7 +61,7 @@ std::optional<rectangle> narrowGrid(const rectangle& current, std::int64_t s);
 std::string activeModesText(std::vector<std::string> states, std::vector<std::string> modes);
 
 // The status-bar answer of one save from both setters' results.
-std::string setupResponse(const std::pair<bool, std::string>& threshold, const std::pair<bool, std::string>& gap);
+std::string setupResponse(const Result<std::string>& threshold, const Result<std::string>& gap);
 
 // The few settings the service reads or changes while it runs.
 struct SettingsAccess {
@@ -70,8 +71,8 @@ struct SettingsAccess {
     std::function<std::string()> errorMessages;
     std::function<std::int64_t()> getThreshold;
     std::function<std::int64_t()> getGap;
-    std::function<std::pair<bool, std::string>(const std::string&)> setThreshold;
-    std::function<std::pair<bool, std::string>(const std::string&)> setGap;
+    std::function<Result<std::string>(const std::string&)> setThreshold;
+    std::function<Result<std::string>(const std::string&)> setGap;
 };
 
 class Service : public WindowCallbacks {

@@ -567,8 +567,9 @@ TEST_F(EndToEnd, HelpButtonOpensTheBrowser) {
     geometry.window = x.where(toolbar);
     ui::layoutToolbar(geometry, geometry.window.h, DisplayWidth(x.display, DefaultScreen(x.display)), ui::DefaultDPI);
     const ui::ControlRectangle help = geometry.helpButton;
-    auto [device, error] = input::makeDevice();
-    ASSERT_FALSE(error) << error->message();
+    auto made = input::makeDevice();
+    ASSERT_TRUE(made) << made.error().message();
+    auto& device = *made;
     device->moveTo({geometry.window.x + help.x + help.w / 2, geometry.window.y + help.y + help.h / 2});
     device->click(input::Button::Left, false);
 

@@ -28,7 +28,7 @@ public:
         pointer = target;
         events.push_back(fmt::format("move {},{}", target.x, target.y));
     }
-    TextResult clipboardText() override { return {}; }
+    Result<std::string> clipboardText() override { return std::string(); }
     MaybeError openInBrowser(const std::string&) override { return std::nullopt; }
 
     std::vector<std::string> events;

@@ -74,9 +74,9 @@ protected:
         ASSERT_EQ(GetForegroundWindow(), window) << "the test window never came to the front";
         pump(20ms);
         gEvents.clear();
-        auto [made, error] = makeDevice();
-        ASSERT_FALSE(error);
-        device = std::move(made);
+        auto made = makeDevice();
+        ASSERT_TRUE(made);
+        device = std::move(*made);
     }
     void TearDown() override {
         if (window) DestroyWindow(window);

@@ -22,9 +22,9 @@ class X11Input : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under with-xvfb)";
-        auto [made, error] = makeDevice();
-        ASSERT_FALSE(error) << error->message();
-        device = std::move(made);
+        auto made = makeDevice();
+        ASSERT_TRUE(made) << made.error().message();
+        device = std::move(*made);
         ASSERT_TRUE(window.ready());
     }
     std::unique_ptr<Device> device;
@@ -76,13 +76,13 @@ TEST_F(X11Input, ReadsTheClipboard) {
     fputs("clipboard ünïcode", pipe);
     ASSERT_EQ(pclose(pipe), 0);
     // xclip takes the selection from a child process a moment after the pipe closes.
-    TextResult result = device->clipboardText();
-    for (int i = 0; i < 100 && result.error && result.error->message() == "the clipboard is empty"; ++i) {
+    Result<std::string> result = device->clipboardText();
+    for (int i = 0; i < 100 && !result && result.error().message() == "the clipboard is empty"; ++i) {
         std::this_thread::sleep_for(20ms);
         result = device->clipboardText();
     }
-    ASSERT_FALSE(result.error) << result.error->message();
-    EXPECT_EQ(result.text, "clipboard ünïcode");
+    ASSERT_TRUE(result) << result.error().message();
+    EXPECT_EQ(*result, "clipboard ünïcode");
 }
 
 TEST_F(X11Input, OpensAFileWithTheBrowserCommand) {

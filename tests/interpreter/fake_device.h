@@ -44,7 +44,7 @@ public:
     void wheel(int direction, std::int64_t count) override {
         events.push_back(fmt::format("wheel {} {}", direction > 0 ? "up" : "down", count));
     }
-        input::TextResult clipboardText() override { return clipboard; }
+        Result<std::string> clipboardText() override { return clipboard; }
     MaybeError openInBrowser(const std::string& path) override {
         events.push_back("open " + path);
         return browserError;
@@ -64,7 +64,7 @@ public:
     std::string typed;
     input::Point size{1920, 1080};
     input::Point pointer{100, 100};
-    input::TextResult clipboard;
+    Result<std::string> clipboard = std::string();
     MaybeError browserError;
     std::string throwOnType;
 };

@@ -77,9 +77,9 @@ TEST_F(Functions, TextOutputs) {
 }
 
 TEST_F(Functions, BankCopiesTheClipboard) {
-    device.clipboard = {.text = "saved text"};
+    device.clipboard = "saved text";
     EXPECT_EQ(run(call("bankCopy", {"one"})), "");
-    device.clipboard = {.error = Error("no owner")};
+    device.clipboard = Error("no owner");
     EXPECT_EQ(run(call("bankCopy", {"two"})), "could not read the clipboard: no owner");
     EXPECT_EQ(run(call("bankPaste", {"one"})), "");
     EXPECT_EQ(device.take(), (Events{"type saved text"}));

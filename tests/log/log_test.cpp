@@ -76,12 +76,13 @@ TEST_F(LogTest, ControlBytesAndInvalidUtf8AreEscaped) {
         {"Win32: SYSTEM ERROR: open: Access is denied.\r\n", "Win32: SYSTEM ERROR: open: Access is denied.\r\n"},
         {"level 100% of {}", "level 100% of {}"},
     };
-    ASSERT_FALSE(Initialize(false).has_value());
+    // Verbose on, so that both ways into the log are checked.
+    ASSERT_FALSE(Initialize(true).has_value());
     testing::internal::CaptureStdout();
     std::string expected;
     for (const auto& c : cases) {
         Info("{}", c.text);
-        writeLine(c.text);
+        Verbose("{}", c.text);
         expected += c.written + "\n" + c.written + "\n";
     }
     EXPECT_EQ(testing::internal::GetCapturedStdout(), expected);

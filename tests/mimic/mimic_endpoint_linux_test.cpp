@@ -125,8 +125,9 @@ TEST_F(Endpoint, NothingListening) {
 }
 
 TEST_F(Endpoint, RoundTripOnAPrivateSocket) {
-    auto [server, error] = openServer();
-    ASSERT_FALSE(error) << error->message();
+    auto opened = openServer();
+    ASSERT_TRUE(opened) << opened.error().message();
+    auto& server = *opened;
     struct stat info {};
     ASSERT_EQ(stat((runtime / "voxmere").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
@@ -134,11 +135,11 @@ TEST_F(Endpoint, RoundTripOnAPrivateSocket) {
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 
     // A second server must not take over a live endpoint.
-    auto [second, secondError] = openServer();
-    EXPECT_TRUE(secondError);
+    auto second = openServer();
+    EXPECT_FALSE(second);
 
     std::string received;
-    std::thread serving([&, &server = server] {
+    std::thread serving([&] {
         // The second server's probe comes first and must not count as a phrase.
         for (int i = 0; i < 50 && received.empty(); ++i) {
             server->serveFor(100ms, [&](const std::string& phrase) {
@@ -156,8 +157,9 @@ TEST_F(Endpoint, RoundTripOnAPrivateSocket) {
 
 // A client that gives up before its answer has its phrase dropped, even when all of it arrived.
 TEST_F(Endpoint, PhraseOfAClientThatLeftIsNotRun) {
-    auto [server, error] = openServer();
-    ASSERT_FALSE(error) << error->message();
+    auto opened = openServer();
+    ASSERT_TRUE(opened) << opened.error().message();
+    auto& server = *opened;
     {
         RawClient gaveUp;
         ASSERT_TRUE(gaveUp.connected());

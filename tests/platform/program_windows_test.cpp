@@ -8,8 +8,8 @@
 #include <iterator>
 #include <string>
 
-#include "platform/paths.h"
 #include "platform/utf16.h"
+#include "settings/files.h"
 #include "support/temporary_directory.h"
 
 namespace voxmere::platform {
@@ -88,10 +88,10 @@ TEST(ProgramTest, AnUnknownFlagEndsWithTheUsageAndStatusTwo) {
 // has tests of its own.)
 TEST(ProgramTest, StartsOnAUtf8DataDirectoryAndLogsInTheStartingDirectory) {
     support::TemporaryDirectory directory;
-    const std::string dataDirectory = utf8FromPath(directory.path()) + "\\d\xC3\xA4t\xC3\xA4 \xE6\x97\xA5";
-    fs::create_directories(pathFromUtf8(dataDirectory));
+    const std::string dataDirectory = settings::fromPath(directory.path()) + "\\d\xC3\xA4t\xC3\xA4 \xE6\x97\xA5";
+    fs::create_directories(settings::toPath(dataDirectory));
     for (const auto& entry : fs::directory_iterator(VOXMERE_SHIPPED_DATA_DIR)) {
-        fs::copy(entry.path(), pathFromUtf8(dataDirectory) / entry.path().filename(), fs::copy_options::recursive);
+        fs::copy(entry.path(), settings::toPath(dataDirectory) / entry.path().filename(), fs::copy_options::recursive);
     }
     Program program("-data_dir \"" + dataDirectory + "\"", directory.path());
     ASSERT_TRUE(program.started());
@@ -108,9 +108,9 @@ TEST(ProgramTest, StartsOnAUtf8DataDirectoryAndLogsInTheStartingDirectory) {
         << started;
     ASSERT_NE(started.find("Ready\n"), std::string::npos) << started << program.output();
 
-    EXPECT_FALSE(fs::exists(pathFromUtf8(dataDirectory) / "log.txt"));
+    EXPECT_FALSE(fs::exists(settings::toPath(dataDirectory) / "log.txt"));
     // The help pages went into the data directory of the non-ASCII name.
-    EXPECT_TRUE(fs::exists(pathFromUtf8(dataDirectory + "\\help\\global.html")));
+    EXPECT_TRUE(fs::exists(settings::toPath(dataDirectory + "\\help\\global.html")));
 }
 
 }  // namespace

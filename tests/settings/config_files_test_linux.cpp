@@ -20,6 +20,7 @@
 #include "settings/files.h"
 #include "settings/settings.h"
 #include "settings/yaml_decode.h"
+#include "dynamic_answer.h"
 #include "temp_directory.h"
 
 namespace voxmere::settings {
@@ -114,7 +115,7 @@ TEST_F(ConfigurationFiles, SavingNeverWritesThroughAPlantedTemporaryLink) {
     fs::permissions(root() / "outside/victim.txt", fs::perms::owner_read | fs::perms::owner_write);
     makeLink("config/settings.yaml.tmp", root() / "outside/victim.txt");
     setDynamicSettings(1000, 500);
-    ASSERT_EQ(SetDynamicThreshold("900"), std::make_pair(true, std::string("Threshold updated.")));
+    ASSERT_EQ(testing::answer(SetDynamicThreshold("900")), std::make_pair(true, std::string("Threshold updated.")));
     EXPECT_EQ(read("config/settings.yaml"), "recognizer: vosk\nmicrophoneThreshold: 900\n");
     EXPECT_EQ(read("outside/victim.txt"), "keep me");
     EXPECT_EQ(fs::status(root() / "outside/victim.txt").permissions(), fs::perms::owner_read | fs::perms::owner_write);
@@ -128,7 +129,7 @@ TEST_F(ConfigurationFiles, SavingALinkedSettingsFileWritesItsTargetAndKeepsTheLi
     fs::permissions(root() / "shared/settings.yaml", bits);
     makeLink("config/settings.yaml", "../shared/settings.yaml");
     setDynamicSettings(1000, 500);
-    ASSERT_EQ(SetDynamicGap("700"), std::make_pair(true, std::string("Gap updated.")));
+    ASSERT_EQ(testing::answer(SetDynamicGap("700")), std::make_pair(true, std::string("Gap updated.")));
     EXPECT_TRUE(fs::is_symlink(root() / "config/settings.yaml"));
     EXPECT_EQ(fs::read_symlink(root() / "config/settings.yaml"), "../shared/settings.yaml");
     EXPECT_EQ(read("shared/settings.yaml"), "microphoneThreshold: 1000\nutteranceGapMilliseconds: 700\n");
@@ -150,7 +151,7 @@ TEST_F(ConfigurationFiles, AFailedWriteLeavesTheFileWhole) {
     const auto answer = SetDynamicThreshold("900");
     ::setrlimit(RLIMIT_FSIZE, &previous);
     std::signal(SIGXFSZ, previousHandler);
-    EXPECT_EQ(answer, std::make_pair(false, std::string("ERROR: Threshold update failed.")));
+    EXPECT_EQ(testing::answer(answer), std::make_pair(false, std::string("ERROR: Threshold update failed.")));
     EXPECT_EQ(read("config/settings.yaml"), text);
     EXPECT_EQ(GetDynamicThreshold(), 1000);
     EXPECT_EQ(filesIn("config"), (std::set<std::string>{"modes", "numbers.yaml", "settings.yaml"}));
@@ -160,7 +161,7 @@ TEST_F(ConfigurationFiles, SavingKeepsThePermissionsOfAPlainSettingsFile) {
     const fs::perms bits = fs::perms::owner_read | fs::perms::owner_write;
     fs::permissions(root() / "config/settings.yaml", bits);
     setDynamicSettings(1000, 500);
-    ASSERT_TRUE(SetDynamicThreshold("800").first);
+    ASSERT_TRUE(SetDynamicThreshold("800"));
     EXPECT_EQ(fs::status(root() / "config/settings.yaml").permissions(), bits);
     EXPECT_EQ(read("config/settings.yaml"), "recognizer: vosk\nmicrophoneThreshold: 800\n");
 }

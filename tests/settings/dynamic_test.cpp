@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "settings/dynamic.h"
+#include "dynamic_answer.h"
 #include "temp_directory.h"
 
 namespace voxmere::settings {
@@ -52,7 +53,7 @@ TEST_F(DynamicSettings, ThresholdAnswers) {
                             Answer{"0800", true, "Threshold unchanged.", 800},
                             Answer{"9223372036854775807", true, "Threshold updated.", 9223372036854775807}}) {
         SCOPED_TRACE(a.text);
-        EXPECT_EQ(SetDynamicThreshold(a.text), std::make_pair(a.success, a.message));
+        EXPECT_EQ(testing::answer(SetDynamicThreshold(a.text)), std::make_pair(a.success, a.message));
         EXPECT_EQ(GetDynamicThreshold(), a.value);
         EXPECT_EQ(GetDynamicGap(), 500);
     }
@@ -69,7 +70,7 @@ TEST_F(DynamicSettings, GapAnswers) {
                             Answer{"0500", true, "Gap updated.", 500}, Answer{"500", true, "Gap unchanged.", 500},
                             Answer{"2000", true, "Gap updated.", 2000}}) {
         SCOPED_TRACE(a.text);
-        EXPECT_EQ(SetDynamicGap(a.text), std::make_pair(a.success, a.message));
+        EXPECT_EQ(testing::answer(SetDynamicGap(a.text)), std::make_pair(a.success, a.message));
         EXPECT_EQ(GetDynamicGap(), a.value);
         EXPECT_EQ(GetDynamicThreshold(), 1000);
     }
@@ -77,8 +78,8 @@ TEST_F(DynamicSettings, GapAnswers) {
 }
 
 TEST_F(DynamicSettings, RewritesOnlyTheNumberOfTheLineAtTheStartOfALine) {
-    ASSERT_EQ(SetDynamicThreshold("900"), std::make_pair(true, std::string("Threshold updated.")));
-    ASSERT_EQ(SetDynamicGap("700"), std::make_pair(true, std::string("Gap updated.")));
+    ASSERT_EQ(testing::answer(SetDynamicThreshold("900")), std::make_pair(true, std::string("Threshold updated.")));
+    ASSERT_EQ(testing::answer(SetDynamicGap("700")), std::make_pair(true, std::string("Gap updated.")));
     EXPECT_EQ(read("config/settings.yaml"),
               "# comment at the top\n"
               "recognizer: vosk\n"
@@ -89,15 +90,15 @@ TEST_F(DynamicSettings, RewritesOnlyTheNumberOfTheLineAtTheStartOfALine) {
 
 TEST_F(DynamicSettings, EveryMatchingLineIsRewritten) {
     write("config/settings.yaml", "microphoneThreshold: 1\nx: y\nmicrophoneThreshold: 22\n");
-    ASSERT_TRUE(SetDynamicThreshold("300").first);
+    ASSERT_TRUE(SetDynamicThreshold("300"));
     EXPECT_EQ(read("config/settings.yaml"), "microphoneThreshold: 300\nx: y\nmicrophoneThreshold: 300\n");
 }
 
 TEST_F(DynamicSettings, WithoutAMatchingLineTheValueIsStillUsed) {
     const std::string text = "microphoneThreshold:800\n\"utteranceGapMilliseconds\": 600\n";
     write("config/settings.yaml", text);
-    EXPECT_EQ(SetDynamicThreshold("900"), std::make_pair(true, std::string("Threshold updated.")));
-    EXPECT_EQ(SetDynamicGap("900"), std::make_pair(true, std::string("Gap updated.")));
+    EXPECT_EQ(testing::answer(SetDynamicThreshold("900")), std::make_pair(true, std::string("Threshold updated.")));
+    EXPECT_EQ(testing::answer(SetDynamicGap("900")), std::make_pair(true, std::string("Gap updated.")));
     EXPECT_EQ(GetDynamicThreshold(), 900);
     EXPECT_EQ(GetDynamicGap(), 900);
     EXPECT_EQ(read("config/settings.yaml"), text);
@@ -105,15 +106,15 @@ TEST_F(DynamicSettings, WithoutAMatchingLineTheValueIsStillUsed) {
 
 TEST_F(DynamicSettings, UnchangedValuesDoNotTouchTheFile) {
     fs::remove(root() / "config/settings.yaml");
-    EXPECT_EQ(SetDynamicThreshold("1000"), std::make_pair(true, std::string("Threshold unchanged.")));
-    EXPECT_EQ(SetDynamicGap("500"), std::make_pair(true, std::string("Gap unchanged.")));
+    EXPECT_EQ(testing::answer(SetDynamicThreshold("1000")), std::make_pair(true, std::string("Threshold unchanged.")));
+    EXPECT_EQ(testing::answer(SetDynamicGap("500")), std::make_pair(true, std::string("Gap unchanged.")));
     EXPECT_FALSE(fs::exists(root() / "config/settings.yaml"));
 }
 
 TEST_F(DynamicSettings, AMissingFileFailsAndKeepsTheOldValue) {
     fs::remove(root() / "config/settings.yaml");
-    EXPECT_EQ(SetDynamicThreshold("900"), std::make_pair(false, std::string("ERROR: Threshold update failed.")));
-    EXPECT_EQ(SetDynamicGap("900"), std::make_pair(false, std::string("ERROR: Gap update failed.")));
+    EXPECT_EQ(testing::answer(SetDynamicThreshold("900")), std::make_pair(false, std::string("ERROR: Threshold update failed.")));
+    EXPECT_EQ(testing::answer(SetDynamicGap("900")), std::make_pair(false, std::string("ERROR: Gap update failed.")));
     EXPECT_EQ(GetDynamicThreshold(), 1000);
     EXPECT_EQ(GetDynamicGap(), 500);
 }
@@ -122,8 +123,8 @@ TEST_F(DynamicSettings, AReadOnlyFileFailsAndStaysAsItWas) {
     const fs::path file = root() / "config/settings.yaml";
     fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read,
                     fs::perm_options::replace);
-    EXPECT_EQ(SetDynamicThreshold("900"), std::make_pair(false, std::string("ERROR: Threshold update failed.")));
-    EXPECT_EQ(SetDynamicGap("900"), std::make_pair(false, std::string("ERROR: Gap update failed.")));
+    EXPECT_EQ(testing::answer(SetDynamicThreshold("900")), std::make_pair(false, std::string("ERROR: Threshold update failed.")));
+    EXPECT_EQ(testing::answer(SetDynamicGap("900")), std::make_pair(false, std::string("ERROR: Gap update failed.")));
     EXPECT_EQ(GetDynamicThreshold(), 1000);
     EXPECT_EQ(GetDynamicGap(), 500);
     EXPECT_EQ(read("config/settings.yaml"), settingsText);
@@ -138,7 +139,7 @@ TEST_F(DynamicSettings, TheRewriteKeepsPermissionsAndLeavesNoTemporaryFile) {
     fs::permissions(file, mode, fs::perm_options::replace);
     // As far as the file system keeps them: Windows knows only whether a file is read-only.
     const fs::perms kept = fs::status(file).permissions() & fs::perms::all;
-    ASSERT_TRUE(SetDynamicThreshold("900").first);
+    ASSERT_TRUE(SetDynamicThreshold("900"));
     EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, kept);
     EXPECT_EQ(std::distance(fs::directory_iterator(root() / "config"), fs::directory_iterator()), 1);
 }

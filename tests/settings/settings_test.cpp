@@ -51,13 +51,13 @@ TEST_F(Discovery, WorkingDirectoryWithTheSettingsFileStays) {
 }
 
 TEST_F(Discovery, ExecutableDirectoryIsTriedLast) {
-    std::string executable;
-    ASSERT_FALSE(executableDirectory(executable));
+    const Result<std::string> executable = executableDirectory();
+    ASSERT_TRUE(executable) << executable.error().message();
     // The test program's directory holds no settings file.
     const MaybeError error = findDataDirectory("");
     ASSERT_TRUE(error);
     EXPECT_EQ(error->message(), "Could not find settings file");
-    EXPECT_EQ(fs::current_path(), fs::path(executable));
+    EXPECT_EQ(fs::current_path(), fs::path(*executable));
 }
 
 TEST_F(Discovery, AFailingExistenceCheckIsReported) {
@@ -76,21 +76,21 @@ TEST_F(Discovery, AFailingExistenceCheckIsReported) {
 
 TEST(Platform, NamesTheOperatingSystemAndTheExecutable) {
     EXPECT_STREQ(OperatingSystem, VOXMERE_OPERATING_SYSTEM);
-    std::string directory;
-    ASSERT_FALSE(executableDirectory(directory));
-    EXPECT_TRUE(fs::exists(fs::path(directory) / VOXMERE_TEST_PROGRAM_NAME));
+    const Result<std::string> directory = executableDirectory();
+    ASSERT_TRUE(directory) << directory.error().message();
+    EXPECT_TRUE(fs::exists(fs::path(*directory) / VOXMERE_TEST_PROGRAM_NAME));
 }
 
 using ExistsCheck = TempDirectoryTest;
 
 TEST_F(ExistsCheck, TellsFoundAndMissing) {
     write("present", "x");
-    auto [present, noError] = exists("present");
-    EXPECT_TRUE(present);
-    EXPECT_FALSE(noError);
-    auto [found, error] = exists("absent");
-    EXPECT_FALSE(found);
-    EXPECT_FALSE(error);
+    const Result<bool> present = exists("present");
+    ASSERT_TRUE(present) << present.error().message();
+    EXPECT_TRUE(*present);
+    const Result<bool> absent = exists("absent");
+    ASSERT_TRUE(absent) << absent.error().message();
+    EXPECT_FALSE(*absent);
 }
 
 using MainSettings = TempDirectoryTest;

@@ -44,21 +44,21 @@ protected:
         s.errorMessages = [this] { return warnings; };
         s.getThreshold = [this] { return threshold; };
         s.getGap = [this] { return gap; };
-        s.setThreshold = [this](const std::string& text) -> std::pair<bool, std::string> {
+        s.setThreshold = [this](const std::string& text) -> Result<std::string> {
             thresholdTexts.push_back(text);
-            if (text.empty()) return {false, "Threshold is empty"};
+            if (text.empty()) return Error("Threshold is empty");
             const std::int64_t value = std::stoll(text);
-            if (value == threshold) return {true, "Threshold unchanged."};
+            if (value == threshold) return "Threshold unchanged.";
             threshold = value;
-            return {true, "Threshold updated."};
+            return "Threshold updated.";
         };
-        s.setGap = [this](const std::string& text) -> std::pair<bool, std::string> {
+        s.setGap = [this](const std::string& text) -> Result<std::string> {
             gapTexts.push_back(text);
             const std::int64_t value = std::stoll(text);
-            if (value % 100 != 0) return {false, "Gap must be a multiple of 100."};
-            if (value == gap) return {true, "Gap unchanged."};
+            if (value % 100 != 0) return Error("Gap must be a multiple of 100.");
+            if (value == gap) return "Gap unchanged.";
             gap = value;
-            return {true, "Gap updated."};
+            return "Gap updated.";
         };
         return s;
     }
@@ -190,10 +190,11 @@ TEST_F(ServiceTest, MessageBoxSetupAndKeyPress) {
 }
 
 TEST(SetupResponse, JoinsMessagesOrReportsFailures) {
-    EXPECT_EQ(setupResponse({true, "Threshold updated."}, {true, "Gap unchanged."}), "Threshold updated. Gap unchanged.");
-    EXPECT_EQ(setupResponse({true, "Threshold updated."}, {false, "Gap minimum is 500."}), "ERROR: Gap minimum is 500.");
-    EXPECT_EQ(setupResponse({false, "Threshold is empty"}, {true, "Gap updated."}), "ERROR: Threshold is empty ");
-    EXPECT_EQ(setupResponse({false, "Threshold is empty"}, {false, "Gap is empty"}), "ERROR: Threshold is empty Gap is empty");
+    using Answer = Result<std::string>;
+    EXPECT_EQ(setupResponse(Answer("Threshold updated."), Answer("Gap unchanged.")), "Threshold updated. Gap unchanged.");
+    EXPECT_EQ(setupResponse(Answer("Threshold updated."), Error("Gap minimum is 500.")), "ERROR: Gap minimum is 500.");
+    EXPECT_EQ(setupResponse(Error("Threshold is empty"), Answer("Gap updated.")), "ERROR: Threshold is empty ");
+    EXPECT_EQ(setupResponse(Error("Threshold is empty"), Error("Gap is empty")), "ERROR: Threshold is empty Gap is empty");
 }
 
 TEST_F(ServiceTest, SetupSaveTrimsStoresAndTellsTheMicrophone) {

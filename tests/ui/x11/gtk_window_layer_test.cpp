@@ -150,13 +150,13 @@ protected:
         settings.errorMessages = [] { return std::string(); };
         settings.getThreshold = [] { return storedThreshold.load(); };
         settings.getGap = [] { return storedGap.load(); };
-        settings.setThreshold = [](const std::string& text) -> std::pair<bool, std::string> {
+        settings.setThreshold = [](const std::string& text) -> Result<std::string> {
             storedThreshold = std::stoll(text);
-            return {true, "Threshold updated."};
+            return "Threshold updated.";
         };
-        settings.setGap = [](const std::string& text) -> std::pair<bool, std::string> {
+        settings.setGap = [](const std::string& text) -> Result<std::string> {
             const bool changed = std::stoll(text) != storedGap.exchange(std::stoll(text));
-            return {true, changed ? "Gap updated." : "Gap unchanged."};
+            return changed ? "Gap updated." : "Gap unchanged.";
         };
         service = new Service(*pointer, settings);
         layer = new GtkWindowLayer(*service);
@@ -471,8 +471,9 @@ TEST_F(WindowLayerOnX11, SetupWindowSavesThroughTheService) {
 
     // The user's way: click into the threshold edit, replace its text, Tab on to the gap edit
     // (which selects its text), type, Tab to Save and press Enter, all as synthetic input.
-    auto [device, error] = input::makeDevice();
-    ASSERT_FALSE(error) << error->message();
+    auto made = input::makeDevice();
+    ASSERT_TRUE(made) << made.error().message();
+    auto& device = *made;
     std::pair<int, int> edit;
     ASSERT_TRUE(eventually([&] {
         edit = onWindowThread([] { return screenPosition(layer->gSetupThresholdEdit); });

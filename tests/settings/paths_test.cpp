@@ -1,4 +1,4 @@
-#include "platform/paths.h"
+#include "settings/files.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 #include "support/temporary_directory.h"
 
-namespace voxmere::platform {
+namespace voxmere::settings {
 namespace {
 
 // Names as they come from settings files and the command line: UTF-8 bytes.
@@ -29,23 +29,23 @@ std::string readAll(const std::filesystem::path& path) {
 
 TEST(PathsTest, Utf8TextSurvivesTheRoundTrip) {
     for (const std::string& name : fileNames) {
-        EXPECT_EQ(utf8FromPath(pathFromUtf8(name)), name);
-        EXPECT_EQ(utf8FromPath(pathFromUtf8("config/" + name)), "config/" + name);
+        EXPECT_EQ(fromPath(toPath(name)), name);
+        EXPECT_EQ(fromPath(toPath("config/" + name)), "config/" + name);
     }
 }
 
 TEST(PathsTest, FilesNamedInUtf8AreWrittenReadAndListedUnderTheirNames) {
     support::TemporaryDirectory directory;
-    const std::string root = utf8FromPath(directory.path());
+    const std::string root = fromPath(directory.path());
     for (const std::string& name : fileNames) {
-        std::ofstream out(pathFromUtf8(root + "/" + name), std::ios::binary);
+        std::ofstream out(toPath(root + "/" + name), std::ios::binary);
         out << "content of " << name;
         ASSERT_TRUE(out.good()) << name;
     }
 
     std::vector<std::string> listed;
     for (const auto& entry : std::filesystem::directory_iterator(directory.path())) {
-        listed.push_back(utf8FromPath(entry.path().filename()));
+        listed.push_back(fromPath(entry.path().filename()));
         EXPECT_EQ(readAll(entry.path()), "content of " + listed.back());
     }
     std::sort(listed.begin(), listed.end());
@@ -54,16 +54,16 @@ TEST(PathsTest, FilesNamedInUtf8AreWrittenReadAndListedUnderTheirNames) {
     EXPECT_EQ(listed, expected);
 
     for (const std::string& name : fileNames) {
-        EXPECT_EQ(readAll(pathFromUtf8(root + "/" + name)), "content of " + name) << name;
+        EXPECT_EQ(readAll(toPath(root + "/" + name)), "content of " + name) << name;
     }
 }
 
 TEST(PathsTest, ForwardSlashesSeparateOnEveryPlatform) {
-    const std::filesystem::path path = pathFromUtf8("config/modes/d\xC3\xA4t\xC3\xA4.yaml");
-    EXPECT_EQ(utf8FromPath(path.filename()), "d\xC3\xA4t\xC3\xA4.yaml");
-    EXPECT_EQ(utf8FromPath(path.parent_path().filename()), "modes");
-    EXPECT_EQ(utf8FromPath(path.extension()), ".yaml");
+    const std::filesystem::path path = toPath("config/modes/d\xC3\xA4t\xC3\xA4.yaml");
+    EXPECT_EQ(fromPath(path.filename()), "d\xC3\xA4t\xC3\xA4.yaml");
+    EXPECT_EQ(fromPath(path.parent_path().filename()), "modes");
+    EXPECT_EQ(fromPath(path.extension()), ".yaml");
 }
 
 }  // namespace
-}  // namespace voxmere::platform
+}  // namespace voxmere::settings
