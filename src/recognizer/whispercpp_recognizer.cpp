@@ -2,7 +2,7 @@
 // call at its end.
 
 #include "log/log.h"
-#include "messaging/channels.h"
+#include "messaging/bus.h"
 #include "recognizer/backends.h"
 #include "recognizer/whispercpp/whispercpp_api.h"
 #include "recognizer/whispercpp_transcript.h"
@@ -13,21 +13,21 @@ namespace {
 
 class WhisperCppTask {
 public:
-    explicit WhisperCppTask(std::string modelPath) : modelPath_(std::move(modelPath)) {
+    WhisperCppTask(messaging::Bus& bus, std::string modelPath) : bus_(bus), modelPath_(std::move(modelPath)) {
         buffer_.reserve(10000);
     }
 
     void start() {
-        messaging::UiChannel.send(
+        bus_.UiChannel.send(
             messaging::UiRequest{.Type = messaging::UiRequestType_UtteranceComplete,
                                  .Text = "\nLoading Whisper speech recognition model..."});
         if (MaybeError error = whispercpp::Load(modelPath_)) {
-            messaging::ErrorChannel.send(makeError("Recognizer: error creating model: {}", *error));
-            task::waitForQuit();
+            bus_.ErrorChannel.send(makeError("Recognizer: error creating model: {}", *error));
+            task::waitForQuit(bus_);
             return;
         }
-        task::sendReadiness(" Ready.");
-        task::serveRequests(messaging::RecognizerRequestType_BufferFloat32,
+        task::sendReadiness(bus_, " Ready.");
+        task::serveRequests(bus_, messaging::RecognizerRequestType_BufferFloat32,
                             [this](messaging::RecognizerRequest& request) {
                                 handleBuffer(request.BufferFloat32);
                             });
@@ -44,25 +44,26 @@ private:
         if (MaybeError error = whispercpp::SendData(buffer_)) {
             // Dropped, or the next utterance would be transcribed together with this one.
             buffer_.clear();
-            messaging::UiChannel.send(messaging::UiRequest{
+            bus_.UiChannel.send(messaging::UiRequest{
                 .Type = messaging::UiRequestType_UtteranceComplete,
                 .Text = fmt::format("\nRecognizer: ERROR sending data to recognizer: {}. ",
                                     *error)});
             return;
         }
-        handleWhisperTranscript(whispercpp::GetTranscript());
+        handleWhisperTranscript(bus_, whispercpp::GetTranscript());
         buffer_.clear();
     }
 
+    messaging::Bus& bus_;
     std::string modelPath_;
     std::vector<float> buffer_;
 };
 
 class WhisperCppRecognizer final : public Recognizer {
 public:
-    void Start(messaging::WaitGroup& waitGroup) override {
-        task::launch(waitGroup, [path = settings::Settings.WhisperCppRecognizerConfig.Model] {
-            WhisperCppTask(path).start();
+    void Start(messaging::Bus& bus, messaging::WaitGroup& waitGroup) override {
+        task::launch(waitGroup, [&bus, path = settings::Settings.WhisperCppRecognizerConfig.Model] {
+            WhisperCppTask(bus, path).start();
         });
     }
 };
