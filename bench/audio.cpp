@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "messaging/channels.h"
+#include "messaging/bus.h"
 #include "microphone/segmenter.h"
 #include "recognizer/factory.h"
 #include "recognizer/recognizer.h"
@@ -31,6 +31,12 @@ public:
     std::int64_t dynamicThreshold() override { return 0; }
     std::int64_t dynamicGap() override { return 0; }
 };
+
+template <class T>
+void drain(messaging::Channel<T>& channel) {
+    while (channel.tryReceive()) {
+    }
+}
 
 std::vector<std::int16_t> buffer(int value) {
     std::vector<std::int16_t> samples(microphone::bufferLength);
@@ -69,6 +75,7 @@ void selectResponse300Biases(benchmark::State& state) {
         biases.push_back(bias);
     }
     recognizer::setBiases(biases);
+    messaging::Bus bus;
     const std::vector<recognizer::response> alternatives{{0.9, "scroll down three"},
                                                          {0.8, "command17 down three"},
                                                          {0.7, "scroll town three"},
@@ -76,10 +83,10 @@ void selectResponse300Biases(benchmark::State& state) {
                                                          {0.5, "stroll down three"}};
     for (auto _ : state) {
         auto responses = alternatives;
-        recognizer::selectResponse(responses, 0);
+        recognizer::selectResponse(bus, responses, 0);
         // Keep the channels from filling: the interpreter and UI are not part of the cost.
-        messaging::UiChannel.reset();
-        messaging::InterpreterChannel.reset();
+        drain(bus.UiChannel);
+        drain(bus.InterpreterChannel);
     }
     recognizer::setBiases({});
 }
@@ -100,11 +107,12 @@ namespace {
     } else {
         settings::Settings.WhisperCppRecognizerConfig.Model = model;
     }
+    messaging::Bus bus;
     messaging::WaitGroup waitGroup;
-    recognizer::NewRecognizer(engine)->Start(waitGroup);
+    recognizer::NewRecognizer(engine)->Start(bus, waitGroup);
     // Loading text, ready text, microphone on (UI and microphone).
-    for (int i = 0; i < 3; ++i) messaging::UiChannel.receiveFor(std::chrono::seconds(60));
-    messaging::MicrophoneChannel.receiveFor(std::chrono::seconds(60));
+    for (int i = 0; i < 3; ++i) bus.UiChannel.receiveFor(std::chrono::seconds(60));
+    bus.MicrophoneChannel.receiveFor(std::chrono::seconds(60));
 
     std::vector<messaging::RecognizerRequest> utterance;
     for (int i = 0; i < 15; ++i) {
@@ -122,19 +130,17 @@ namespace {
         utterance.push_back(std::move(request));
     }
     for (auto _ : state) {
-        for (const auto& request : utterance) messaging::RecognizerChannel.send(request);
+        for (const auto& request : utterance) bus.RecognizerChannel.send(request);
         const auto start = messaging::Clock::now();
-        messaging::RecognizerChannel.send(messaging::RecognizerRequest{.Type = type});
-        auto heard = messaging::InterpreterChannel.receiveFor(std::chrono::seconds(60));
+        bus.RecognizerChannel.send(messaging::RecognizerRequest{.Type = type});
+        auto heard = bus.InterpreterChannel.receiveFor(std::chrono::seconds(60));
         const auto end = messaging::Clock::now();
         if (!heard) state.SkipWithError("no utterance reached the interpreter");
-        messaging::UiChannel.reset();
+        drain(bus.UiChannel);
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
     }
-    messaging::RecognizerQuitChannel.send(true);
+    bus.RecognizerQuitChannel.send(true);
     waitGroup.wait();
-    messaging::UiChannel.reset();
-    messaging::InterpreterChannel.reset();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "interpreter/interpreter.h"
+#include "messaging/bus.h"
 
 namespace voxmere {
 namespace {
@@ -65,7 +66,7 @@ struct Setup {
         data.Modes = makeModes(modes, commands);
         interpreter = std::make_unique<interpreter::Interpreter>(
             device, data, interpreter::SettingsReader{},
-            interpreter::Channels{&requests, &quit, &ui, &recognizer, &microphone, &master});
+            bus);
         interpreter->initialize();
         drain();
     }
@@ -77,12 +78,14 @@ struct Setup {
     }
     NullDevice device;
     settings::SettingsData data;
-    messaging::Channel<messaging::InterpreterRequest> requests{100};
-    messaging::Channel<bool> quit{0};
-    messaging::Channel<messaging::UiRequest> ui{1000};
-    messaging::Channel<messaging::RecognizerRequest> recognizer{1000};
-    messaging::Channel<messaging::MicrophoneRequest> microphone{100};
-    messaging::Channel<messaging::MasterRequest> master{100};
+    // The interpreter's own bus; the names below are the channels the tests read and feed.
+    messaging::Bus bus{1000};
+    messaging::Channel<messaging::InterpreterRequest>& requests = bus.InterpreterChannel;
+    messaging::Channel<bool>& quit = bus.InterpreterQuitChannel;
+    messaging::Channel<messaging::UiRequest>& ui = bus.UiChannel;
+    messaging::Channel<messaging::RecognizerRequest>& recognizer = bus.RecognizerChannel;
+    messaging::Channel<messaging::MicrophoneRequest>& microphone = bus.MicrophoneChannel;
+    messaging::Channel<messaging::MasterRequest>& master = bus.MasterChannel;
     std::unique_ptr<interpreter::Interpreter> interpreter;
 };
 

@@ -175,16 +175,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!sections.definitions.empty()) settingsData.Modes = parseModes(sections.definitions);
 
     // Nothing here serves the other tasks: what the interpreter sends them is dropped.
-    messaging::Channel<messaging::InterpreterRequest> requests{1};
-    messaging::Channel<bool> quit{1};
-    messaging::Channel<messaging::UiRequest> ui{0};
-    messaging::Channel<messaging::RecognizerRequest> recognizer{0};
-    messaging::Channel<messaging::MicrophoneRequest> microphone{0};
-    messaging::Channel<messaging::MasterRequest> master{0};
-    ui.dropSends([] {});
-    recognizer.dropSends([] {});
-    microphone.dropSends([] {});
-    master.dropSends([] {});
+    messaging::Bus bus{1};
+    bus.UiChannel.dropSends([] {});
+    bus.RecognizerChannel.dropSends([] {});
+    bus.MicrophoneChannel.dropSends([] {});
+    bus.MasterChannel.dropSends([] {});
 
     testing::FakeDevice device;
     const std::vector<settings::ModePtr> modes = settingsData.Modes;
@@ -199,7 +194,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 },
             .getErrorMessages = [] { return std::string(); },
         },
-        interpreter::Channels{&requests, &quit, &ui, &recognizer, &microphone, &master});
+        bus);
     interpreter.guideCloseWait = std::chrono::milliseconds(0);
     interpreter.commandWait = [&device](messaging::Clock::duration length) {
         device.pause(std::chrono::duration_cast<std::chrono::milliseconds>(length).count());

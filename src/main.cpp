@@ -1,6 +1,7 @@
 #include "interpreter/interpreter.h"
 #include "master/master.h"
 #include "master/quit_signals.h"
+#include "messaging/bus.h"
 #include "mimic/mimic.h"
 #include "platform/process.h"
 #include "microphone/microphone.h"
@@ -9,21 +10,23 @@
 #include "ui/ui.h"
 
 int main(int argc, char** argv) {
+    using voxmere::messaging::Bus;
+    using voxmere::messaging::WaitGroup;
+    // Every service meets the others on this bus; it outlives them all.
+    Bus bus;
     // Before anything else, so that a quit request in the first moments still ends in order.
-    voxmere::master::QuitSignals quitSignals;
+    voxmere::master::QuitSignals quitSignals(bus);
     voxmere::platform::ProcessSetup process(argc, argv);
     voxmere::master::Services services;
     services.readSettings = [&process] { return voxmere::settings::Initialize(process.argc(), process.argv()); };
-    services.startUi = [](voxmere::messaging::WaitGroup& waitGroup) { voxmere::ui::Start(waitGroup); };
+    services.startUi = voxmere::ui::Start;
     services.startInterpreter = voxmere::interpreter::Start;
     services.startMimic = voxmere::mimic::Start;
     services.quitMimic = voxmere::mimic::Quit;
-    services.startRecognizer = [](voxmere::messaging::WaitGroup& waitGroup) {
-        voxmere::recognizer::NewRecognizer(voxmere::settings::Settings.Recognizer)->Start(waitGroup);
+    services.startRecognizer = [](Bus& bus, WaitGroup& waitGroup) {
+        voxmere::recognizer::NewRecognizer(voxmere::settings::Settings.Recognizer)->Start(bus, waitGroup);
     };
-    services.startMicrophone = [](voxmere::messaging::WaitGroup& waitGroup) {
-        voxmere::microphone::Start(waitGroup);
-    };
-    voxmere::master::Start(services);
+    services.startMicrophone = [](Bus& bus, WaitGroup& waitGroup) { voxmere::microphone::Start(bus, waitGroup); };
+    voxmere::master::Start(bus, services);
     return 0;
 }

@@ -9,7 +9,7 @@
 
 #include "interpreter/interpreter.h"
 #include "log/log.h"
-#include "messaging/channels.h"
+#include "messaging/bus.h"
 
 namespace voxmere::interpreter {
 
@@ -29,17 +29,17 @@ MaybeError Interpreter::fnOpenMouseGuide(const settings::Function& call) {
     const std::string& kind = arguments[0];
     if (kind == "grid") {
         mouseGuideState = "grid";
-        channels.ui->send(UiRequest{.Type = messaging::UiRequestType_OpenGuideGrid});
+        bus.UiChannel.send(UiRequest{.Type = messaging::UiRequestType_OpenGuideGrid});
     } else if (kind == "pixels") {
         mouseGuideState = "pixels";
-        channels.ui->send(UiRequest{.Type = messaging::UiRequestType_OpenGuidePixels});
+        bus.UiChannel.send(UiRequest{.Type = messaging::UiRequestType_OpenGuidePixels});
     } else if (kind == "screen") {
         mouseGuideState = "screen";
         std::vector<messaging::UiScreenLabel> labels;
         MaybeError error = pScreenshotAnalyzer.Analyze(labels);
         pScreenLabels = error ? std::vector<messaging::UiScreenLabel>{} : std::move(labels);
         if (error) return makeError("could not find screen labels: {}", *error);
-        channels.ui->send(UiRequest{.Type = messaging::UiRequestType_OpenGuideScreen, .ScreenLabels = pScreenLabels});
+        bus.UiChannel.send(UiRequest{.Type = messaging::UiRequestType_OpenGuideScreen, .ScreenLabels = pScreenLabels});
     } else {
         return Error("provided invalid argument");
     }
@@ -54,10 +54,10 @@ MaybeError Interpreter::fnUpdateMouseGuide(const settings::Function& call) {
         // Each digit narrows the grid once, so "thirty seven" picks cell 3 and then cell 7.
         for (char c : number.Text) {
             if (c < '0' || c > '9') return makeError("could not convert {} to number", std::string(1, c));
-            channels.ui->send(UiRequest{.Type = messaging::UiRequestType_SelectGuide, .GuideSelection = c - '0'});
+            bus.UiChannel.send(UiRequest{.Type = messaging::UiRequestType_SelectGuide, .GuideSelection = c - '0'});
         }
     } else if (mouseGuideState == "pixels") {
-        channels.ui->send(UiRequest{.Type = messaging::UiRequestType_SelectGuide, .GuideSelection = number.Integer});
+        bus.UiChannel.send(UiRequest{.Type = messaging::UiRequestType_SelectGuide, .GuideSelection = number.Integer});
     } else if (mouseGuideState == "screen") {
         const std::int64_t index = number.Integer - 1;
         if (index < 0 || index >= static_cast<std::int64_t>(pScreenLabels.size())) {
@@ -99,12 +99,12 @@ MaybeError Interpreter::fnCloseMouseGuide(const settings::Function& call) {
     mouseGuideState.clear();
 
     auto reply = messaging::makeCloseGuideReply();
-    channels.ui->send(UiRequest{.Type = messaging::UiRequestType_CloseGuide, .CloseGuideChannel = reply});
+    bus.UiChannel.send(UiRequest{.Type = messaging::UiRequestType_CloseGuide, .CloseGuideChannel = reply});
     // The action must reach the window under the overlay, so wait until the overlay is gone,
     // unless the program is ending.
     bool closed = false;
     messaging::Select select;
-    select.on(*reply, [&](bool) { closed = true; }).on(*channels.quit, [&](bool) { receiveQuit(); });
+    select.on(*reply, [&](bool) { closed = true; }).on(bus.InterpreterQuitChannel, [&](bool) { receiveQuit(); });
     if (!quitReceived) select.waitFor(guideCloseWait);
     if (quitReceived) return std::nullopt;
     if (!closed) return Error("Interpreter timeout while waiting for guide window to close");

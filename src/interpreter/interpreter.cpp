@@ -4,23 +4,12 @@
 #include <thread>
 
 #include "log/log.h"
-#include "messaging/channels.h"
+#include "messaging/bus.h"
 #include "settings/settings.h"
 
 namespace voxmere::interpreter {
 
 using namespace messaging;
-
-Channels processChannels() {
-    return Channels{
-        .requests = &InterpreterChannel,
-        .quit = &InterpreterQuitChannel,
-        .ui = &UiChannel,
-        .recognizer = &RecognizerChannel,
-        .microphone = &MicrophoneChannel,
-        .master = &MasterChannel,
-    };
-}
 
 SettingsReader loaderSettingsReader() {
     return SettingsReader{
@@ -30,22 +19,22 @@ SettingsReader loaderSettingsReader() {
     };
 }
 
-void Start(WaitGroup& waitGroup) {
+void Start(Bus& bus, WaitGroup& waitGroup) {
     waitGroup.add(1);
-    std::thread([&waitGroup] {
+    std::thread([&bus, &waitGroup] {
         auto made = input::makeDevice();
         if (!made) {
             log::Info("Interpreter: could not reach the desktop: {}", made.error());
-            ErrorChannel.send(makeError("interpreter could not reach the desktop: {}", made.error()));
+            bus.ErrorChannel.send(makeError("interpreter could not reach the desktop: {}", made.error()));
             // Still take the quit signal, so the supervisor's shutdown does not wait for ever.
-            InterpreterQuitChannel.receive();
+            bus.InterpreterQuitChannel.receive();
             log::Info("Interpreter received quit signal");
             waitGroup.done();
             return;
         }
         std::unique_ptr<input::Device> device = std::move(*made);
         {
-            Interpreter interpreter(*device, settings::Settings, loaderSettingsReader(), processChannels());
+            Interpreter interpreter(*device, settings::Settings, loaderSettingsReader(), bus);
             interpreter.initialize();
             interpreter.run();
         }
@@ -55,11 +44,11 @@ void Start(WaitGroup& waitGroup) {
 }
 
 Interpreter::Interpreter(input::Device& device_, settings::SettingsData& settings, SettingsReader reader_,
-                         Channels channels_)
+                         Bus& bus_)
     : device(device_),
       settingsData(settings),
       reader(std::move(reader_)),
-      channels(channels_),
+      bus(bus_),
       commandWait([this](Clock::duration length) { return waitUnlessQuit(length); }) {}
 
 Interpreter::~Interpreter() { scrollTicker.stop(); }
@@ -77,8 +66,8 @@ void Interpreter::initialize() {
 void Interpreter::run() {
     Select select;
     select.on(scrollTicker.channel(), [&](Clock::time_point) { handleTick(); })
-        .on(*channels.requests, [&](InterpreterRequest request) { handleRequest(request); })
-        .on(*channels.quit, [&](bool) { receiveQuit(); });
+        .on(bus.InterpreterChannel, [&](InterpreterRequest request) { handleRequest(request); })
+        .on(bus.InterpreterQuitChannel, [&](bool) { receiveQuit(); });
     while (!quitReceived) select.wait();
 }
 
@@ -90,7 +79,7 @@ void Interpreter::receiveQuit() {
 bool Interpreter::waitUnlessQuit(Clock::duration length) {
     if (quitReceived) return false;
     Select select;
-    select.on(*channels.quit, [&](bool) { receiveQuit(); });
+    select.on(bus.InterpreterQuitChannel, [&](bool) { receiveQuit(); });
     select.waitFor(length);
     return !quitReceived;
 }
@@ -129,7 +118,7 @@ void Interpreter::handleRequest(const InterpreterRequest& request) {
                 case InterpreterRequestType_OpenHelp:
                     // No utterance carries this request, so a failure gets a history line of its own.
                     if (MaybeError error = fnOpenHelp(settings::Function{})) {
-                        channels.ui->send(
+                        bus.UiChannel.send(
                             UiRequest{.Type = UiRequestType_UtteranceComplete,
                                       .Text = fmt::format("\nERROR: Could not open the help page: {}", *error)});
                     }
@@ -161,7 +150,7 @@ void Interpreter::recoverFromException(const std::string& what) {
 void Interpreter::typeText(const std::string& text) { device.typeText(text); }
 
 void Interpreter::badInput(const std::string& message) {
-    channels.ui->send(UiRequest{.Type = UiRequestType_UtteranceComplete, .Text = "Interpreter BAD INPUT: " + message});
+    bus.UiChannel.send(UiRequest{.Type = UiRequestType_UtteranceComplete, .Text = "Interpreter BAD INPUT: " + message});
     utteranceInfo.clear();
     utteranceInfoArguments.clear();
 }
@@ -272,7 +261,7 @@ void Interpreter::interpretWords(const std::string& transcript) {
         typeText(" ");
         utteranceInfo += " ";
     }
-    channels.ui->send(UiRequest{.Type = UiRequestType_UtteranceComplete, .Text = "Interpreter: " + utteranceInfo});
+    bus.UiChannel.send(UiRequest{.Type = UiRequestType_UtteranceComplete, .Text = "Interpreter: " + utteranceInfo});
     utteranceInfo.clear();
 }
 

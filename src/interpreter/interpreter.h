@@ -18,6 +18,7 @@
 #include "interpreter/screenshot/screenshot.h"
 #include "interpreter/utilities.h"
 #include "interpreter/words.h"
+#include "messaging/bus.h"
 #include "messaging/channel.h"
 #include "error/error.h"
 #include "messaging/requests.h"
@@ -26,8 +27,8 @@
 
 namespace voxmere::interpreter {
 
-// Starts the interpreter task on the process-wide channels and settings.
-void Start(messaging::WaitGroup& waitGroup);
+// Starts the interpreter task on the bus and the loaded settings.
+void Start(messaging::Bus& bus, messaging::WaitGroup& waitGroup);
 
 enum argumentType : int {
     argumentType_Unspecified = 0,
@@ -59,17 +60,6 @@ struct SettingsReader {
 };
 SettingsReader loaderSettingsReader();
 
-// The channels the interpreter talks on; the process-wide ones unless a test gives its own.
-struct Channels {
-    messaging::Channel<messaging::InterpreterRequest>* requests;
-    messaging::Channel<bool>* quit;
-    messaging::Channel<messaging::UiRequest>* ui;
-    messaging::Channel<messaging::RecognizerRequest>* recognizer;
-    messaging::Channel<messaging::MicrophoneRequest>* microphone;
-    messaging::Channel<messaging::MasterRequest>* master;
-};
-Channels processChannels();
-
 class Interpreter;
 using function = MaybeError (Interpreter::*)(const settings::Function&);
 // Every function a mode file may call, by name.
@@ -78,7 +68,7 @@ const std::map<std::string, function>& functionMap();
 // All state belongs to the one task that runs the interpreter.
 class Interpreter {
 public:
-    Interpreter(input::Device& device, settings::SettingsData& settings, SettingsReader reader, Channels channels);
+    Interpreter(input::Device& device, settings::SettingsData& settings, SettingsReader reader, messaging::Bus& bus);
     ~Interpreter();
     Interpreter(const Interpreter&) = delete;
     Interpreter& operator=(const Interpreter&) = delete;
@@ -161,7 +151,8 @@ public:
     input::Device& device;
     settings::SettingsData& settingsData;
     SettingsReader reader;
-    Channels channels;
+    // Requests arrive on InterpreterChannel and the quit signal on InterpreterQuitChannel.
+    messaging::Bus& bus;
 
     WordList pWords;
     std::string utteranceInfo;

@@ -19,18 +19,18 @@ constexpr const char* duplicateText =
 void Interpreter::processSettings(bool reload) {
     if (reload) {
         if (MaybeError error = reader.readNumberSettings()) {
-            channels.ui->send(UiRequest{.Type = UiRequestType_ErrorMessageBox,
+            bus.UiChannel.send(UiRequest{.Type = UiRequestType_ErrorMessageBox,
                                         .Text = fmt::format("Could not read number settings file: {}", *error)});
             return;
         }
         if (MaybeError error = reader.readModeFiles()) {
-            channels.ui->send(UiRequest{.Type = UiRequestType_ErrorMessageBox,
+            bus.UiChannel.send(UiRequest{.Type = UiRequestType_ErrorMessageBox,
                                         .Text = fmt::format("Could not read mode files: {}", *error)});
             return;
         }
         std::string warnings = reader.getErrorMessages();
         if (!warnings.empty()) {
-            channels.ui->send(UiRequest{.Type = UiRequestType_ErrorMessageBox, .Text = std::move(warnings)});
+            bus.UiChannel.send(UiRequest{.Type = UiRequestType_ErrorMessageBox, .Text = std::move(warnings)});
             return;
         }
     }
@@ -128,11 +128,11 @@ void Interpreter::updateActiveCommands() {
         }
     }
     updateUiModes();
-    channels.recognizer->send(RecognizerRequest{.Type = RecognizerRequestType_BiasUpdate, .ActiveBiases = std::move(biases)});
+    bus.RecognizerChannel.send(RecognizerRequest{.Type = RecognizerRequestType_BiasUpdate, .ActiveBiases = std::move(biases)});
     if (!duplicates.empty()) {
         std::string text = duplicateText;
         for (const auto& [phrase, count] : duplicates) text += fmt::format("{}: {}\n", phrase, count);
-        channels.ui->send(UiRequest{.Type = UiRequestType_ErrorMessageBox, .Text = std::move(text)});
+        bus.UiChannel.send(UiRequest{.Type = UiRequestType_ErrorMessageBox, .Text = std::move(text)});
     }
 }
 
@@ -150,7 +150,7 @@ std::vector<std::string> Interpreter::statesList() const {
 void Interpreter::updateUiModes() {
     std::vector<std::string> modes;
     for (const auto& [name, mode] : activeModes) modes.push_back(name);
-    channels.ui->send(UiRequest{.Type = UiRequestType_ActiveModeUpdate, .ActiveStates = statesList(), .ActiveModes = std::move(modes)});
+    bus.UiChannel.send(UiRequest{.Type = UiRequestType_ActiveModeUpdate, .ActiveStates = statesList(), .ActiveModes = std::move(modes)});
 }
 
 }  // namespace voxmere::interpreter

@@ -168,15 +168,15 @@ MaybeError Interpreter::fnUpdateMicrophone(const settings::Function& call) {
     if (arguments.size() != 1) return Error("not provided one argument");
     const std::string& state = arguments.front();
     if (state == "on") {
-        channels.microphone->send(MicrophoneRequest{.Type = MicrophoneRequestType_MicrophoneOn});
-        channels.ui->send(UiRequest{.Type = UiRequestType_MicrophoneOn});
+        bus.MicrophoneChannel.send(MicrophoneRequest{.Type = MicrophoneRequestType_MicrophoneOn});
+        bus.UiChannel.send(UiRequest{.Type = UiRequestType_MicrophoneOn});
     } else if (state == "off") {
         releaseAllHolds();
-        channels.microphone->send(MicrophoneRequest{.Type = MicrophoneRequestType_MicrophoneOff});
-        channels.ui->send(UiRequest{.Type = UiRequestType_MicrophoneOff});
+        bus.MicrophoneChannel.send(MicrophoneRequest{.Type = MicrophoneRequestType_MicrophoneOff});
+        bus.UiChannel.send(UiRequest{.Type = UiRequestType_MicrophoneOff});
     } else if (state == "pause") {
-        channels.microphone->send(MicrophoneRequest{.Type = MicrophoneRequestType_MicrophoneOn});
-        channels.ui->send(UiRequest{.Type = UiRequestType_MicrophonePause});
+        bus.MicrophoneChannel.send(MicrophoneRequest{.Type = MicrophoneRequestType_MicrophoneOn});
+        bus.UiChannel.send(UiRequest{.Type = UiRequestType_MicrophonePause});
     } else {
         return makeError("provided invalid argument: {}", state);
     }
@@ -221,7 +221,7 @@ MaybeError Interpreter::fnOpenHelp(const settings::Function& call) {
 }
 
 MaybeError Interpreter::fnOpenSetup(const settings::Function&) {
-    channels.ui->send(UiRequest{.Type = UiRequestType_OpenSetup});
+    bus.UiChannel.send(UiRequest{.Type = UiRequestType_OpenSetup});
     return std::nullopt;
 }
 
@@ -234,7 +234,7 @@ MaybeError Interpreter::fnReloadSettings(const settings::Function&) {
 MaybeError Interpreter::fnQuit(const settings::Function&) {
     log::Info("Interpreter triggering application quit");
     releaseAllHolds();
-    channels.master->send(MasterRequest{.Type = MasterRequestType_Quit});
+    bus.MasterChannel.send(MasterRequest{.Type = MasterRequestType_Quit});
     return std::nullopt;
 }
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "log/log.h"
-#include "messaging/channels.h"
+#include "messaging/bus.h"
 
 namespace voxmere::master {
 namespace {
@@ -17,10 +17,10 @@ void dropRequestsTo(Channel<T>& channel, const std::string& service) {
 }
 
 template <class T>
-void startService(const StartService& start, WaitGroup& waitGroup, Channel<T>& requests,
+void startService(const StartService& start, Bus& bus, WaitGroup& waitGroup, Channel<T>& requests,
                   const std::string& service) {
     if (start) {
-        start(waitGroup);
+        start(bus, waitGroup);
     } else {
         dropRequestsTo(requests, service);
     }
@@ -30,16 +30,16 @@ void signalQuit(const StartService& start, Channel<bool>& quit) {
     if (start) quit.send(true);
 }
 
-void waitForQuitOrError() {
+void waitForQuitOrError(Bus& bus) {
     bool leave = false;
     Select select;
     select
-        .on(ErrorChannel,
+        .on(bus.ErrorChannel,
             [&](Error error) {
                 log::Info("Received error: {}", error);
                 leave = true;
             })
-        .on(MasterChannel, [&](MasterRequest request) {
+        .on(bus.MasterChannel, [&](MasterRequest request) {
             if (request.Type == MasterRequestType_Quit) {
                 log::Info("Received quit request");
                 leave = true;
@@ -50,52 +50,52 @@ void waitForQuitOrError() {
 
 }  // namespace
 
-void Start(const Services& services) {
+void Start(Bus& bus, const Services& services) {
     WaitGroup waitGroup;
     const MaybeError settingsError = services.readSettings();
     if (settingsError) log::Info("Failed to read settings: {}", *settingsError);
 
     log::Info("Starting the user interface");
-    startService(services.startUi, waitGroup, UiChannel, "user interface");
+    startService(services.startUi, bus, waitGroup, bus.UiChannel, "user interface");
 
     const bool servicesStarted = !settingsError;
     if (!servicesStarted) {
-        dropRequestsTo(InterpreterChannel, "interpreter");
-        dropRequestsTo(RecognizerChannel, "recognizer");
-        dropRequestsTo(MicrophoneChannel, "microphone");
-        UiChannel.send(UiRequest{.Type = UiRequestType_ErrorMessageBox, .Text = settingsError->message()});
-        UiChannel.send(UiRequest{.Type = UiRequestType_MicrophoneDisable});
+        dropRequestsTo(bus.InterpreterChannel, "interpreter");
+        dropRequestsTo(bus.RecognizerChannel, "recognizer");
+        dropRequestsTo(bus.MicrophoneChannel, "microphone");
+        bus.UiChannel.send(UiRequest{.Type = UiRequestType_ErrorMessageBox, .Text = settingsError->message()});
+        bus.UiChannel.send(UiRequest{.Type = UiRequestType_MicrophoneDisable});
     } else {
         log::Info("Starting interpreter");
-        startService(services.startInterpreter, waitGroup, InterpreterChannel, "interpreter");
+        startService(services.startInterpreter, bus, waitGroup, bus.InterpreterChannel, "interpreter");
         if (services.startMimic) {
             log::Info("Starting mimic");
-            services.startMimic(waitGroup);
+            services.startMimic(bus, waitGroup);
         }
         log::Info("Starting recognizer");
-        startService(services.startRecognizer, waitGroup, RecognizerChannel, "recognizer");
+        startService(services.startRecognizer, bus, waitGroup, bus.RecognizerChannel, "recognizer");
         log::Info("Starting microphone stream");
-        startService(services.startMicrophone, waitGroup, MicrophoneChannel, "microphone");
+        startService(services.startMicrophone, bus, waitGroup, bus.MicrophoneChannel, "microphone");
         log::Info("Ready");
     }
 
-    waitForQuitOrError();
+    waitForQuitOrError(bus);
 
     log::Info("Shutting down services");
     if (servicesStarted) {
         if (services.startMimic && services.quitMimic) {
             log::Info("Quitting mimic");
-            services.quitMimic();
+            services.quitMimic(bus);
         }
         log::Info("Quitting interpreter");
-        signalQuit(services.startInterpreter, InterpreterQuitChannel);
+        signalQuit(services.startInterpreter, bus.InterpreterQuitChannel);
         log::Info("Quitting microphone");
-        signalQuit(services.startMicrophone, MicrophoneQuitChannel);
+        signalQuit(services.startMicrophone, bus.MicrophoneQuitChannel);
         log::Info("Quitting recognizer");
-        signalQuit(services.startRecognizer, RecognizerQuitChannel);
+        signalQuit(services.startRecognizer, bus.RecognizerQuitChannel);
     }
     log::Info("Quitting user interface");
-    signalQuit(services.startUi, UiQuitChannel);
+    signalQuit(services.startUi, bus.UiQuitChannel);
     log::Info("Waiting for services to finish shutdown");
     waitGroup.wait();
     log::Info("Done");

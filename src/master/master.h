@@ -5,11 +5,12 @@
 #include <functional>
 
 #include "error/error.h"
+#include "messaging/bus.h"
 #include "messaging/wait_group.h"
 
 namespace voxmere::master {
 
-using StartService = std::function<void(messaging::WaitGroup&)>;
+using StartService = std::function<void(messaging::Bus&, messaging::WaitGroup&)>;
 
 // How the supervisor reaches the parts it drives. A service without a start function is not
 // started: its requests are dropped and its quit signal is never sent.
@@ -22,10 +23,10 @@ struct Services {
     StartService startMicrophone;
     // Started after the interpreter, which it feeds; quitMimic must return promptly.
     StartService startMimic;
-    std::function<void()> quitMimic;
+    std::function<void(messaging::Bus&)> quitMimic;
 };
 
-// Runs the whole life of the program; returns once every service has ended.
-void Start(const Services& services);
+// Runs the whole life of the program on the bus; returns once every service has ended.
+void Start(messaging::Bus& bus, const Services& services);
 
 }  // namespace voxmere::master

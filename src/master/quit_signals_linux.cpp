@@ -8,7 +8,7 @@
 
 #include "log/log.h"
 #include "master/quit_signals.h"
-#include "messaging/channels.h"
+#include "messaging/bus.h"
 
 namespace voxmere::master {
 namespace {
@@ -34,7 +34,7 @@ void onSignal(int number) {
     errno = saved;
 }
 
-void listen() {
+void listen(messaging::Bus& bus) {
     // Only this thread takes the signals, so that they interrupt no other thread's calls.
     const sigset_t set = quitSignals();
     pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
@@ -44,7 +44,7 @@ void listen() {
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0 || received == StopListening) return;
         log::Info("Received signal {}, quitting", static_cast<int>(received));
-        messaging::MasterChannel.send(messaging::MasterRequest{messaging::MasterRequestType_Quit});
+        bus.MasterChannel.send(messaging::MasterRequest{messaging::MasterRequestType_Quit});
     }
 }
 
@@ -61,14 +61,14 @@ void setHandler(void (*handler)(int)) {
 
 // A handler rather than a blocked signal: threads that libraries started before main do not
 // block it, and the default action taken on one of them would end the process on the spot.
-QuitSignals::QuitSignals() {
+QuitSignals::QuitSignals(messaging::Bus& bus) {
     if (pipe2(pipeEnds, O_CLOEXEC) != 0) return;
     // A handler must never wait, however many signals pile up unread.
     fcntl(pipeEnds[1], F_SETFL, O_NONBLOCK);
     const sigset_t set = quitSignals();
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
     setHandler(onSignal);
-    listener = std::thread(listen);
+    listener = std::thread([&bus] { listen(bus); });
 }
 
 QuitSignals::~QuitSignals() {

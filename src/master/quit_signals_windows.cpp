@@ -1,9 +1,11 @@
 #include <windows.h>
 
+#include <atomic>
+
 #include "log/log.h"
 #include "master/console_control_windows.h"
 #include "master/quit_signals.h"
-#include "messaging/channels.h"
+#include "messaging/bus.h"
 
 namespace voxmere::master {
 namespace {
@@ -15,9 +17,15 @@ HANDLE shutdownFinished() {
     return event;
 }
 
+// Where the handler sends its quit requests: Windows gives a console handler no context of its
+// own, so QuitSignals leaves the bus here for as long as it lives.
+std::atomic<messaging::Bus*> quitBus{nullptr};
+
 void requestQuit(DWORD event) {
     log::Info("Received console event {}, quitting", static_cast<unsigned long>(event));
-    messaging::MasterChannel.send(messaging::MasterRequest{messaging::MasterRequestType_Quit});
+    if (messaging::Bus* bus = quitBus.load()) {
+        bus->MasterChannel.send(messaging::MasterRequest{messaging::MasterRequestType_Quit});
+    }
 }
 
 }  // namespace
@@ -41,7 +49,8 @@ BOOL WINAPI consoleControlHandler(DWORD event) {
     }
 }
 
-QuitSignals::QuitSignals() {
+QuitSignals::QuitSignals(messaging::Bus& bus) {
+    quitBus = &bus;
     ResetEvent(shutdownFinished());
     SetConsoleCtrlHandler(consoleControlHandler, TRUE);
 }
@@ -49,6 +58,7 @@ QuitSignals::QuitSignals() {
 QuitSignals::~QuitSignals() {
     SetEvent(shutdownFinished());
     SetConsoleCtrlHandler(consoleControlHandler, FALSE);
+    quitBus = nullptr;
 }
 
 }  // namespace voxmere::master

@@ -1,9 +1,11 @@
 #pragma once
-// Go-style channels: bounded FIFO queues between tasks, a rendezvous form (capacity 0), a select
-// over several channels, receives with a time limit, and a ticker that can sit in a select.
+// Go-style channels: bounded FIFO queues between tasks, a rendezvous form (capacity 0), a one-slot
+// channel that keeps only the newest value, a select over several channels, receives with a time
+// limit, and a ticker that can sit in a select.
 
 #include <algorithm>
 #include <chrono>
+#include <concepts>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -125,15 +127,6 @@ public:
         senderProgress_.notify_all();
     }
 
-    // Takes back dropSends and empties the queue; for tests that reuse the process-wide channels.
-    void reset() {
-        std::lock_guard lock(mutex_);
-        dropHandler_ = nullptr;
-        received_ += queue_.size();
-        queue_.clear();
-        senderProgress_.notify_all();
-    }
-
 private:
     T takeLocked() {
         T value = std::move(queue_.front());
@@ -150,13 +143,51 @@ private:
     std::function<void()> dropHandler_;
 };
 
+// The newest of a stream of values, for a reader that only cares about the present (such as a
+// level meter): a send never blocks and replaces a value not yet taken; a receive takes the
+// newest value, once.
+template <class T>
+class Latest : public ChannelBase {
+public:
+    void send(T value) {
+        std::lock_guard lock(mutex_);
+        slot_ = std::move(value);
+        wakeReceivers();
+    }
+
+    T receive() {
+        std::unique_lock lock(mutex_);
+        itemAvailable_.wait(lock, [&] { return slot_.has_value(); });
+        return takeLocked();
+    }
+
+    // None when no value arrived within the limit.
+    std::optional<T> receiveFor(Clock::duration limit) {
+        std::unique_lock lock(mutex_);
+        if (!itemAvailable_.wait_for(lock, limit, [&] { return slot_.has_value(); })) return std::nullopt;
+        return takeLocked();
+    }
+
+    std::optional<T> tryReceive() {
+        std::lock_guard lock(mutex_);
+        if (!slot_) return std::nullopt;
+        return takeLocked();
+    }
+
+private:
+    T takeLocked() { return *std::exchange(slot_, std::nullopt); }
+
+    std::optional<T> slot_;
+};
+
 // Waits on several channels at once and runs the handler of the one that delivers first.
 class Select {
 public:
-    template <class T, class Handler>
-    Select& on(Channel<T>& channel, Handler handler) {
+    template <class Source, class Handler>
+        requires std::derived_from<Source, ChannelBase>
+    Select& on(Source& channel, Handler handler) {
         cases_.push_back(Case{&channel, [&channel, handler = std::move(handler)]() mutable {
-                                  std::optional<T> value = channel.tryReceive();
+                                  auto value = channel.tryReceive();
                                   if (!value) return false;
                                   handler(std::move(*value));
                                   return true;

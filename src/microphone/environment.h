@@ -1,11 +1,12 @@
 #pragma once
-// Everything the microphone service reaches outside itself. The running program uses the
-// process-wide channels; tests record what the service does.
+// Everything the microphone service sends outside itself. The running program sends on the bus;
+// tests record what the service does.
 
 #include <cstddef>
 #include <cstdint>
 
 #include "error/error.h"
+#include "messaging/bus.h"
 #include "messaging/requests.h"
 
 namespace voxmere::microphone {
@@ -26,7 +27,21 @@ public:
     virtual std::int64_t dynamicGap() = 0;
 };
 
-// The process-wide channels, the dynamic settings and the UI service's level meter.
-Environment& globalEnvironment();
+// The bus's channels and the dynamic settings.
+class BusEnvironment final : public Environment {
+public:
+    explicit BusEnvironment(messaging::Bus& bus) : bus_(bus) {}
+    void sendToRecognizer(messaging::RecognizerRequest request) override;
+    std::size_t recognizerQueueLength() override;
+    void sendToUi(messaging::UiRequest request) override;
+    void sendToInterpreter(messaging::InterpreterRequest request) override;
+    void sendError(Error error) override;
+    void updateAmplitude(int amplitude, bool isUtterance) override;
+    std::int64_t dynamicThreshold() override;
+    std::int64_t dynamicGap() override;
+
+private:
+    messaging::Bus& bus_;
+};
 
 }  // namespace voxmere::microphone

@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "log/log.h"
-#include "messaging/channels.h"
+#include "messaging/bus.h"
 #include "microphone/segmenter.h"
 
 namespace voxmere::microphone {
@@ -14,8 +14,9 @@ using messaging::MicrophoneRequest;
 
 class Service {
 public:
-    Service(std::unique_ptr<AudioSource> source, Environment& environment)
-        : source_(std::move(source)),
+    Service(messaging::Bus& bus, std::unique_ptr<AudioSource> source, Environment& environment)
+        : bus_(bus),
+          source_(std::move(source)),
           environment_(environment),
           segmenter_(environment, settings::AudioDataFormat) {}
 
@@ -30,9 +31,9 @@ public:
             if (!microphoneOn_) {
                 bool quit = false;
                 messaging::Select()
-                    .on(messaging::MicrophoneChannel,
+                    .on(bus_.MicrophoneChannel,
                         [&](MicrophoneRequest request) { handleWhileOff(request); })
-                    .on(messaging::MicrophoneQuitChannel, [&](bool) { quit = true; })
+                    .on(bus_.MicrophoneQuitChannel, [&](bool) { quit = true; })
                     .wait();
                 if (quit) {
                     log::Info("Microphone: received quit signal while microphone off");
@@ -42,11 +43,11 @@ public:
                 }
                 continue;
             }
-            if (auto request = messaging::MicrophoneChannel.tryReceive()) {
+            if (auto request = bus_.MicrophoneChannel.tryReceive()) {
                 handleWhileOn(*request);
                 continue;
             }
-            if (messaging::MicrophoneQuitChannel.tryReceive()) {
+            if (bus_.MicrophoneQuitChannel.tryReceive()) {
                 log::Info("Microphone: received quit signal while microphone on");
                 closeStream();
                 log::Info("Microphone: quitting");
@@ -148,6 +149,7 @@ private:
         segmenter_.process(buffer_);
     }
 
+    messaging::Bus& bus_;
     std::unique_ptr<AudioSource> source_;
     Environment& environment_;
     Segmenter segmenter_;
@@ -156,22 +158,29 @@ private:
     std::array<std::int16_t, bufferLength> buffer_{};
 };
 
-}  // namespace
-
-void Start(messaging::WaitGroup& waitGroup) {
-    Start(waitGroup, makePortAudioSource(bufferLength), globalEnvironment());
-}
-
-void Start(messaging::WaitGroup& waitGroup, std::unique_ptr<AudioSource> source,
-           Environment& environment) {
+void launch(messaging::WaitGroup& waitGroup, std::unique_ptr<Service> service,
+            std::unique_ptr<Environment> ownEnvironment) {
     waitGroup.add(1);
-    auto service = std::make_unique<Service>(std::move(source), environment);
-    std::thread([&waitGroup, service = std::move(service)]() mutable {
+    std::thread([&waitGroup, service = std::move(service), ownEnvironment = std::move(ownEnvironment)]() mutable {
         service->start();
         // Everything is released before the supervisor learns that the task has ended.
         service.reset();
+        ownEnvironment.reset();
         waitGroup.done();
     }).detach();
+}
+
+}  // namespace
+
+void Start(messaging::Bus& bus, messaging::WaitGroup& waitGroup) {
+    auto environment = std::make_unique<BusEnvironment>(bus);
+    auto service = std::make_unique<Service>(bus, makePortAudioSource(bufferLength), *environment);
+    launch(waitGroup, std::move(service), std::move(environment));
+}
+
+void Start(messaging::Bus& bus, messaging::WaitGroup& waitGroup, std::unique_ptr<AudioSource> source,
+           Environment& environment) {
+    launch(waitGroup, std::make_unique<Service>(bus, std::move(source), environment), nullptr);
 }
 
 }  // namespace voxmere::microphone

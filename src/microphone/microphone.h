@@ -5,18 +5,20 @@
 
 #include <memory>
 
+#include "messaging/bus.h"
 #include "messaging/wait_group.h"
 #include "microphone/audio_source.h"
 #include "microphone/environment.h"
 
 namespace voxmere::microphone {
 
-// The service on the default input device and the process-wide channels.
-void Start(messaging::WaitGroup& waitGroup);
+// The service on the default input device; it listens on the bus's MicrophoneChannel and
+// MicrophoneQuitChannel and sends on the bus.
+void Start(messaging::Bus& bus, messaging::WaitGroup& waitGroup);
 
-// The same task on another audio source and environment (which must outlive the task). It
-// listens on MicrophoneChannel and MicrophoneQuitChannel.
-void Start(messaging::WaitGroup& waitGroup, std::unique_ptr<AudioSource> source,
+// The same task on another audio source, sending through another environment (which must
+// outlive the task); it still listens on the bus.
+void Start(messaging::Bus& bus, messaging::WaitGroup& waitGroup, std::unique_ptr<AudioSource> source,
            Environment& environment);
 
 }  // namespace voxmere::microphone

@@ -4,15 +4,12 @@
 #include <thread>
 
 #include "log/log.h"
-#include "messaging/channels.h"
-#include "recognizer/utterance_count.h"
+#include "messaging/bus.h"
 #include "text/utf8.h"
 
 namespace voxmere::mimic {
 
 using namespace messaging;
-
-Channel<bool> MimicQuitChannel{0};
 
 namespace {
 
@@ -59,28 +56,28 @@ RequestReader::Status RequestReader::add(std::string_view bytes) {
     return status_;
 }
 
-std::string deliver(const std::string& phrase) {
+std::string deliver(Bus& bus, const std::string& phrase) {
     if (MaybeError refused = checkPhrase(phrase)) {
         log::Info("Mimic: {}", *refused);
         return refused->message();
     }
-    const std::int64_t number = recognizer::nextUtteranceNumber();
+    const std::int64_t number = bus.utterances.next();
     log::Info("Mimic: received {}", log::quote(phrase));
-    UiChannel.send(UiRequest{.Type = UiRequestType_UtteranceInfo,
+    bus.UiChannel.send(UiRequest{.Type = UiRequestType_UtteranceInfo,
                              .Text = fmt::format("\n{}. Mimic: {} -> ", number, log::quote(phrase))});
     // Never wait here: a client is told "ok" only for a phrase the interpreter has taken.
-    if (!InterpreterChannel.trySend(
+    if (!bus.InterpreterChannel.trySend(
             InterpreterRequest{.Type = InterpreterRequestType_Utterance, .Utterance = phrase})) {
         log::Info("Mimic: not delivered, the interpreter has too many phrases waiting");
-        UiChannel.send(UiRequest{.Type = UiRequestType_UtteranceComplete, .Text = "Mimic: not delivered, busy"});
+        bus.UiChannel.send(UiRequest{.Type = UiRequestType_UtteranceComplete, .Text = "Mimic: not delivered, busy"});
         return "not delivered: the program is busy";
     }
     return "ok";
 }
 
-void Start(WaitGroup& waitGroup) {
+void Start(Bus& bus, WaitGroup& waitGroup) {
     waitGroup.add(1);
-    std::thread([&waitGroup] {
+    std::thread([&bus, &waitGroup] {
         auto opened = openServer();
         std::unique_ptr<Server> server;
         if (!opened) {
@@ -91,10 +88,11 @@ void Start(WaitGroup& waitGroup) {
             log::Info("Mimic: listening on {}", endpointName());
         }
         while (true) {
-            if (MimicQuitChannel.tryReceive()) break;
+            if (bus.MimicQuitChannel.tryReceive()) break;
             if (server) {
-                server->serveFor(std::chrono::milliseconds(100), deliver);
-            } else if (MimicQuitChannel.receiveFor(std::chrono::milliseconds(100))) {
+                server->serveFor(std::chrono::milliseconds(100),
+                                 [&bus](const std::string& phrase) { return deliver(bus, phrase); });
+            } else if (bus.MimicQuitChannel.receiveFor(std::chrono::milliseconds(100))) {
                 break;
             }
         }
@@ -104,6 +102,6 @@ void Start(WaitGroup& waitGroup) {
     }).detach();
 }
 
-void Quit() { MimicQuitChannel.send(true); }
+void Quit(Bus& bus) { bus.MimicQuitChannel.send(true); }
 
 }  // namespace voxmere::mimic

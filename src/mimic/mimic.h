@@ -11,6 +11,7 @@
 #include <string_view>
 #include <utility>
 
+#include "messaging/bus.h"
 #include "messaging/channel.h"
 #include "error/error.h"
 #include "messaging/wait_group.h"
@@ -22,16 +23,15 @@ inline constexpr std::size_t MaxPhraseBytes = 4096;
 // Why a phrase is refused, or none.
 MaybeError checkPhrase(std::string_view phrase);
 
-// The service: owns the endpoint and ends on its quit signal.
-void Start(messaging::WaitGroup& waitGroup);
+// The service: owns the endpoint and ends on its quit signal, MimicQuitChannel.
+void Start(messaging::Bus& bus, messaging::WaitGroup& waitGroup);
 // Sends the quit signal; returns once the task has taken it (within a fraction of a second).
-void Quit();
-extern messaging::Channel<bool> MimicQuitChannel;
+void Quit(messaging::Bus& bus);
 
 // What one delivered phrase does: number it, open its history entry, hand it to the interpreter.
 // Returns the reply for the client: "ok", the reason for refusing ("phrase refused: ...") or why
 // it was not delivered; only an "ok" phrase runs.
-std::string deliver(const std::string& phrase);
+std::string deliver(messaging::Bus& bus, const std::string& phrase);
 
 // --- the wire format, shared by every platform's endpoint ---
 //

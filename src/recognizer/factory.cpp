@@ -1,6 +1,6 @@
 #include "recognizer/factory.h"
 
-#include "messaging/channels.h"
+#include "messaging/bus.h"
 #include "recognizer/backends.h"
 #include "settings/recognizer_names.h"
 
@@ -10,11 +10,11 @@ namespace {
 class UnavailableRecognizer final : public Recognizer {
 public:
     explicit UnavailableRecognizer(std::string name) : name_(std::move(name)) {}
-    void Start(messaging::WaitGroup& waitGroup) override {
-        task::launch(waitGroup, [name = name_] {
-            messaging::ErrorChannel.send(
+    void Start(messaging::Bus& bus, messaging::WaitGroup& waitGroup) override {
+        task::launch(waitGroup, [&bus, name = name_] {
+            bus.ErrorChannel.send(
                 makeError("Recognizer: the {} recognizer is not available in this build", name));
-            task::waitForQuit();
+            task::waitForQuit(bus);
         });
     }
 

@@ -6,11 +6,18 @@
 #include <thread>
 
 #include "log/log.h"
-#include "messaging/channels.h"
+#include "messaging/bus.h"
 #include "recognizer/shared_state.h"
 #include "settings/settings_data.h"
 
 namespace voxmere::recognizer {
+
+namespace detail {
+SharedState& sharedState() {
+    static SharedState state;
+    return state;
+}
+}  // namespace detail
 
 void setBiases(messaging::BiasList biases) {
     auto& state = detail::sharedState();
@@ -24,7 +31,7 @@ void setResponseStart(messaging::Clock::time_point when) {
     state.responseStart = when;
 }
 
-void selectResponse(std::vector<response>& responses, double minConfidence) {
+void selectResponse(messaging::Bus& bus, std::vector<response>& responses, double minConfidence) {
     if (responses.empty()) {
         log::Info("Recognizer: no transcript received");
         return;
@@ -70,36 +77,36 @@ void selectResponse(std::vector<response>& responses, double minConfidence) {
         log::Info("Recognizer: no transcript above minimum confidence");
         return;
     }
-    const int number = ++state.utteranceCount;
+    const int number = bus.utterances.next();
     const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(
                                   messaging::Clock::now() - state.responseStart)
                                   .count();
-    messaging::UiChannel.send(messaging::UiRequest{
+    bus.UiChannel.send(messaging::UiRequest{
         .Type = messaging::UiRequestType_UtteranceInfo,
         .Text = fmt::format("\n{}. Recognizer ({}ms): {} -> ", number, milliseconds,
                             log::quote(best->text))});
-    messaging::InterpreterChannel.send(messaging::InterpreterRequest{
+    bus.InterpreterChannel.send(messaging::InterpreterRequest{
         .Type = messaging::InterpreterRequestType_Utterance, .Utterance = best->text});
 }
 
 namespace task {
 
-void sendReadiness(const std::string& readyText) {
-    messaging::UiChannel.send(messaging::UiRequest{
+void sendReadiness(messaging::Bus& bus, const std::string& readyText) {
+    bus.UiChannel.send(messaging::UiRequest{
         .Type = messaging::UiRequestType_UtteranceComplete, .Text = readyText});
-    messaging::MicrophoneChannel.send(
+    bus.MicrophoneChannel.send(
         messaging::MicrophoneRequest{.Type = messaging::MicrophoneRequestType_MicrophoneOn});
-    messaging::UiChannel.send(messaging::UiRequest{.Type = messaging::UiRequestType_MicrophoneOn});
+    bus.UiChannel.send(messaging::UiRequest{.Type = messaging::UiRequestType_MicrophoneOn});
 }
 
-void waitForQuit() { messaging::RecognizerQuitChannel.receive(); }
+void waitForQuit(messaging::Bus& bus) { bus.RecognizerQuitChannel.receive(); }
 
-void serveRequests(messaging::RecognizerRequestType dataType,
+void serveRequests(messaging::Bus& bus, messaging::RecognizerRequestType dataType,
                    const std::function<void(messaging::RecognizerRequest&)>& handleBuffer) {
     bool quit = false;
     messaging::Select select;
     select
-        .on(messaging::RecognizerChannel,
+        .on(bus.RecognizerChannel,
             [&](messaging::RecognizerRequest request) {
                 if (request.Type == dataType) {
                     handleBuffer(request);
@@ -107,7 +114,7 @@ void serveRequests(messaging::RecognizerRequestType dataType,
                     setBiases(std::move(request.ActiveBiases));
                 }
             })
-        .on(messaging::RecognizerQuitChannel, [&](bool) { quit = true; });
+        .on(bus.RecognizerQuitChannel, [&](bool) { quit = true; });
     while (!quit) select.wait();
     log::Verbose("Recognizer: received quit signal");
 }

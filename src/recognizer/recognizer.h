@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "messaging/bus.h"
 #include "messaging/channel.h"
 #include "messaging/requests.h"
 #include "messaging/wait_group.h"
@@ -17,9 +18,9 @@ namespace voxmere::recognizer {
 class Recognizer {
 public:
     virtual ~Recognizer() = default;
-    // Launches the back end's task, which owns everything it needs; the object may be dropped
-    // once this returns.
-    virtual void Start(messaging::WaitGroup& waitGroup) = 0;
+    // Launches the back end's task on the bus, which owns everything else it needs; the object
+    // may be dropped once this returns.
+    virtual void Start(messaging::Bus& bus, messaging::WaitGroup& waitGroup) = 0;
 };
 
 // One recognition alternative.
@@ -30,8 +31,8 @@ struct response {
 };
 
 // Weighs the alternatives with the active biases, logs the tables, and hands the best one above
-// minConfidence to the history and the interpreter.
-void selectResponse(std::vector<response>& responses, double minConfidence);
+// minConfidence to the history, numbered by the bus's utterance counter, and the interpreter.
+void selectResponse(messaging::Bus& bus, std::vector<response>& responses, double minConfidence);
 
 // Replaces the active biases (a BiasUpdate request).
 void setBiases(messaging::BiasList biases);
@@ -42,14 +43,14 @@ void setResponseStart(messaging::Clock::time_point when = messaging::Clock::now(
 namespace task {
 
 // Tells the history that the engine is ready and switches the microphone on.
-void sendReadiness(const std::string& readyText);
+void sendReadiness(messaging::Bus& bus, const std::string& readyText);
 
 // After a fatal start failure: waits for the supervisor's quit signal.
-void waitForQuit();
+void waitForQuit(messaging::Bus& bus);
 
 // Serves RecognizerChannel until the quit signal: requests of dataType go to handleBuffer (an
 // empty one marks the end of an utterance), BiasUpdate replaces the biases, the rest is ignored.
-void serveRequests(messaging::RecognizerRequestType dataType,
+void serveRequests(messaging::Bus& bus, messaging::RecognizerRequestType dataType,
                    const std::function<void(messaging::RecognizerRequest&)>& handleBuffer);
 
 // Runs body on a new task that the wait group counts.

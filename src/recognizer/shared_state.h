@@ -1,6 +1,6 @@
 #pragma once
-// The recognizer state that more than one thread reaches, behind one lock (the Deepgram client
-// selects on its own receiving thread).
+// The recognizer state that more than one thread reaches, behind one lock: the active biases and
+// when the engine started on the current utterance.
 
 #include <mutex>
 
@@ -12,7 +12,6 @@ namespace voxmere::recognizer::detail {
 struct SharedState {
     std::mutex mutex;
     messaging::BiasList biases;
-    int utteranceCount = 0;
     messaging::Clock::time_point responseStart = messaging::Clock::now();
 };
 

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "log/log.h"
-#include "messaging/channels.h"
+#include "messaging/bus.h"
 #include "recognizer/backends.h"
 #include "recognizer/vosk/vosk_api.h"
 #include "recognizer/vosk_result.h"
@@ -15,23 +15,23 @@ namespace {
 
 class VoskTask {
 public:
-    explicit VoskTask(std::string modelPath) : modelPath_(std::move(modelPath)) {}
+    VoskTask(messaging::Bus& bus, std::string modelPath) : bus_(bus), modelPath_(std::move(modelPath)) {}
 
     void start() {
-        messaging::UiChannel.send(messaging::UiRequest{
+        bus_.UiChannel.send(messaging::UiRequest{
             .Type = messaging::UiRequestType_UtteranceComplete,
             .Text = "\nLoading Vosk speech recognition model, this may take a minute..."});
         // The library's own chatter on stderr, errors included, would only confuse the log.
         vosk::SetLogLevel(-3);
         auto model = vosk::Model::NewModel(modelPath_);
         if (MaybeError error = model.maybeError()) {
-            messaging::ErrorChannel.send(makeError("Recognizer: error creating model: {}", *error));
-            task::waitForQuit();
+            bus_.ErrorChannel.send(makeError("Recognizer: error creating model: {}", *error));
+            task::waitForQuit(bus_);
             return;
         }
         model_ = std::move(model).value();
-        task::sendReadiness(" Ready.");
-        task::serveRequests(messaging::RecognizerRequestType_Buffer,
+        task::sendReadiness(bus_, " Ready.");
+        task::serveRequests(bus_, messaging::RecognizerRequestType_Buffer,
                             [this](messaging::RecognizerRequest& request) {
                                 handleBuffer(request.Buffer);
                             });
@@ -45,7 +45,7 @@ private:
         if (!recognizer_) {
             auto created = vosk::Recognizer::NewRecognizer(*model_, settings::AudioSampleRate);
             if (MaybeError error = created.maybeError()) {
-                messaging::UiChannel.send(messaging::UiRequest{
+                bus_.UiChannel.send(messaging::UiRequest{
                     .Type = messaging::UiRequestType_UtteranceComplete,
                     .Text = fmt::format("\nRecognizer: ERROR creating vosk recognizer: {}. ",
                                         *error)});
@@ -73,9 +73,10 @@ private:
             log::Info("Recognizer: no results");
             return;
         }
-        selectResponse(responses, 0);
+        selectResponse(bus_, responses, 0);
     }
 
+    messaging::Bus& bus_;
     std::string modelPath_;
     // Declared in this order so that the recognizer is freed before the model.
     std::optional<vosk::Model> model_;
@@ -84,9 +85,9 @@ private:
 
 class VoskRecognizer final : public Recognizer {
 public:
-    void Start(messaging::WaitGroup& waitGroup) override {
-        task::launch(waitGroup, [path = settings::Settings.VoskRecognizerConfig.Model] {
-            VoskTask(path).start();
+    void Start(messaging::Bus& bus, messaging::WaitGroup& waitGroup) override {
+        task::launch(waitGroup, [&bus, path = settings::Settings.VoskRecognizerConfig.Model] {
+            VoskTask(bus, path).start();
         });
     }
 };

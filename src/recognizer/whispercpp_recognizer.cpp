@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "log/log.h"
-#include "messaging/channels.h"
+#include "messaging/bus.h"
 #include "recognizer/backends.h"
 #include "recognizer/whispercpp/whispercpp_api.h"
 #include "recognizer/whispercpp_transcript.h"
@@ -29,23 +29,23 @@ std::string singleSegmentTranscript(const std::vector<std::string>& segments) {
 
 class WhisperCppTask {
 public:
-    explicit WhisperCppTask(std::string modelPath) : modelPath_(std::move(modelPath)) {
+    WhisperCppTask(messaging::Bus& bus, std::string modelPath) : bus_(bus), modelPath_(std::move(modelPath)) {
         buffer_.reserve(10000);
     }
 
     void start() {
-        messaging::UiChannel.send(
+        bus_.UiChannel.send(
             messaging::UiRequest{.Type = messaging::UiRequestType_UtteranceComplete,
                                  .Text = "\nLoading Whisper speech recognition model..."});
         auto context = whispercpp::Context::Load(modelPath_);
         if (MaybeError error = context.maybeError()) {
-            messaging::ErrorChannel.send(makeError("Recognizer: error creating model: {}", *error));
-            task::waitForQuit();
+            bus_.ErrorChannel.send(makeError("Recognizer: error creating model: {}", *error));
+            task::waitForQuit(bus_);
             return;
         }
         context_ = std::move(context).value();
-        task::sendReadiness(" Ready.");
-        task::serveRequests(messaging::RecognizerRequestType_BufferFloat32,
+        task::sendReadiness(bus_, " Ready.");
+        task::serveRequests(bus_, messaging::RecognizerRequestType_BufferFloat32,
                             [this](messaging::RecognizerRequest& request) {
                                 handleBuffer(request.BufferFloat32);
                             });
@@ -62,16 +62,17 @@ private:
         if (MaybeError error = context_->SendData(buffer_)) {
             // Dropped, or the next utterance would be transcribed together with this one.
             buffer_.clear();
-            messaging::UiChannel.send(messaging::UiRequest{
+            bus_.UiChannel.send(messaging::UiRequest{
                 .Type = messaging::UiRequestType_UtteranceComplete,
                 .Text = fmt::format("\nRecognizer: ERROR sending data to recognizer: {}. ",
                                     *error)});
             return;
         }
-        handleWhisperTranscript(singleSegmentTranscript(context_->Segments()));
+        handleWhisperTranscript(bus_, singleSegmentTranscript(context_->Segments()));
         buffer_.clear();
     }
 
+    messaging::Bus& bus_;
     std::string modelPath_;
     std::vector<float> buffer_;
     std::optional<whispercpp::Context> context_;
@@ -79,9 +80,9 @@ private:
 
 class WhisperCppRecognizer final : public Recognizer {
 public:
-    void Start(messaging::WaitGroup& waitGroup) override {
-        task::launch(waitGroup, [path = settings::Settings.WhisperCppRecognizerConfig.Model] {
-            WhisperCppTask(path).start();
+    void Start(messaging::Bus& bus, messaging::WaitGroup& waitGroup) override {
+        task::launch(waitGroup, [&bus, path = settings::Settings.WhisperCppRecognizerConfig.Model] {
+            WhisperCppTask(bus, path).start();
         });
     }
 };

@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 
 #include "log/log.h"
-#include "messaging/channels.h"
+#include "messaging/bus.h"
 
 namespace voxmere::ui {
 
@@ -61,8 +61,9 @@ std::string setupResponse(const Result<std::string>& threshold, const Result<std
     return response;
 }
 
-Service::Service(PointerControl& pointer, SettingsAccess settings, std::filesystem::path imageDirectory)
-    : pointer_(pointer), settings_(std::move(settings)), images_(std::move(imageDirectory)) {}
+Service::Service(Bus& bus, PointerControl& pointer, SettingsAccess settings, std::filesystem::path imageDirectory)
+    : bus_(bus),
+      pointer_(pointer), settings_(std::move(settings)), images_(std::move(imageDirectory)) {}
 
 std::string Service::layerName() const { return window_ ? window_->name() : std::string("window"); }
 
@@ -72,7 +73,7 @@ void Service::runWindowThread(const std::function<void(bool)>& initialized) {
                             static_cast<int>(settings_.labelFontHeight)) != 0) {
         log::Info("UI: user interface failed to initialize");
         initialized(false);
-        MasterChannel.send(MasterRequest{MasterRequestType_Quit});
+        bus_.MasterChannel.send(MasterRequest{MasterRequestType_Quit});
         return;
     }
     log::Info("UI: user interface successfully initialized");
@@ -90,21 +91,24 @@ void Service::runWindowThread(const std::function<void(bool)>& initialized) {
 void Service::runListener(bool windowLayerReady) {
     bool quit = false;
     Select select;
-    select.on(UiQuitChannel, [&](bool) {
+    select.on(bus_.UiQuitChannel, [&](bool) {
         log::Info("UI: received quit signal");
         if (window_) window_->quit();
         log::Info("UI: quitting");
         quit = true;
     });
     if (windowLayerReady) {
-        select.on(UiChannel, [&](UiRequest request) { dispatch(std::move(request)); })
+        select.on(bus_.UiChannel, [&](UiRequest request) { dispatch(std::move(request)); })
             .on(setupSaveChannel_,
                 [&](setupValues values) {
                     setupSave(values);
                     setupSaveChannel_.send(std::move(values));
                 })
             .on(monitorSizeChannel_, [&](rectangle size) { monitorSizeUpdated(size); })
-            .on(microphoneButtonChannel_, [&](bool) { userClickMicrophoneButton(); });
+            .on(microphoneButtonChannel_, [&](bool) { userClickMicrophoneButton(); })
+            .on(bus_.MicrophoneLevelChannel, [&](MicrophoneLevel level) {
+                window_->updateMicrophoneLevel(static_cast<int>(level.amplitude), level.isUtterance ? 1 : 0);
+            });
     }
     while (!quit) select.wait();
 }
@@ -187,14 +191,14 @@ void Service::userClickMicrophoneButton() {
         case MicrophoneState_Pause:
             log::Info("UI: goUserClickMicrophoneButton going off");
             microphoneState_ = MicrophoneState_Off;
-            MicrophoneChannel.send(MicrophoneRequest{MicrophoneRequestType_MicrophoneOff});
-            InterpreterChannel.send(InterpreterRequest{.Type = InterpreterRequestType_MicrophoneClickOff});
+            bus_.MicrophoneChannel.send(MicrophoneRequest{MicrophoneRequestType_MicrophoneOff});
+            bus_.InterpreterChannel.send(InterpreterRequest{.Type = InterpreterRequestType_MicrophoneClickOff});
             window_->updateMicrophone(MICROPHONE_STATE_OFF);
             break;
         case MicrophoneState_Off:
             log::Info("UI: goUserClickMicrophoneButton going on");
             microphoneState_ = MicrophoneState_On;
-            MicrophoneChannel.send(MicrophoneRequest{MicrophoneRequestType_MicrophoneOn});
+            bus_.MicrophoneChannel.send(MicrophoneRequest{MicrophoneRequestType_MicrophoneOn});
             window_->updateMicrophone(MICROPHONE_STATE_ON);
             break;
     }
@@ -203,7 +207,7 @@ void Service::userClickMicrophoneButton() {
 void Service::monitorSizeUpdated(const rectangle& size) {
     monitorWidth_ = size.width;
     monitorHeight_ = size.height;
-    InterpreterChannel.send(InterpreterRequest{.Type = InterpreterRequestType_ScalingUpdate, .Scaling = size.scaling});
+    bus_.InterpreterChannel.send(InterpreterRequest{.Type = InterpreterRequestType_ScalingUpdate, .Scaling = size.scaling});
     log::Info("UI: Monitor size updated: {}x{}, {:f}", size.width, size.height, size.scaling);
 }
 
@@ -219,7 +223,7 @@ void Service::setupSave(setupValues& values) {
     const auto thresholdResult = settings_.setThreshold(threshold);
     const auto gapResult = settings_.setGap(gap);
     if (thresholdResult) window_->updateMicrophoneThreshold(static_cast<int>(settings_.getThreshold()));
-    MicrophoneChannel.send(MicrophoneRequest{MicrophoneRequestType_DynamicSettingsUpdate});
+    bus_.MicrophoneChannel.send(MicrophoneRequest{MicrophoneRequestType_DynamicSettingsUpdate});
     values.response = setupResponse(thresholdResult, gapResult);
 }
 
@@ -296,13 +300,13 @@ void Service::updateGuideWindowVertical(std::int64_t selection) {
                                static_cast<int>(guideRectangle_.height));
 }
 
-void Service::goUserShutdown() { MasterChannel.send(MasterRequest{MasterRequestType_Quit}); }
+void Service::goUserShutdown() { bus_.MasterChannel.send(MasterRequest{MasterRequestType_Quit}); }
 
 void Service::goUserClickMicrophoneButton() { microphoneButtonChannel_.send(true); }
 
-void Service::goUserClickMicrophoneLevel() { UiChannel.send(UiRequest{.Type = UiRequestType_OpenSetup}); }
+void Service::goUserClickMicrophoneLevel() { bus_.UiChannel.send(UiRequest{.Type = UiRequestType_OpenSetup}); }
 
-void Service::goOpenHelp() { InterpreterChannel.send(InterpreterRequest{.Type = InterpreterRequestType_OpenHelp}); }
+void Service::goOpenHelp() { bus_.InterpreterChannel.send(InterpreterRequest{.Type = InterpreterRequestType_OpenHelp}); }
 
 void Service::goSetMonitorSize(int width, int height, double scaling) {
     log::Info("UI: received monitor size: {}x{}, scaling: {:f}", width, height, scaling);
@@ -326,7 +330,7 @@ int Service::goProcessImages(int largeSize, int smallSize) {
     bool written = false;
     if (MaybeError error = images_.processImages(largeSize, smallSize, written)) {
         log::Info("UI: failed to process images: {}", *error);
-        MasterChannel.send(MasterRequest{MasterRequestType_Quit});
+        bus_.MasterChannel.send(MasterRequest{MasterRequestType_Quit});
         return 0;
     }
     return written ? 1 : 0;

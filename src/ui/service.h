@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "error/error.h"
+#include "messaging/bus.h"
 #include "messaging/channel.h"
 #include "messaging/requests.h"
 #include "ui/images.h"
@@ -77,14 +78,16 @@ struct SettingsAccess {
 
 class Service : public WindowCallbacks {
 public:
-    Service(PointerControl& pointer, SettingsAccess settings, std::filesystem::path imageDirectory = {});
+    Service(messaging::Bus& bus, PointerControl& pointer, SettingsAccess settings,
+            std::filesystem::path imageDirectory = {});
 
     // The window layer is created after the service, as it needs the callbacks.
     void setWindowLayer(WindowLayer* window) { window_ = window; }
 
     // The window thread task: initialise, report, run the loop. initialized is called once.
     void runWindowThread(const std::function<void(bool)>& initialized);
-    // The listener task; returns after the quit signal on UiQuitChannel.
+    // The listener task: serves UiChannel, shows the newest microphone level, and returns after
+    // the quit signal on UiQuitChannel.
     void runListener(bool windowLayerReady);
 
     // One step of the listener each, for tests.
@@ -124,6 +127,7 @@ private:
     void updateGuideWindowVertical(std::int64_t selection);
     std::string layerName() const;
 
+    messaging::Bus& bus_;
     WindowLayer* window_ = nullptr;
     PointerControl& pointer_;
     SettingsAccess settings_;

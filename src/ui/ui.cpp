@@ -1,6 +1,5 @@
 #include "ui/ui.h"
 
-#include <atomic>
 #include <future>
 #include <memory>
 #include <thread>
@@ -11,9 +10,6 @@
 
 namespace voxmere::ui {
 namespace {
-
-// Set once the window layer exists; the microphone task reaches it through UpdateAmplitude.
-std::atomic<WindowLayer*> gWindowLayer{nullptr};
 
 struct Running {
     std::unique_ptr<PointerControl> pointer;
@@ -36,14 +32,13 @@ SettingsAccess realSettings() {
 
 }  // namespace
 
-void Start(messaging::WaitGroup& waitGroup) {
+void Start(messaging::Bus& bus, messaging::WaitGroup& waitGroup) {
     // Lives until the process ends: the window layer's queued work may still refer to it.
     static Running running;
     running.pointer = makePointerControl();
-    running.service = std::make_unique<Service>(*running.pointer, realSettings());
+    running.service = std::make_unique<Service>(bus, *running.pointer, realSettings());
     running.window = makeWindowLayer(*running.service);
     running.service->setWindowLayer(running.window.get());
-    gWindowLayer = running.window.get();
 
     Service& service = *running.service;
     std::promise<bool> initialized;
@@ -60,12 +55,6 @@ void Start(messaging::WaitGroup& waitGroup) {
         service.runListener(windowLayerReady);
         waitGroup.done();
     }).detach();
-}
-
-void UpdateAmplitude(std::int64_t amplitude, bool isUtterance) {
-    if (WindowLayer* window = gWindowLayer.load()) {
-        window->updateMicrophoneLevel(static_cast<int>(amplitude), isUtterance ? 1 : 0);
-    }
 }
 
 }  // namespace voxmere::ui

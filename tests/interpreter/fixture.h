@@ -10,6 +10,7 @@
 
 #include "fake_device.h"
 #include "interpreter/interpreter.h"
+#include "messaging/bus.h"
 #include "messaging/channel.h"
 
 namespace voxmere::testing {
@@ -82,7 +83,7 @@ protected:
                     },
                 .getErrorMessages = [this] { return std::exchange(warnings, std::string()); },
             },
-            interpreter::Channels{&requests, &quit, &ui, &recognizer, &microphone, &master});
+            bus);
         interpreter->initialize();
         if (!realPauses) {
             // Waits are recorded on the fake desktop instead of waited. With quitAtPause the quit
@@ -131,12 +132,14 @@ protected:
 
     settings::SettingsData data;
     FakeDevice device;
-    messaging::Channel<messaging::InterpreterRequest> requests{100};
-    messaging::Channel<bool> quit{0};
-    messaging::Channel<messaging::UiRequest> ui{100000};
-    messaging::Channel<messaging::RecognizerRequest> recognizer{100000};
-    messaging::Channel<messaging::MicrophoneRequest> microphone{100};
-    messaging::Channel<messaging::MasterRequest> master{100};
+    // The interpreter's own bus; the names below are the channels the tests read and feed.
+    messaging::Bus bus{100000};
+    messaging::Channel<messaging::InterpreterRequest>& requests = bus.InterpreterChannel;
+    messaging::Channel<bool>& quit = bus.InterpreterQuitChannel;
+    messaging::Channel<messaging::UiRequest>& ui = bus.UiChannel;
+    messaging::Channel<messaging::RecognizerRequest>& recognizer = bus.RecognizerChannel;
+    messaging::Channel<messaging::MicrophoneRequest>& microphone = bus.MicrophoneChannel;
+    messaging::Channel<messaging::MasterRequest>& master = bus.MasterChannel;
     MaybeError readNumbersError;
     MaybeError readModesError;
     std::vector<settings::ModePtr> reloadModes;

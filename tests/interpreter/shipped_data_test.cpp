@@ -16,6 +16,7 @@
 
 #include "fake_device.h"
 #include "interpreter/interpreter.h"
+#include "messaging/bus.h"
 #include "messaging/channel.h"
 #include "settings/settings.h"
 #include "settings/yaml_decode.h"
@@ -125,7 +126,7 @@ protected:
     void restart() {
         interpreter = std::make_unique<interpreter::Interpreter>(
             device, settings::Settings, interpreter::loaderSettingsReader(),
-            interpreter::Channels{&requests, &quit, &ui, &recognizer, &microphone, &master});
+            bus);
         // The commands' waits are recorded on the fake desktop instead of waited.
         interpreter->commandWait = [this](messaging::Clock::duration length) {
             device.pause(std::chrono::duration_cast<std::chrono::milliseconds>(length).count());
@@ -173,12 +174,14 @@ protected:
     support::TemporaryDirectory directory_;
     fs::path previous_;
     FakeDevice device;
-    messaging::Channel<messaging::InterpreterRequest> requests{100};
-    messaging::Channel<bool> quit{0};
-    messaging::Channel<messaging::UiRequest> ui{100000};
-    messaging::Channel<messaging::RecognizerRequest> recognizer{100000};
-    messaging::Channel<messaging::MicrophoneRequest> microphone{100};
-    messaging::Channel<messaging::MasterRequest> master{100};
+    // The interpreter's own bus; the names below are the channels the tests read and feed.
+    messaging::Bus bus{100000};
+    messaging::Channel<messaging::InterpreterRequest>& requests = bus.InterpreterChannel;
+    messaging::Channel<bool>& quit = bus.InterpreterQuitChannel;
+    messaging::Channel<messaging::UiRequest>& ui = bus.UiChannel;
+    messaging::Channel<messaging::RecognizerRequest>& recognizer = bus.RecognizerChannel;
+    messaging::Channel<messaging::MicrophoneRequest>& microphone = bus.MicrophoneChannel;
+    messaging::Channel<messaging::MasterRequest>& master = bus.MasterChannel;
     std::unique_ptr<interpreter::Interpreter> interpreter;
     Strings initialModes;
 };

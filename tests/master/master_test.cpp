@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "master/master.h"
-#include "messaging/channels.h"
+#include "messaging/bus.h"
 
 namespace voxmere::master {
 namespace {
@@ -19,12 +19,6 @@ class FakeServices {
 public:
     ~FakeServices() {
         if (task_.joinable()) task_.join();
-        InterpreterChannel.reset();
-        MicrophoneChannel.reset();
-        RecognizerChannel.reset();
-        UiChannel.reset();
-        MasterChannel.reset();
-        ErrorChannel.reset();
     }
 
     Services services(MaybeError settingsError) {
@@ -37,6 +31,7 @@ public:
         return s;
     }
 
+    Bus bus;
     std::vector<std::string> started, quitOrder;
     std::vector<UiRequest> uiRequests;
     // One record per UI request taken, for tests that must wait until the UI heard from the
@@ -45,7 +40,7 @@ public:
 
 private:
     StartService starter(const std::string& name) {
-        return [this, name](WaitGroup& waitGroup) {
+        return [this, name](Bus&, WaitGroup& waitGroup) {
             started.push_back(name);
             waitGroup.add();
             ++running_;
@@ -55,16 +50,16 @@ private:
 
     void run(WaitGroup& waitGroup) {
         Select select;
-        select.on(InterpreterQuitChannel, [&](bool) { quitOrder.push_back("interpreter"); })
-            .on(MicrophoneQuitChannel, [&](bool) { quitOrder.push_back("microphone"); })
-            .on(RecognizerQuitChannel, [&](bool) { quitOrder.push_back("recognizer"); })
-            .on(UiQuitChannel, [&](bool) { quitOrder.push_back("ui"); })
-            .on(UiChannel, [&](UiRequest request) {
+        select.on(bus.InterpreterQuitChannel, [&](bool) { quitOrder.push_back("interpreter"); })
+            .on(bus.MicrophoneQuitChannel, [&](bool) { quitOrder.push_back("microphone"); })
+            .on(bus.RecognizerQuitChannel, [&](bool) { quitOrder.push_back("recognizer"); })
+            .on(bus.UiQuitChannel, [&](bool) { quitOrder.push_back("ui"); })
+            .on(bus.UiChannel, [&](UiRequest request) {
                 uiRequests.push_back(std::move(request));
                 uiRequestTaken.send(1);
             });
         while (quitOrder.empty() || quitOrder.back() != "ui") select.wait();
-        while (auto request = UiChannel.tryReceive()) uiRequests.push_back(std::move(*request));
+        while (auto request = bus.UiChannel.tryReceive()) uiRequests.push_back(std::move(*request));
         for (int i = 0; i < running_; ++i) waitGroup.done();
     }
 
@@ -74,9 +69,9 @@ private:
 
 TEST(Supervisor, StartsInOrderAndStopsInTheShutdownOrder) {
     FakeServices fake;
-    MasterChannel.send(MasterRequest{MasterRequestType_Unspecified});
-    MasterChannel.send(MasterRequest{MasterRequestType_Quit});
-    Start(fake.services(std::nullopt));
+    fake.bus.MasterChannel.send(MasterRequest{MasterRequestType_Unspecified});
+    fake.bus.MasterChannel.send(MasterRequest{MasterRequestType_Quit});
+    Start(fake.bus, fake.services(std::nullopt));
     EXPECT_EQ(fake.started, (std::vector<std::string>{"ui", "interpreter", "recognizer", "microphone"}));
     EXPECT_EQ(fake.quitOrder, (std::vector<std::string>{"interpreter", "microphone", "recognizer", "ui"}));
     EXPECT_TRUE(fake.uiRequests.empty());
@@ -84,8 +79,8 @@ TEST(Supervisor, StartsInOrderAndStopsInTheShutdownOrder) {
 
 TEST(Supervisor, SettingsFailureStartsOnlyTheUiAndTellsItTwice) {
     FakeServices fake;
-    MasterChannel.send(MasterRequest{MasterRequestType_Quit});
-    Start(fake.services(Error("Could not find settings file")));
+    fake.bus.MasterChannel.send(MasterRequest{MasterRequestType_Quit});
+    Start(fake.bus, fake.services(Error("Could not find settings file")));
     EXPECT_EQ(fake.started, (std::vector<std::string>{"ui"}));
     EXPECT_EQ(fake.quitOrder, (std::vector<std::string>{"ui"}));
     ASSERT_EQ(fake.uiRequests.size(), 2u);
@@ -96,39 +91,36 @@ TEST(Supervisor, SettingsFailureStartsOnlyTheUiAndTellsItTwice) {
 
 TEST(Supervisor, InTheDegradedStateRequestsToStoppedServicesNeverBlock) {
     FakeServices fake;
-    std::thread supervisor([&] { Start(fake.services(Error("bad settings"))); });
+    std::thread supervisor([&] { Start(fake.bus, fake.services(Error("bad settings"))); });
     // Both UI requests taken: the supervisor has reached the degraded state.
     fake.uiRequestTaken.receive();
     fake.uiRequestTaken.receive();
     // Far more than the channels hold: each send must return at once.
     for (int i = 0; i < 250; ++i) {
-        InterpreterChannel.send(InterpreterRequest{InterpreterRequestType_OpenHelp});
-        MicrophoneChannel.send(MicrophoneRequest{MicrophoneRequestType_DynamicSettingsUpdate});
+        fake.bus.InterpreterChannel.send(InterpreterRequest{InterpreterRequestType_OpenHelp});
+        fake.bus.MicrophoneChannel.send(MicrophoneRequest{MicrophoneRequestType_DynamicSettingsUpdate});
     }
-    EXPECT_EQ(InterpreterChannel.size(), 0u);
-    MasterChannel.send(MasterRequest{MasterRequestType_Quit});
+    EXPECT_EQ(fake.bus.InterpreterChannel.size(), 0u);
+    fake.bus.MasterChannel.send(MasterRequest{MasterRequestType_Quit});
     supervisor.join();
     EXPECT_EQ(fake.quitOrder, (std::vector<std::string>{"ui"}));
 }
 
 TEST(Supervisor, AnErrorEndsTheProgramLikeAQuitRequest) {
     FakeServices fake;
-    ErrorChannel.send(Error("Microphone: open error: Invalid device"));
-    Start(fake.services(std::nullopt));
+    fake.bus.ErrorChannel.send(Error("Microphone: open error: Invalid device"));
+    Start(fake.bus, fake.services(std::nullopt));
     EXPECT_EQ(fake.quitOrder, (std::vector<std::string>{"interpreter", "microphone", "recognizer", "ui"}));
 }
 
 TEST(Supervisor, ServicesThatDoNotExistYetAreNeitherStartedNorSignalled) {
-    MasterChannel.send(MasterRequest{MasterRequestType_Quit});
+    Bus bus;
+    bus.MasterChannel.send(MasterRequest{MasterRequestType_Quit});
     Services services;
     services.readSettings = [] { return MaybeError{}; };
-    Start(services);  // would hang on a quit send if it signalled a missing service
-    InterpreterChannel.send(InterpreterRequest{InterpreterRequestType_Utterance});
-    EXPECT_EQ(InterpreterChannel.size(), 0u);
-    InterpreterChannel.reset();
-    MicrophoneChannel.reset();
-    RecognizerChannel.reset();
-    UiChannel.reset();
+    Start(bus, services);  // would hang on a quit send if it signalled a missing service
+    bus.InterpreterChannel.send(InterpreterRequest{InterpreterRequestType_Utterance});
+    EXPECT_EQ(bus.InterpreterChannel.size(), 0u);
 }
 
 }  // namespace

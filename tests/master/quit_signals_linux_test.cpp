@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "master/quit_signals.h"
-#include "messaging/channels.h"
+#include "messaging/bus.h"
 
 namespace voxmere::master {
 namespace {
@@ -23,18 +23,18 @@ TEST(QuitSignals, SignalsOnAnyThreadBecomeQuitRequests) {
     std::jthread earlier([](std::stop_token stop) {
         while (!stop.stop_requested()) std::this_thread::sleep_for(5ms);
     });
+    messaging::Bus bus;
     {
-        QuitSignals signals;
+        QuitSignals signals(bus);
         pthread_kill(earlier.native_handle(), SIGTERM);
-        auto request = messaging::MasterChannel.receiveFor(RequestLimit);
+        auto request = bus.MasterChannel.receiveFor(RequestLimit);
         ASSERT_TRUE(request);
         EXPECT_EQ(request->Type, messaging::MasterRequestType_Quit);
         kill(getpid(), SIGINT);
-        request = messaging::MasterChannel.receiveFor(RequestLimit);
+        request = bus.MasterChannel.receiveFor(RequestLimit);
         ASSERT_TRUE(request);
         EXPECT_EQ(request->Type, messaging::MasterRequestType_Quit);
     }
-    messaging::MasterChannel.reset();
 }
 
 }  // namespace

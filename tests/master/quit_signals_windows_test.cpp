@@ -7,26 +7,24 @@
 
 #include "master/console_control_windows.h"
 #include "master/quit_signals.h"
-#include "messaging/channels.h"
+#include "messaging/bus.h"
 
 namespace voxmere::master {
 namespace {
 
 using namespace std::chrono_literals;
-using messaging::MasterChannel;
-
 class ConsoleControlTest : public ::testing::Test {
 protected:
-    ~ConsoleControlTest() override { MasterChannel.reset(); }
-
-    static bool quitRequested(std::chrono::milliseconds limit) {
-        auto request = MasterChannel.receiveFor(limit);
+    bool quitRequested(std::chrono::milliseconds limit) {
+        auto request = bus.MasterChannel.receiveFor(limit);
         return request && request->Type == messaging::MasterRequestType_Quit;
     }
+
+    messaging::Bus bus;
 };
 
 TEST_F(ConsoleControlTest, InterruptAndBreakRequestQuitAndReturnAtOnce) {
-    QuitSignals signals;
+    QuitSignals signals(bus);
     for (DWORD event : {CTRL_C_EVENT, CTRL_BREAK_EVENT}) {
         EXPECT_TRUE(consoleControlHandler(event)) << event;
         EXPECT_TRUE(quitRequested(0ms)) << event;
@@ -37,7 +35,7 @@ TEST_F(ConsoleControlTest, InterruptAndBreakRequestQuitAndReturnAtOnce) {
 // until the program has shut down, which ends with QuitSignals' destruction.
 TEST_F(ConsoleControlTest, CloseLogoffAndShutdownWaitForTheEndOfTheShutdown) {
     for (DWORD event : {CTRL_CLOSE_EVENT, CTRL_LOGOFF_EVENT, CTRL_SHUTDOWN_EVENT}) {
-        auto signals = std::make_unique<QuitSignals>();
+        auto signals = std::make_unique<QuitSignals>(bus);
         std::atomic<bool> returned{false};
         std::thread handler([&] {
             EXPECT_TRUE(consoleControlHandler(event));
@@ -54,9 +52,9 @@ TEST_F(ConsoleControlTest, CloseLogoffAndShutdownWaitForTheEndOfTheShutdown) {
 }
 
 TEST_F(ConsoleControlTest, OtherEventsAreLeftToTheNextHandler) {
-    QuitSignals signals;
+    QuitSignals signals(bus);
     EXPECT_FALSE(consoleControlHandler(42));
-    EXPECT_EQ(MasterChannel.size(), 0u);
+    EXPECT_EQ(bus.MasterChannel.size(), 0u);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "messaging/channel.h"
-#include "messaging/channels.h"
+#include "messaging/bus.h"
 
 namespace voxmere::messaging {
 namespace {
@@ -116,12 +116,28 @@ TEST(Channel, DroppingReleasesASenderAlreadyWaitingForRoom) {
     EXPECT_EQ(channel.receive(), 1);
 }
 
-TEST(Channels, RequestChannelsHoldOneHundredAndQuitChannelsNone) {
-    EXPECT_EQ(UiChannel.capacity(), 100u);
-    EXPECT_EQ(ErrorChannel.capacity(), 100u);
-    EXPECT_EQ(RecognizerChannel.capacity(), 100u);
-    EXPECT_EQ(UiQuitChannel.capacity(), 0u);
-    EXPECT_EQ(MicrophoneQuitChannel.capacity(), 0u);
+TEST(Bus, RequestChannelsHoldOneHundredAndQuitChannelsNone) {
+    Bus bus;
+    for (std::size_t capacity : {bus.ErrorChannel.capacity(), bus.MasterChannel.capacity(),
+                                 bus.MicrophoneChannel.capacity(), bus.RecognizerChannel.capacity(),
+                                 bus.InterpreterChannel.capacity(), bus.UiChannel.capacity()}) {
+        EXPECT_EQ(capacity, 100u);
+    }
+    for (std::size_t capacity : {bus.MicrophoneQuitChannel.capacity(), bus.RecognizerQuitChannel.capacity(),
+                                 bus.InterpreterQuitChannel.capacity(), bus.UiQuitChannel.capacity(),
+                                 bus.MimicQuitChannel.capacity()}) {
+        EXPECT_EQ(capacity, 0u);
+    }
+}
+
+TEST(Bus, UtteranceNumbersCountUpFromOneAndEachBusCountsAlone) {
+    Bus first;
+    Bus second;
+    EXPECT_EQ(first.utterances.current(), 0);
+    EXPECT_EQ(first.utterances.next(), 1);
+    EXPECT_EQ(first.utterances.next(), 2);
+    EXPECT_EQ(first.utterances.current(), 2);
+    EXPECT_EQ(second.utterances.next(), 1);
 }
 
 }  // namespace

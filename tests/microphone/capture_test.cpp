@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "messaging/channels.h"
+#include "messaging/bus.h"
 #include "microphone/microphone.h"
 #include "microphone/segmenter.h"
 #include "recording_environment.h"
@@ -33,7 +33,6 @@ protected:
     }
     void TearDown() override {
         if (!directory.empty()) fs::remove_all(directory);
-        messaging::MicrophoneChannel.reset();
     }
     int shell(const std::string& command) { return std::system(command.c_str()); }
 
@@ -47,10 +46,11 @@ TEST_F(CaptureTest, SpokenPhraseBecomesOneUtterance) {
                     speech.string() + " pad 0.3 0.3"),
               0);
 
+    messaging::Bus bus;
     RecordingEnvironment environment;
     messaging::WaitGroup waitGroup;
-    Start(waitGroup, makePortAudioSource(bufferLength), environment);
-    messaging::MicrophoneChannel.send(
+    Start(bus, waitGroup, makePortAudioSource(bufferLength), environment);
+    bus.MicrophoneChannel.send(
         messaging::MicrophoneRequest{.Type = messaging::MicrophoneRequestType_MicrophoneOn});
     // Let the stream settle, then speak.
     EXPECT_TRUE(environment.waitUntil([](auto& e) { return e.levels.size() >= 5; }));
@@ -64,7 +64,7 @@ TEST_F(CaptureTest, SpokenPhraseBecomesOneUtterance) {
     // Two more quiet seconds: no second utterance appears out of silence.
     const std::size_t levelsSoFar = environment.locked([](auto& e) { return e.levels.size(); });
     environment.waitUntil([&](auto& e) { return e.levels.size() >= levelsSoFar + 20; });
-    messaging::MicrophoneQuitChannel.send(true);
+    bus.MicrophoneQuitChannel.send(true);
     waitGroup.wait();
 
     environment.locked([](auto& e) {
@@ -94,13 +94,14 @@ TEST_F(CaptureTest, WithoutSoundServerTheOpenErrorIsFatal) {
     // Point the audio library at a server that is not there: no input device remains.
     const std::string server = std::getenv("PULSE_SERVER") ? std::getenv("PULSE_SERVER") : "";
     ::setenv("PULSE_SERVER", "unix:/nonexistent/voxmere/native", 1);
+    messaging::Bus bus;
     RecordingEnvironment environment;
     messaging::WaitGroup waitGroup;
-    Start(waitGroup, makePortAudioSource(bufferLength), environment);
-    messaging::MicrophoneChannel.send(
+    Start(bus, waitGroup, makePortAudioSource(bufferLength), environment);
+    bus.MicrophoneChannel.send(
         messaging::MicrophoneRequest{.Type = messaging::MicrophoneRequestType_MicrophoneOn});
     EXPECT_TRUE(environment.waitUntil([](auto& e) { return !e.errors.empty(); }));
-    messaging::MicrophoneQuitChannel.send(true);
+    bus.MicrophoneQuitChannel.send(true);
     waitGroup.wait();
     ::setenv("PULSE_SERVER", server.c_str(), 1);
     EXPECT_EQ(environment.errors,

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "messaging/channels.h"
+#include "messaging/bus.h"
 #include "messaging/wait_group.h"
 #include "microphone/microphone.h"
 #include "microphone/segmenter.h"
@@ -21,16 +21,16 @@ TEST(PortAudioWindows, TurningOnOpensTheDefaultDeviceOrFailsWithTheOpenError) {
     settings::Settings.MicrophoneThreshold = 1000;
     settings::Settings.UtteranceGapMilliseconds = 500;
     settings::AudioDataFormat = settings::AudioDataFormatInt16;
+    messaging::Bus bus;
     testing::RecordingEnvironment environment;
     messaging::WaitGroup waitGroup;
-    Start(waitGroup, makePortAudioSource(bufferLength), environment);
+    Start(bus, waitGroup, makePortAudioSource(bufferLength), environment);
 
-    messaging::MicrophoneChannel.send(
+    bus.MicrophoneChannel.send(
         messaging::MicrophoneRequest{.Type = messaging::MicrophoneRequestType_MicrophoneOn});
     const bool answered = environment.waitUntil([](auto& e) { return !e.errors.empty() || !e.levels.empty(); });
-    messaging::MicrophoneQuitChannel.send(true);
+    bus.MicrophoneQuitChannel.send(true);
     waitGroup.wait();
-    messaging::MicrophoneChannel.reset();
 
     ASSERT_TRUE(answered) << "turning the microphone on neither failed nor delivered audio";
     const auto errors = environment.locked([](auto& e) { return e.errors; });

@@ -10,7 +10,7 @@
 #include <thread>
 #include <optional>
 
-#include "messaging/channels.h"
+#include "messaging/bus.h"
 #include "microphone/segmenter.h"
 #include "recording_environment.h"
 
@@ -99,21 +99,20 @@ protected:
         settings::Settings.MicrophoneThreshold = 100;
         settings::Settings.UtteranceGapMilliseconds = 200;
         settings::AudioDataFormat = settings::AudioDataFormatInt16;
-        Start(waitGroup, std::make_unique<ScriptedSource>(source), environment);
+        Start(bus, waitGroup, std::make_unique<ScriptedSource>(source), environment);
     }
     void TearDown() override {
         if (!stopped) stop();
-        messaging::MicrophoneChannel.reset();
     }
     void stop() {
         stopped = true;
         // A task blocked in a read needs more buffers to see the quit signal.
         source->reads.send(Read{.endless = true});
-        messaging::MicrophoneQuitChannel.send(true);
+        bus.MicrophoneQuitChannel.send(true);
         waitGroup.wait();
     }
     void send(messaging::MicrophoneRequestType type) {
-        messaging::MicrophoneChannel.send(MicrophoneRequest{.Type = type});
+        bus.MicrophoneChannel.send(MicrophoneRequest{.Type = type});
     }
     int opens() {
         std::lock_guard lock(source->mutex);
@@ -146,6 +145,7 @@ protected:
     }
 
     std::shared_ptr<SourceLog> source = std::make_shared<SourceLog>();
+    messaging::Bus bus;
     RecordingEnvironment environment;
     messaging::WaitGroup waitGroup;
     bool stopped = false;

@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "messaging/channels.h"
+#include "messaging/bus.h"
 #include "mimic/mimic.h"
 
 namespace voxmere::mimic {
@@ -30,10 +30,9 @@ protected:
     }
     void TearDown() override {
         std::filesystem::remove_all(runtime);
-        messaging::UiChannel.reset();
-        messaging::InterpreterChannel.reset();
     }
     std::filesystem::path runtime;
+    messaging::Bus bus;
 };
 
 // A raw connection to the running service, for clients that misbehave.
@@ -177,7 +176,7 @@ TEST_F(Endpoint, PhraseOfAClientThatLeftIsNotRun) {
 
 TEST_F(Endpoint, ServiceDeliversAndQuitsPromptly) {
     messaging::WaitGroup group;
-    Start(group);
+    Start(bus, group);
     ClientResult result;
     for (int i = 0; i < 100; ++i) {
         result = sendPhrase("go");
@@ -185,37 +184,37 @@ TEST_F(Endpoint, ServiceDeliversAndQuitsPromptly) {
         std::this_thread::sleep_for(10ms);
     }
     ASSERT_FALSE(result.error) << result.error->message();
-    auto utterance = messaging::InterpreterChannel.receiveFor(2s);
+    auto utterance = bus.InterpreterChannel.receiveFor(2s);
     ASSERT_TRUE(utterance);
     EXPECT_EQ(utterance->Utterance, "go");
-    Quit();
+    Quit(bus);
     group.wait();
     EXPECT_FALSE(std::filesystem::exists(endpointName()));
 }
 
 TEST_F(Endpoint, TricklingClientBlocksNeitherOthersNorQuit) {
     messaging::WaitGroup group;
-    Start(group);
+    Start(bus, group);
     Trickler trickler;
     const ClientResult result = sendPhrase("scroll down");
     ASSERT_FALSE(result.error) << result.error->message();
     EXPECT_EQ(result.reply, "ok");
     EXPECT_FALSE(trickler.ranOut()) << "the phrase was answered only after the trickling client gave up";
-    auto utterance = messaging::InterpreterChannel.receiveFor(2s);
+    auto utterance = bus.InterpreterChannel.receiveFor(2s);
     ASSERT_TRUE(utterance);
     EXPECT_EQ(utterance->Utterance, "scroll down");
 
     Trickler another;
-    Quit();
+    Quit(bus);
     group.wait();
     EXPECT_FALSE(another.ranOut()) << "quit waited for the trickling client";
-    EXPECT_FALSE(messaging::InterpreterChannel.tryReceive());
+    EXPECT_FALSE(bus.InterpreterChannel.tryReceive());
 }
 
 // A phrase runs only when it arrived whole from a client still waiting for the answer.
 TEST_F(Endpoint, OnlyWholePhrasesAreRunOnceAndAnswered) {
     messaging::WaitGroup group;
-    Start(group);
+    Start(bus, group);
     {
         RawClient halfThenGone;
         ASSERT_TRUE(halfThenGone.connected());
@@ -240,12 +239,12 @@ TEST_F(Endpoint, OnlyWholePhrasesAreRunOnceAndAnswered) {
         tooLong.send("4097\n");
         EXPECT_EQ(tooLong.reply(), "phrase refused: longer than 4096 bytes\n");
     }
-    auto utterance = messaging::InterpreterChannel.receiveFor(2s);
+    auto utterance = bus.InterpreterChannel.receiveFor(2s);
     ASSERT_TRUE(utterance);
     EXPECT_EQ(utterance->Utterance, "scroll down");
-    Quit();
+    Quit(bus);
     group.wait();
-    EXPECT_FALSE(messaging::InterpreterChannel.tryReceive()) << "a phrase ran that was never answered ok";
+    EXPECT_FALSE(bus.InterpreterChannel.tryReceive()) << "a phrase ran that was never answered ok";
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "messaging/channels.h"
+#include <string>
+#include <vector>
+
+#include "messaging/bus.h"
 #include "mimic/mimic.h"
-#include "recognizer/utterance_count.h"
+#include "recognizer/recognizer.h"
 
 namespace voxmere::mimic {
 namespace {
@@ -70,34 +73,46 @@ TEST(RequestReader, TakesALengthANewlineAndExactlyThatManyBytes) {
 }
 
 TEST(Deliver, NumbersAndForwards) {
-    const std::int64_t before = recognizer::nextUtteranceNumber();
-    EXPECT_EQ(deliver("Hello \"you\""), "ok");
-    auto info = messaging::UiChannel.tryReceive();
+    messaging::Bus bus;
+    const std::int64_t before = bus.utterances.next();
+    EXPECT_EQ(deliver(bus, "Hello \"you\""), "ok");
+    auto info = bus.UiChannel.tryReceive();
     ASSERT_TRUE(info);
     EXPECT_EQ(info->Type, messaging::UiRequestType_UtteranceInfo);
     EXPECT_EQ(info->Text, fmt::format("\n{}. Mimic: \"Hello \\\"you\\\"\" -> ", before + 1));
-    auto utterance = messaging::InterpreterChannel.tryReceive();
+    auto utterance = bus.InterpreterChannel.tryReceive();
     ASSERT_TRUE(utterance);
     EXPECT_EQ(utterance->Utterance, "Hello \"you\"");
-    EXPECT_EQ(deliver("bad \xff"), "phrase refused: not valid UTF-8");
-    EXPECT_FALSE(messaging::InterpreterChannel.tryReceive());
-    messaging::UiChannel.reset();
-    messaging::InterpreterChannel.reset();
+    EXPECT_EQ(deliver(bus, "bad \xff"), "phrase refused: not valid UTF-8");
+    EXPECT_FALSE(bus.InterpreterChannel.tryReceive());
+}
+
+// The history numbers entries 1, 2, 3... whether the recognizer or mimic opened them.
+TEST(Deliver, SharesTheNumberingWithTheRecognizer) {
+    messaging::Bus bus;
+    std::vector<recognizer::response> heard{{1.0, "scroll down"}};
+    recognizer::selectResponse(bus, heard, 0);
+    EXPECT_EQ(deliver(bus, "go"), "ok");
+    recognizer::selectResponse(bus, heard, 0);
+    std::vector<std::string> numbers;
+    while (auto request = bus.UiChannel.tryReceive()) {
+        if (request->Type == messaging::UiRequestType_UtteranceInfo) numbers.push_back(request->Text.substr(0, 3));
+    }
+    EXPECT_EQ(numbers, (std::vector<std::string>{"\n1.", "\n2.", "\n3."}));
 }
 
 // "ok" means the interpreter has the phrase: when it cannot take one at once, the client hears so.
 TEST(Deliver, ABusyInterpreterIsNoOk) {
-    while (messaging::InterpreterChannel.trySend(messaging::InterpreterRequest{})) {
+    messaging::Bus bus;
+    while (bus.InterpreterChannel.trySend(messaging::InterpreterRequest{})) {
     }
-    const std::size_t waiting = messaging::InterpreterChannel.size();
-    EXPECT_EQ(deliver("scroll down"), "not delivered: the program is busy");
-    EXPECT_EQ(messaging::InterpreterChannel.size(), waiting);
-    ASSERT_TRUE(messaging::UiChannel.tryReceive());
-    auto closing = messaging::UiChannel.tryReceive();
+    const std::size_t waiting = bus.InterpreterChannel.size();
+    EXPECT_EQ(deliver(bus, "scroll down"), "not delivered: the program is busy");
+    EXPECT_EQ(bus.InterpreterChannel.size(), waiting);
+    ASSERT_TRUE(bus.UiChannel.tryReceive());
+    auto closing = bus.UiChannel.tryReceive();
     ASSERT_TRUE(closing);
     EXPECT_EQ(closing->Type, messaging::UiRequestType_UtteranceComplete);
-    messaging::UiChannel.reset();
-    messaging::InterpreterChannel.reset();
 }
 
 }  // namespace

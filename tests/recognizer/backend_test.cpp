@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "messaging/channels.h"
+#include "messaging/bus.h"
 #include "recognizer/factory.h"
 #include "recognizer/recognizer.h"
 #include "recognizer/vosk_result.h"
@@ -17,33 +17,26 @@ namespace {
 
 class BackEndTest : public ::testing::Test {
 protected:
-    void TearDown() override {
-        messaging::UiChannel.reset();
-        messaging::InterpreterChannel.reset();
-        messaging::ErrorChannel.reset();
-        messaging::MicrophoneChannel.reset();
-        messaging::RecognizerChannel.reset();
-    }
-
     // Starts the named back end, expects its start to fail with the error, and stops it.
     void expectFatalStart(const std::string& name, const std::string& loadingText,
                           const std::string& error) {
+        messaging::Bus bus;
         messaging::WaitGroup waitGroup;
-        NewRecognizer(name)->Start(waitGroup);
+        NewRecognizer(name)->Start(bus, waitGroup);
         if (!loadingText.empty()) {
-            auto loading = messaging::UiChannel.receiveFor(std::chrono::seconds(10));
+            auto loading = bus.UiChannel.receiveFor(std::chrono::seconds(10));
             ASSERT_TRUE(loading);
             EXPECT_EQ(loading->Type, messaging::UiRequestType_UtteranceComplete);
             EXPECT_EQ(loading->Text, loadingText);
         }
-        auto fatal = messaging::ErrorChannel.receiveFor(std::chrono::seconds(10));
+        auto fatal = bus.ErrorChannel.receiveFor(std::chrono::seconds(10));
         ASSERT_TRUE(fatal);
         EXPECT_EQ(fatal->message(), error);
         // The task waits for the quit signal instead of ending on its own.
-        messaging::RecognizerQuitChannel.send(true);
+        bus.RecognizerQuitChannel.send(true);
         waitGroup.wait();
-        EXPECT_EQ(messaging::MicrophoneChannel.size(), 0u);
-        EXPECT_EQ(messaging::UiChannel.size(), 0u);
+        EXPECT_EQ(bus.MicrophoneChannel.size(), 0u);
+        EXPECT_EQ(bus.UiChannel.size(), 0u);
     }
 };
 
@@ -121,13 +114,13 @@ TEST(WhisperTranscriptTest, AnnotationsAndBlanksAreDroppedTextIsTrimmedAndSelect
     };
     setBiases({});
     for (const Case& c : cases) {
+        messaging::Bus bus;
         ::testing::internal::CaptureStdout();
-        handleWhisperTranscript(c.transcript);
+        handleWhisperTranscript(bus, c.transcript);
         const std::string log = ::testing::internal::GetCapturedStdout();
         EXPECT_TRUE(log.ends_with(c.logLine)) << log;
-        auto sent = messaging::InterpreterChannel.tryReceive();
+        auto sent = bus.InterpreterChannel.tryReceive();
         EXPECT_EQ(sent ? sent->Utterance : "", c.sent) << c.transcript;
-        messaging::UiChannel.reset();
     }
 }
 

@@ -5,9 +5,8 @@
 #include <re2/re2.h>
 
 #include "log/log.h"
-#include "messaging/channels.h"
+#include "messaging/bus.h"
 #include "recognizer/recognizer.h"
-#include "recognizer/utterance_count.h"
 #include "settings/settings_data.h"
 
 namespace voxmere::recognizer {
@@ -35,21 +34,19 @@ protected:
     void SetUp() override { setBiases({}); }
     void TearDown() override {
         setBiases({});
-        messaging::UiChannel.reset();
-        messaging::InterpreterChannel.reset();
     }
 
     // Runs the selection and answers what it logged.
     std::string select(std::vector<response> responses, double minConfidence = 0) {
         ::testing::internal::CaptureStdout();
-        selectResponse(responses, minConfidence);
+        selectResponse(bus, responses, minConfidence);
         return ::testing::internal::GetCapturedStdout();
     }
 
     // The utterance that reached the interpreter, if any; checks that the history got its start.
     std::optional<std::string> sentUtterance() {
-        auto interpreter = messaging::InterpreterChannel.tryReceive();
-        auto ui = messaging::UiChannel.tryReceive();
+        auto interpreter = bus.InterpreterChannel.tryReceive();
+        auto ui = bus.UiChannel.tryReceive();
         EXPECT_EQ(interpreter.has_value(), ui.has_value());
         if (!interpreter) return std::nullopt;
         EXPECT_EQ(interpreter->Type, messaging::InterpreterRequestType_Utterance);
@@ -58,6 +55,8 @@ protected:
             << ui->Text;
         return interpreter->Utterance;
     }
+
+    messaging::Bus bus;
 };
 
 TEST_F(SelectionTest, LogsUnbiasedTableOnlyWhenNoBiasMatches) {
@@ -93,7 +92,7 @@ TEST_F(SelectionTest, MatchingFactorsMultiply) {
     setBiases({bias("up", 1.2), bias("page", 1.5)});
     std::vector<response> responses{{1.0, "page up"}, {1.7, "pay job"}};
     ::testing::internal::CaptureStdout();
-    selectResponse(responses, 0);
+    selectResponse(bus, responses, 0);
     ::testing::internal::GetCapturedStdout();
     EXPECT_DOUBLE_EQ(responses[0].confidence, 1.8);
     EXPECT_EQ(sentUtterance(), "page up");
@@ -109,7 +108,7 @@ TEST_F(SelectionTest, CommandBiasMatchesWholeWordsInAnyCase) {
         setBiases({commandBias("scroll", 2.0)});
         std::vector<response> responses{{1.0, c.text}};
         ::testing::internal::CaptureStdout();
-        selectResponse(responses, 0);
+        selectResponse(bus, responses, 0);
         const std::string log = ::testing::internal::GetCapturedStdout();
         EXPECT_EQ(responses[0].confidence, c.matches ? 2.0 : 1.0) << c.text;
         EXPECT_EQ(log.find("BIAS APPLIED") != std::string::npos, c.matches) << c.text;
@@ -136,19 +135,19 @@ TEST_F(SelectionTest, NothingIsSentWithoutAPositiveNonEmptyBest) {
         {{{0.6, "just"}}, 0.7, "Recognizer: no transcript above minimum confidence\n"},
     };
     for (const Case& c : cases) {
-        const int before = utteranceCount();
+        const int before = bus.utterances.current();
         const std::string log = select(c.responses, c.minConfidence);
         EXPECT_TRUE(log.ends_with(c.lastLine)) << log;
         EXPECT_EQ(sentUtterance(), std::nullopt);
-        EXPECT_EQ(utteranceCount(), before);
+        EXPECT_EQ(bus.utterances.current(), before);
     }
 }
 
 TEST_F(SelectionTest, HistoryStartCarriesNumberElapsedTimeAndQuotedText) {
     setResponseStart(messaging::Clock::now() - std::chrono::milliseconds(1500));
-    const int before = utteranceCount();
+    const int before = bus.utterances.current();
     select({{0.8, "say \"hi\""}});
-    auto ui = messaging::UiChannel.tryReceive();
+    auto ui = bus.UiChannel.tryReceive();
     ASSERT_TRUE(ui);
     int number = 0;
     int milliseconds = 0;
@@ -158,12 +157,12 @@ TEST_F(SelectionTest, HistoryStartCarriesNumberElapsedTimeAndQuotedText) {
     EXPECT_EQ(number, before + 1);
     EXPECT_GE(milliseconds, 1500);
     EXPECT_LT(milliseconds, 60000);
-    auto interpreter = messaging::InterpreterChannel.tryReceive();
+    auto interpreter = bus.InterpreterChannel.tryReceive();
     ASSERT_TRUE(interpreter);
     EXPECT_EQ(interpreter->Utterance, "say \"hi\"");
-    EXPECT_EQ(utteranceCount(), before + 1);
+    EXPECT_EQ(bus.utterances.current(), before + 1);
     // Numbered error texts share the count.
-    EXPECT_EQ(nextUtteranceNumber(), before + 2);
+    EXPECT_EQ(bus.utterances.next(), before + 2);
 }
 
 }  // namespace

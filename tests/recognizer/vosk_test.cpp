@@ -8,7 +8,7 @@
 #include <numbers>
 
 #include "engine_expectations.h"
-#include "messaging/channels.h"
+#include "messaging/bus.h"
 #include "recognizer/factory.h"
 #include "recognizer/recognizer.h"
 #include "recognizer/vosk/vosk_api.h"
@@ -34,35 +34,36 @@ messaging::RecognizerRequest buffer(bool loud) {
     return request;
 }
 
-void sendUtterance() {
-    for (int i = 0; i < 5; ++i) messaging::RecognizerChannel.send(buffer(false));
-    for (int i = 0; i < 5; ++i) messaging::RecognizerChannel.send(buffer(true));
-    for (int i = 0; i < 5; ++i) messaging::RecognizerChannel.send(buffer(false));
-    messaging::RecognizerChannel.send(
+void sendUtterance(messaging::Bus& bus) {
+    for (int i = 0; i < 5; ++i) bus.RecognizerChannel.send(buffer(false));
+    for (int i = 0; i < 5; ++i) bus.RecognizerChannel.send(buffer(true));
+    for (int i = 0; i < 5; ++i) bus.RecognizerChannel.send(buffer(false));
+    bus.RecognizerChannel.send(
         messaging::RecognizerRequest{.Type = messaging::RecognizerRequestType_Buffer});
 }
 
 TEST(VoskBackEndTest, LoadsGetsReadyAndHandsOverEachUtterance) {
     settings::Settings.VoskRecognizerConfig.Model = VOXMERE_TEST_VOSK_MODEL;
     setBiases({});
+    messaging::Bus bus;
     messaging::WaitGroup waitGroup;
-    NewRecognizer("vosk")->Start(waitGroup);
+    NewRecognizer("vosk")->Start(bus, waitGroup);
 
     ASSERT_NO_FATAL_FAILURE(
-        testing::expectLoadedAndReady("\nLoading Vosk speech recognition model, this may take a minute...", 20s));
+        testing::expectLoadedAndReady(bus, "\nLoading Vosk speech recognition model, this may take a minute...", 20s));
 
     // Requests of other types are ignored; one recognizer serves utterance after utterance.
-    messaging::RecognizerChannel.send(messaging::RecognizerRequest{
+    bus.RecognizerChannel.send(messaging::RecognizerRequest{
         .Type = messaging::RecognizerRequestType_BufferFloat32, .BufferFloat32 = {0.5f}});
     for (int utterance = 0; utterance < 2; ++utterance) {
-        sendUtterance();
-        ASSERT_NO_FATAL_FAILURE(testing::expectHeard("open", 20s));
+        sendUtterance(bus);
+        ASSERT_NO_FATAL_FAILURE(testing::expectHeard(bus, "open", 20s));
     }
 
-    messaging::RecognizerQuitChannel.send(true);
+    bus.RecognizerQuitChannel.send(true);
     waitGroup.wait();
-    EXPECT_EQ(messaging::UiChannel.size(), 0u);
-    EXPECT_EQ(messaging::RecognizerChannel.size(), 0u);
+    EXPECT_EQ(bus.UiChannel.size(), 0u);
+    EXPECT_EQ(bus.RecognizerChannel.size(), 0u);
 }
 
 // The wrapper on its own: a model that cannot be loaded gives the error text and leaves nothing

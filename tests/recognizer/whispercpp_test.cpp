@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine_expectations.h"
-#include "messaging/channels.h"
+#include "messaging/bus.h"
 #include "recognizer/factory.h"
 #include "recognizer/recognizer.h"
 #include "recognizer/whispercpp/whispercpp_api.h"
@@ -63,41 +63,42 @@ const messaging::RecognizerRequest floatMarker{
     .Type = messaging::RecognizerRequestType_BufferFloat32};
 
 // Starts the back end with the scripted model and takes its loading and readiness messages.
-void startAndAwaitReadiness(messaging::WaitGroup& waitGroup) {
+void startAndAwaitReadiness(messaging::Bus& bus, messaging::WaitGroup& waitGroup) {
     {
         std::lock_guard lock(wrapMutex);
         transcribedSampleCounts.clear();
     }
     settings::Settings.WhisperCppRecognizerConfig.Model = VOXMERE_TEST_WHISPER_MODEL;
     setBiases({});
-    NewRecognizer("whispercpp")->Start(waitGroup);
-    ASSERT_NO_FATAL_FAILURE(testing::expectLoadedAndReady("\nLoading Whisper speech recognition model...", 60s));
+    NewRecognizer("whispercpp")->Start(bus, waitGroup);
+    ASSERT_NO_FATAL_FAILURE(testing::expectLoadedAndReady(bus, "\nLoading Whisper speech recognition model...", 60s));
 }
 
 // An utterance of the given number of 100 ms buffers, then its end marker.
-void sendUtterance(int buffers) {
-    for (int i = 0; i < buffers; ++i) messaging::RecognizerChannel.send(floats(1600));
-    messaging::RecognizerChannel.send(floatMarker);
+void sendUtterance(messaging::Bus& bus, int buffers) {
+    for (int i = 0; i < buffers; ++i) bus.RecognizerChannel.send(floats(1600));
+    bus.RecognizerChannel.send(floatMarker);
 }
 
 TEST(WhisperCppBackEndTest, LoadsGetsReadyAndTranscribesGatheredAudio) {
+    messaging::Bus bus;
     messaging::WaitGroup waitGroup;
     ::testing::internal::CaptureStderr();  // whisper.cpp reports its loading on stderr
-    startAndAwaitReadiness(waitGroup);
+    startAndAwaitReadiness(bus, waitGroup);
 
     // A marker with nothing gathered does nothing; 16-bit buffers are not this back end's.
-    messaging::RecognizerChannel.send(floatMarker);
-    messaging::RecognizerChannel.send(messaging::RecognizerRequest{
+    bus.RecognizerChannel.send(floatMarker);
+    bus.RecognizerChannel.send(messaging::RecognizerRequest{
         .Type = messaging::RecognizerRequestType_Buffer, .Buffer = std::vector<std::uint8_t>(3200)});
-    messaging::RecognizerChannel.send(
+    bus.RecognizerChannel.send(
         messaging::RecognizerRequest{.Type = messaging::RecognizerRequestType_Buffer});
     for (int utterance = 0; utterance < 2; ++utterance) {
         // 1.5 s in 100 ms buffers: whisper.cpp refuses audio of one second or less.
-        sendUtterance(15);
-        ASSERT_NO_FATAL_FAILURE(testing::expectHeard("scroll down", 60s));
+        sendUtterance(bus, 15);
+        ASSERT_NO_FATAL_FAILURE(testing::expectHeard(bus, "scroll down", 60s));
     }
 
-    messaging::RecognizerQuitChannel.send(true);
+    bus.RecognizerQuitChannel.send(true);
     waitGroup.wait();
     ::testing::internal::GetCapturedStderr();
     {
@@ -105,26 +106,27 @@ TEST(WhisperCppBackEndTest, LoadsGetsReadyAndTranscribesGatheredAudio) {
         std::lock_guard lock(wrapMutex);
         EXPECT_EQ(transcribedSampleCounts, (std::vector<int>{15 * 1600, 15 * 1600}));
     }
-    EXPECT_EQ(messaging::UiChannel.size(), 0u);
-    EXPECT_EQ(messaging::InterpreterChannel.size(), 0u);
+    EXPECT_EQ(bus.UiChannel.size(), 0u);
+    EXPECT_EQ(bus.InterpreterChannel.size(), 0u);
 }
 
 // A failed transcription is reported in the history, drops the audio it was given and leaves the
 // back end ready: the next utterance is transcribed on its own, not appended to the failed one.
 TEST(WhisperCppBackEndTest, FailedTranscriptionDropsItsAudio) {
+    messaging::Bus bus;
     messaging::WaitGroup waitGroup;
     ::testing::internal::CaptureStderr();
-    startAndAwaitReadiness(waitGroup);
+    startAndAwaitReadiness(bus, waitGroup);
     // The number of an utterance's history entry: "\n<number>. Recognizer (...".
-    const auto heardNumber = [] {
-        const auto info = testing::nextUi(60s);
+    const auto heardNumber = [&bus] {
+        const auto info = testing::nextUi(bus, 60s);
         EXPECT_EQ(info.Type, messaging::UiRequestType_UtteranceInfo);
         EXPECT_TRUE(info.Text.ends_with("ms): \"scroll down\" -> ")) << info.Text;
-        auto heard = messaging::InterpreterChannel.receiveFor(5s);
+        auto heard = bus.InterpreterChannel.receiveFor(5s);
         EXPECT_TRUE(heard && heard->Utterance == "scroll down");
         return std::atoi(info.Text.c_str() + 1);
     };
-    sendUtterance(15);
+    sendUtterance(bus, 15);
     const int before = heardNumber();
 
     {
@@ -132,26 +134,26 @@ TEST(WhisperCppBackEndTest, FailedTranscriptionDropsItsAudio) {
         failuresToGive = 1;
         failureCode = -6;  // what the library answers when encoding fails
     }
-    sendUtterance(16);
-    const auto failure = testing::nextUi(60s);
+    sendUtterance(bus, 16);
+    const auto failure = testing::nextUi(bus, 60s);
     EXPECT_EQ(failure.Type, messaging::UiRequestType_UtteranceComplete);
     EXPECT_EQ(failure.Text,
               "\nRecognizer: ERROR sending data to recognizer: Failed to send data to whisper model: -6. ");
     // With the audio dropped, a bare marker finds nothing to transcribe.
-    messaging::RecognizerChannel.send(floatMarker);
-    sendUtterance(20);
+    bus.RecognizerChannel.send(floatMarker);
+    sendUtterance(bus, 20);
     // The error takes no number: the next transcript follows the one before the failure.
     EXPECT_EQ(heardNumber(), before + 1);
 
-    messaging::RecognizerQuitChannel.send(true);
+    bus.RecognizerQuitChannel.send(true);
     waitGroup.wait();
     ::testing::internal::GetCapturedStderr();
     {
         std::lock_guard lock(wrapMutex);
         EXPECT_EQ(transcribedSampleCounts, (std::vector<int>{15 * 1600, 16 * 1600, 20 * 1600}));
     }
-    EXPECT_EQ(messaging::UiChannel.size(), 0u);
-    EXPECT_EQ(messaging::InterpreterChannel.size(), 0u);
+    EXPECT_EQ(bus.UiChannel.size(), 0u);
+    EXPECT_EQ(bus.InterpreterChannel.size(), 0u);
 }
 
 // The binding on its own: each context is its own model, frees itself once, and a model that

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "fake_window_layer.h"
-#include "messaging/channels.h"
+#include "messaging/bus.h"
 
 namespace voxmere::ui {
 namespace {
@@ -25,15 +25,7 @@ std::vector<T> drain(Channel<T>& channel) {
 
 class ServiceTest : public ::testing::Test {
 protected:
-    ServiceTest() : service(pointer, fakeSettings()) { service.setWindowLayer(&window); }
-
-    ~ServiceTest() override {
-        MasterChannel.reset();
-        MicrophoneChannel.reset();
-        InterpreterChannel.reset();
-        UiChannel.reset();
-        UiQuitChannel.reset();
-    }
+    ServiceTest() : service(bus, pointer, fakeSettings()) { service.setWindowLayer(&window); }
 
     // Setters that follow the dynamic settings' rules closely enough for the service's sake.
     SettingsAccess fakeSettings() {
@@ -65,7 +57,7 @@ protected:
 
     void setMonitor(int width, int height) {
         service.monitorSizeUpdated(rectangle{0, 0, width, height, 1.0});
-        drain(InterpreterChannel);
+        drain(bus.InterpreterChannel);
     }
 
     std::string log(const std::function<void()>& action) {
@@ -74,6 +66,7 @@ protected:
         return ::testing::internal::GetCapturedStdout();
     }
 
+    Bus bus;
     FakeWindowLayer window;
     FakePointer pointer;
     std::string warnings;
@@ -137,7 +130,7 @@ TEST_F(ServiceTest, MicrophoneButtonClicksFollowTheState) {
         {UiRequestType_MicrophoneOff, MicrophoneState_On, {MicrophoneRequestType_MicrophoneOn}, {}, {"updateMicrophone 1"}, "going on"},
     };
     for (const Case& c : cases) {
-        Service fresh(pointer, fakeSettings());
+        Service fresh(bus, pointer, fakeSettings());
         fresh.setWindowLayer(&window);
         log([&] { fresh.dispatch(UiRequest{.Type = c.before}); });
         window.take();
@@ -145,9 +138,9 @@ TEST_F(ServiceTest, MicrophoneButtonClicksFollowTheState) {
         EXPECT_EQ(lines, fmt::format("UI: goUserClickMicrophoneButton {}\n", c.line));
         EXPECT_EQ(fresh.microphoneState(), c.after) << c.line;
         std::vector<MicrophoneRequestType> microphone;
-        for (const auto& r : drain(MicrophoneChannel)) microphone.push_back(r.Type);
+        for (const auto& r : drain(bus.MicrophoneChannel)) microphone.push_back(r.Type);
         std::vector<InterpreterRequestType> interpreter;
-        for (const auto& r : drain(InterpreterChannel)) interpreter.push_back(r.Type);
+        for (const auto& r : drain(bus.InterpreterChannel)) interpreter.push_back(r.Type);
         EXPECT_EQ(microphone, c.microphone) << c.line;
         EXPECT_EQ(interpreter, c.interpreter) << c.line;
         EXPECT_EQ(window.take(), c.calls) << c.line;
@@ -206,7 +199,7 @@ TEST_F(ServiceTest, SetupSaveTrimsStoresAndTellsTheMicrophone) {
     EXPECT_EQ(threshold, 800);
     EXPECT_EQ(gap, 1000);
     EXPECT_THAT(window.take(), ElementsAre("updateMicrophoneThreshold 800"));
-    const auto microphone = drain(MicrophoneChannel);
+    const auto microphone = drain(bus.MicrophoneChannel);
     ASSERT_EQ(microphone.size(), 1u);
     EXPECT_EQ(microphone[0].Type, MicrophoneRequestType_DynamicSettingsUpdate);
     EXPECT_THAT(lines, HasSubstr("\"800\""));
@@ -220,14 +213,14 @@ TEST_F(ServiceTest, SetupSaveRoundTripThroughTheListener) {
     const std::string lines = log([&] {
         first = service.goSetupSave("800", "1000");
         second = service.goSetupSave("", "1500");
-        UiQuitChannel.send(true);
+        bus.UiQuitChannel.send(true);
         listener.join();
     });
     EXPECT_EQ(first, "Threshold updated. Gap unchanged.");
     EXPECT_EQ(second, "ERROR: Threshold is empty ");
     EXPECT_EQ(gap, 1500);  // the accepted value is stored even when the other is refused
     EXPECT_THAT(window.take(), ElementsAre("updateMicrophoneThreshold 800", "quit"));
-    EXPECT_EQ(drain(MicrophoneChannel).size(), 2u);
+    EXPECT_EQ(drain(bus.MicrophoneChannel).size(), 2u);
     EXPECT_THAT(lines, HasSubstr("UI: received quit signal\nUI: quitting\n"));
 }
 
@@ -235,8 +228,8 @@ TEST_F(ServiceTest, ListenerServesMonitorSizesAndClicks) {
     std::thread listener([&] { service.runListener(true); });
     log([&] {
         service.goSetMonitorSize(1920, 1080, 1.5);
-        UiChannel.send(UiRequest{.Type = UiRequestType_MicrophoneOff});
-        InterpreterRequest scaling = InterpreterChannel.receive();
+        bus.UiChannel.send(UiRequest{.Type = UiRequestType_MicrophoneOff});
+        InterpreterRequest scaling = bus.InterpreterChannel.receive();
         EXPECT_EQ(scaling.Type, InterpreterRequestType_ScalingUpdate);
         EXPECT_EQ(scaling.Scaling, 1.5);
         // The click must come after the listener has switched the microphone off.
@@ -247,8 +240,8 @@ TEST_F(ServiceTest, ListenerServesMonitorSizesAndClicks) {
         }
         EXPECT_THAT(calls, ElementsAre("updateMicrophone 2"));
         service.goUserClickMicrophoneButton();
-        EXPECT_EQ(MicrophoneChannel.receive().Type, MicrophoneRequestType_MicrophoneOn);
-        UiQuitChannel.send(true);
+        EXPECT_EQ(bus.MicrophoneChannel.receive().Type, MicrophoneRequestType_MicrophoneOn);
+        bus.UiQuitChannel.send(true);
         listener.join();
     });
     EXPECT_EQ(service.monitorWidth(), 1920);
@@ -256,14 +249,41 @@ TEST_F(ServiceTest, ListenerServesMonitorSizesAndClicks) {
     EXPECT_EQ(service.microphoneState(), MicrophoneState_On);
 }
 
-TEST_F(ServiceTest, ListenerWithoutWindowsServesOnlyItsQuit) {
-    UiChannel.send(UiRequest{.Type = UiRequestType_MicrophoneOn});
-    std::thread listener([&] { service.runListener(false); });
+// The meter shows the present: levels that arrived while the listener was busy collapse into the
+// newest one.
+TEST_F(ServiceTest, ListenerShowsTheNewestMicrophoneLevel) {
+    bus.MicrophoneLevelChannel.send(MicrophoneLevel{100, true});
+    bus.MicrophoneLevelChannel.send(MicrophoneLevel{250, false});
+    std::thread listener([&] { service.runListener(true); });
     log([&] {
-        UiQuitChannel.send(true);
+        std::vector<std::string> calls;
+        while (calls.empty()) {
+            calls = window.take();
+            std::this_thread::yield();
+        }
+        EXPECT_THAT(calls, ElementsAre("updateMicrophoneLevel 250 0"));
+        bus.MicrophoneLevelChannel.send(MicrophoneLevel{900, true});
+        calls.clear();
+        while (calls.empty()) {
+            calls = window.take();
+            std::this_thread::yield();
+        }
+        EXPECT_THAT(calls, ElementsAre("updateMicrophoneLevel 900 1"));
+        bus.UiQuitChannel.send(true);
         listener.join();
     });
-    EXPECT_EQ(UiChannel.size(), 1u);
+}
+
+TEST_F(ServiceTest, ListenerWithoutWindowsServesOnlyItsQuit) {
+    bus.UiChannel.send(UiRequest{.Type = UiRequestType_MicrophoneOn});
+    bus.MicrophoneLevelChannel.send(MicrophoneLevel{100, true});
+    std::thread listener([&] { service.runListener(false); });
+    log([&] {
+        bus.UiQuitChannel.send(true);
+        listener.join();
+    });
+    EXPECT_EQ(bus.UiChannel.size(), 1u);
+    EXPECT_TRUE(bus.MicrophoneLevelChannel.tryReceive());
     EXPECT_EQ(service.microphoneState(), MicrophoneState_Unspecified);
 }
 
@@ -274,9 +294,9 @@ TEST_F(ServiceTest, CallbacksSendTheirRequests) {
         service.goOpenHelp();
         service.goSetMonitorSize(1280, 720, 1.25);
     });
-    EXPECT_EQ(MasterChannel.receive().Type, MasterRequestType_Quit);
-    EXPECT_EQ(UiChannel.receive().Type, UiRequestType_OpenSetup);
-    EXPECT_EQ(InterpreterChannel.receive().Type, InterpreterRequestType_OpenHelp);
+    EXPECT_EQ(bus.MasterChannel.receive().Type, MasterRequestType_Quit);
+    EXPECT_EQ(bus.UiChannel.receive().Type, UiRequestType_OpenSetup);
+    EXPECT_EQ(bus.InterpreterChannel.receive().Type, InterpreterRequestType_OpenHelp);
     const rectangle size = service.monitorSizeChannel().receive();
     EXPECT_EQ(size, (rectangle{0, 0, 1280, 720, 1.25}));
     EXPECT_EQ(log([&] { service.goLogInfo("line 100%"); }), "Fake: line 100%\n");
@@ -385,7 +405,7 @@ TEST_F(ServiceTest, WindowThreadReportsAFailedStartAndAsksToQuit) {
     const std::string lines = log([&] { service.runWindowThread([&](bool ok) { reported = ok; }); });
     EXPECT_EQ(reported, std::optional<bool>(false));
     EXPECT_EQ(lines, "UI: initializing Fake UI\nUI: user interface failed to initialize\n");
-    EXPECT_EQ(MasterChannel.tryReceive()->Type, MasterRequestType_Quit);
+    EXPECT_EQ(bus.MasterChannel.tryReceive()->Type, MasterRequestType_Quit);
     EXPECT_THAT(window.take(), ElementsAre("initialize 47 14"));
 }
 
@@ -399,18 +419,18 @@ TEST_F(ServiceTest, WindowThreadShowsThresholdAndWarningsThenRuns) {
               "UI: Fake UI finished with code: 0\n");
     EXPECT_THAT(window.take(), ElementsAre("initialize 47 14", "updateMicrophoneThreshold 300",
                                            "openMessageBox Voxmere Voice Error: duplicate phrase", "runMessageLoop"));
-    EXPECT_FALSE(MasterChannel.tryReceive());
+    EXPECT_FALSE(bus.MasterChannel.tryReceive());
 }
 
 TEST_F(ServiceTest, FailedImagePreparationAsksToQuit) {
-    Service elsewhere(pointer, fakeSettings(), "/nonexistent-directory");
+    Service elsewhere(bus, pointer, fakeSettings(), "/nonexistent-directory");
     elsewhere.setWindowLayer(&window);
     int result = -1;
     const std::string lines = log([&] { result = elsewhere.goProcessImages(40, 18); });
     EXPECT_EQ(result, 0);
     EXPECT_THAT(lines, HasSubstr("UI: failed to process images: failed to process image images/"));
     EXPECT_THAT(lines, HasSubstr("failed to open input file: "));
-    EXPECT_EQ(MasterChannel.tryReceive()->Type, MasterRequestType_Quit);
+    EXPECT_EQ(bus.MasterChannel.tryReceive()->Type, MasterRequestType_Quit);
 }
 
 }  // namespace

@@ -23,7 +23,7 @@
 #include "input/input.h"
 #include "interpreter/screenshot/capture.h"
 #include "interpreter/screenshot/screenshot.h"
-#include "messaging/channels.h"
+#include "messaging/bus.h"
 #include "ui/pointer.h"
 #include "ui/service.h"
 
@@ -142,6 +142,7 @@ protected:
                                    directory / "images" / "icon.ico");
         std::filesystem::current_path(directory);
 
+        bus = new messaging::Bus;
         pointer = makePointerControl().release();
         SettingsAccess settings;
         settings.userInterfaceHeight = 48;
@@ -158,7 +159,7 @@ protected:
             const bool changed = std::stoll(text) != storedGap.exchange(std::stoll(text));
             return changed ? "Gap updated." : "Gap unchanged.";
         };
-        service = new Service(*pointer, settings);
+        service = new Service(*bus, *pointer, settings);
         layer = new GtkWindowLayer(*service);
         service->setWindowLayer(layer);
 
@@ -172,20 +173,17 @@ protected:
     }
 
     static void TearDownTestSuite() {
-        messaging::UiQuitChannel.send(true);
+        bus->UiQuitChannel.send(true);
         listener.join();
         windowThread.join();
         // After the loop has ended, work handed over is released at once (ASan checks for leaks).
         layer->appendHistory(std::string(1000, 'x'));
         layer->openScreenGuideWindow({{"1", 0, 0}, {"2", 5, 5}});
         layer->openSetup(1, 2, "late");
-        messaging::MasterChannel.reset();
-        messaging::InterpreterChannel.reset();
-        messaging::MicrophoneChannel.reset();
-        messaging::UiChannel.reset();
         delete layer;
         delete service;
         delete pointer;
+        delete bus;
         std::filesystem::current_path("/");
         std::filesystem::remove_all(directory);
     }
@@ -211,6 +209,7 @@ protected:
     }
 
     static inline std::filesystem::path directory;
+    static inline messaging::Bus* bus = nullptr;
     static inline PointerControl* pointer = nullptr;
     static inline Service* service = nullptr;
     static inline GtkWindowLayer* layer = nullptr;
@@ -277,7 +276,7 @@ TEST_F(WindowLayerOnX11, ControlsSitWhereTheGeometrySays) {
     ASSERT_TRUE(eventually([] { return onWindowThread([] { return gtk_widget_get_mapped(layer->gPrimaryWindow); }); }));
     // Before any state is known the button shows "off".
     ASSERT_TRUE(eventually([] { return pixel(capture("toolbar-start"), 20, 20) == (Rgb{200, 0, 0}); }));
-    messaging::UiChannel.send(UiRequest{.Type = messaging::UiRequestType_MicrophoneOn});
+    bus->UiChannel.send(UiRequest{.Type = messaging::UiRequestType_MicrophoneOn});
     ASSERT_TRUE(eventually([] { return onWindowThread([] { return layer->gMicrophoneState == MICROPHONE_STATE_ON; }); }));
     screenshot::Image image;
     ASSERT_TRUE(eventually([&] {
@@ -348,11 +347,11 @@ TEST_F(WindowLayerOnX11, LevelMeterTellsWhatAClickDoes) {
 }
 
 TEST_F(WindowLayerOnX11, PanesShowModesAndHistory) {
-    messaging::UiChannel.send(UiRequest{.Type = messaging::UiRequestType_ActiveModeUpdate,
+    bus->UiChannel.send(UiRequest{.Type = messaging::UiRequestType_ActiveModeUpdate,
                                         .ActiveStates = {"commands-only", "auto-spacing"},
                                         .ActiveModes = {"global"}});
-    messaging::UiChannel.send(UiRequest{.Type = messaging::UiRequestType_UtteranceInfo, .Text = "\n1. Mimic: \"hello\" -> "});
-    messaging::UiChannel.send(UiRequest{.Type = messaging::UiRequestType_UtteranceComplete, .Text = "Hello"});
+    bus->UiChannel.send(UiRequest{.Type = messaging::UiRequestType_UtteranceInfo, .Text = "\n1. Mimic: \"hello\" -> "});
+    bus->UiChannel.send(UiRequest{.Type = messaging::UiRequestType_UtteranceComplete, .Text = "Hello"});
     ASSERT_TRUE(eventually([] { return !onWindowThread([] { return paneText(layer->gHistoryEdit); }).empty(); }));
     EXPECT_EQ(onWindowThread([] { return paneText(layer->gModeEdit); }),
               "States: auto-spacing, commands-only\nModes: global");
@@ -369,7 +368,7 @@ TEST_F(WindowLayerOnX11, PanesShowModesAndHistory) {
         gtk_text_buffer_select_range(buffer, &from, &to);
         return 0;
     });
-    messaging::UiChannel.send(UiRequest{.Type = messaging::UiRequestType_UtteranceComplete, .Text = "\nmore"});
+    bus->UiChannel.send(UiRequest{.Type = messaging::UiRequestType_UtteranceComplete, .Text = "\nmore"});
     ASSERT_TRUE(eventually(
         [] { return onWindowThread([] { return paneText(layer->gHistoryEdit); }).ends_with("\nmore"); }));
     const std::string selected = onWindowThread([] {
@@ -423,9 +422,9 @@ TEST_F(WindowLayerOnX11, HistoryShowsWholeLinesAndAScrollBar) {
         return 0;
     });
     for (int i = 1; i <= 6; ++i) {
-        messaging::UiChannel.send(UiRequest{.Type = messaging::UiRequestType_UtteranceInfo,
+        bus->UiChannel.send(UiRequest{.Type = messaging::UiRequestType_UtteranceInfo,
                                             .Text = fmt::format("\n{}. Mimic: \"line {}\" -> ", 100 + i, i)});
-        messaging::UiChannel.send(UiRequest{.Type = messaging::UiRequestType_UtteranceComplete, .Text = "Line"});
+        bus->UiChannel.send(UiRequest{.Type = messaging::UiRequestType_UtteranceComplete, .Text = "Line"});
     }
     ASSERT_TRUE(eventually(
         [] { return onWindowThread([] { return paneText(layer->gHistoryEdit); }).ends_with("106. Mimic: \"line 6\" -> Line"); }));
@@ -460,7 +459,7 @@ std::pair<int, int> screenPosition(GtkWidget* widget) {
 }
 
 TEST_F(WindowLayerOnX11, SetupWindowSavesThroughTheService) {
-    messaging::UiChannel.send(UiRequest{.Type = messaging::UiRequestType_OpenSetup});
+    bus->UiChannel.send(UiRequest{.Type = messaging::UiRequestType_OpenSetup});
     XClient x;
     ASSERT_TRUE(eventually([&] { return x.findWindow("Voxmere Voice Setup") != 0; }));
     EXPECT_EQ(onWindowThread([] { return std::string(gtk_entry_get_text(GTK_ENTRY(layer->gSetupThresholdEdit))); }),
@@ -506,14 +505,14 @@ TEST_F(WindowLayerOnX11, SetupWindowSavesThroughTheService) {
     EXPECT_EQ(status, "Threshold updated. Gap updated.");
     EXPECT_EQ(storedThreshold.load(), 1234567);
     EXPECT_EQ(storedGap.load(), 1500);
-    EXPECT_EQ(messaging::MicrophoneChannel.receive().Type, messaging::MicrophoneRequestType_DynamicSettingsUpdate);
+    EXPECT_EQ(bus->MicrophoneChannel.receive().Type, messaging::MicrophoneRequestType_DynamicSettingsUpdate);
     // The window is centred below the toolbar: its client area starts at x 288.
     ASSERT_TRUE(eventually([] { return pixel(capture("setup"), 960, 400) == (Rgb{240, 240, 240}); }));
     // Shown; let the saved values reach the screen before the picture is kept.
     std::this_thread::sleep_for(200ms);
     capture("setup");
     // Opening again refills it with the stored values and an empty status.
-    messaging::UiChannel.send(UiRequest{.Type = messaging::UiRequestType_OpenSetup});
+    bus->UiChannel.send(UiRequest{.Type = messaging::UiRequestType_OpenSetup});
     ASSERT_TRUE(eventually([] {
         return onWindowThread([] { return std::string(gtk_label_get_text(GTK_LABEL(layer->gSetupStatusBar))); }).empty();
     }));
@@ -529,7 +528,7 @@ TEST_F(WindowLayerOnX11, SetupWindowSavesThroughTheService) {
 }
 
 TEST_F(WindowLayerOnX11, MessageBoxHasTheErrorTitle) {
-    messaging::UiChannel.send(UiRequest{.Type = messaging::UiRequestType_ErrorMessageBox, .Text = "mode file broken"});
+    bus->UiChannel.send(UiRequest{.Type = messaging::UiRequestType_ErrorMessageBox, .Text = "mode file broken"});
     XClient x;
     ASSERT_TRUE(eventually([&] { return x.findWindow("Voxmere Voice Error") != 0; }));
     capture("message-box");
@@ -576,7 +575,7 @@ void click(XClient& x, int px, int py) {
 TEST_F(WindowLayerOnX11, GridOverlayLetsClicksThrough) {
     XClient x;
     ClickTarget target(x, 500, 300);
-    messaging::UiChannel.send(UiRequest{.Type = messaging::UiRequestType_OpenGuideGrid});
+    bus->UiChannel.send(UiRequest{.Type = messaging::UiRequestType_OpenGuideGrid});
     screenshot::Image image;
     ASSERT_TRUE(eventually([&] {
         image = capture("guide-grid");
@@ -592,7 +591,7 @@ TEST_F(WindowLayerOnX11, GridOverlayLetsClicksThrough) {
     click(x, 640, 400);
     EXPECT_TRUE(eventually([&] { return target.clicked(); }));
 
-    messaging::UiChannel.send(UiRequest{.Type = messaging::UiRequestType_SelectGuide, .GuideSelection = 3});
+    bus->UiChannel.send(UiRequest{.Type = messaging::UiRequestType_SelectGuide, .GuideSelection = 3});
     ASSERT_TRUE(eventually([&] {
         image = capture("guide-grid-3");
         return pixel(image, 1492, 200) == (Rgb{255, 255, 255});
@@ -602,7 +601,7 @@ TEST_F(WindowLayerOnX11, GridOverlayLetsClicksThrough) {
     EXPECT_NE(pixel(image, 639, 700), (Rgb{255, 255, 255}));
 
     // Narrowed again, to (1493, 120, 213, 120): a grid this small has lines only.
-    messaging::UiChannel.send(UiRequest{.Type = messaging::UiRequestType_SelectGuide, .GuideSelection = 5});
+    bus->UiChannel.send(UiRequest{.Type = messaging::UiRequestType_SelectGuide, .GuideSelection = 5});
     ASSERT_TRUE(eventually([&] {
         image = capture("guide-grid-3-5");
         return pixel(image, 1563, 180) == (Rgb{255, 255, 255});  // the new line at x = 1564
@@ -613,7 +612,7 @@ TEST_F(WindowLayerOnX11, GridOverlayLetsClicksThrough) {
 
 TEST_F(WindowLayerOnX11, RulerAndScreenGuidesThenClose) {
     pointer->moveTo(550, 420);
-    messaging::UiChannel.send(UiRequest{.Type = messaging::UiRequestType_OpenGuidePixels});
+    bus->UiChannel.send(UiRequest{.Type = messaging::UiRequestType_OpenGuidePixels});
     screenshot::Image image;
     ASSERT_TRUE(eventually([&] {
         image = capture("guide-pixels");
@@ -628,7 +627,7 @@ TEST_F(WindowLayerOnX11, RulerAndScreenGuidesThenClose) {
     EXPECT_NE(pixel(image, 1910, 544), labelYellow);
 
     // 350 chooses x; the next ruler is horizontal through the pointer.
-    messaging::UiChannel.send(UiRequest{.Type = messaging::UiRequestType_SelectGuide, .GuideSelection = 350});
+    bus->UiChannel.send(UiRequest{.Type = messaging::UiRequestType_SelectGuide, .GuideSelection = 350});
     ASSERT_TRUE(eventually([&] {
         image = capture("guide-pixels-horizontal");
         return pixel(image, 350, 650) == (Rgb{0, 255, 0});
@@ -636,7 +635,7 @@ TEST_F(WindowLayerOnX11, RulerAndScreenGuidesThenClose) {
     EXPECT_EQ(pointer->position(), std::make_pair(350, 420));
     EXPECT_EQ(pixel(image, 700, 600), (Rgb{0, 0, 0}));  // the ruler line at y = 600
 
-    messaging::UiChannel.send(UiRequest{.Type = messaging::UiRequestType_OpenGuideScreen,
+    bus->UiChannel.send(UiRequest{.Type = messaging::UiRequestType_OpenGuideScreen,
                                         .ScreenLabels = {{100, 200}, {1200, 700}}});
     ASSERT_TRUE(eventually([&] {
         image = capture("guide-screen");
@@ -649,7 +648,7 @@ TEST_F(WindowLayerOnX11, RulerAndScreenGuidesThenClose) {
     EXPECT_NE(pixel(image, 300, 699), (Rgb{255, 255, 255}));  // the ruler is gone
 
     auto reply = messaging::makeCloseGuideReply();
-    messaging::UiChannel.send(UiRequest{.Type = messaging::UiRequestType_CloseGuide, .CloseGuideChannel = reply});
+    bus->UiChannel.send(UiRequest{.Type = messaging::UiRequestType_CloseGuide, .CloseGuideChannel = reply});
     EXPECT_EQ(reply->receiveFor(3s), std::optional<bool>(true));
     EXPECT_FALSE(onWindowThread([] { return gtk_widget_get_visible(layer->gGuideWindow); }));
     image = capture("guide-closed");
@@ -658,7 +657,7 @@ TEST_F(WindowLayerOnX11, RulerAndScreenGuidesThenClose) {
 
 TEST_F(WindowLayerOnX11, ScreenGuideLabelsLeaveTheTextTheyNumberReadable) {
     // The setup window's text is a busy area: the screen analysis finds its words.
-    messaging::UiChannel.send(UiRequest{.Type = messaging::UiRequestType_OpenSetup});
+    bus->UiChannel.send(UiRequest{.Type = messaging::UiRequestType_OpenSetup});
     ASSERT_TRUE(eventually([] { return onWindowThread([] { return gtk_widget_get_mapped(layer->gSetupWindow); }); }));
     std::this_thread::sleep_for(300ms);
     screenshot::Screenshot analyzer;
@@ -666,7 +665,7 @@ TEST_F(WindowLayerOnX11, ScreenGuideLabelsLeaveTheTextTheyNumberReadable) {
     ASSERT_FALSE(analyzer.Analyze(features));
     ASSERT_GT(features.size(), 50u);
     const screenshot::Image before = capture("guide-screen-busy-before");
-    messaging::UiChannel.send(UiRequest{.Type = messaging::UiRequestType_OpenGuideScreen, .ScreenLabels = features});
+    bus->UiChannel.send(UiRequest{.Type = messaging::UiRequestType_OpenGuideScreen, .ScreenLabels = features});
     ASSERT_TRUE(eventually([] {
         return onWindowThread([] { return gtk_widget_get_mapped(layer->gGuideWindow) && !layer->gGuideDrawing.labels.empty(); });
     }));
@@ -690,7 +689,7 @@ TEST_F(WindowLayerOnX11, ScreenGuideLabelsLeaveTheTextTheyNumberReadable) {
     }
 
     auto reply = messaging::makeCloseGuideReply();
-    messaging::UiChannel.send(UiRequest{.Type = messaging::UiRequestType_CloseGuide, .CloseGuideChannel = reply});
+    bus->UiChannel.send(UiRequest{.Type = messaging::UiRequestType_CloseGuide, .CloseGuideChannel = reply});
     EXPECT_EQ(reply->receiveFor(3s), std::optional<bool>(true));
     onWindowThread([] {
         gtk_widget_hide(layer->gSetupWindow);
@@ -700,7 +699,7 @@ TEST_F(WindowLayerOnX11, ScreenGuideLabelsLeaveTheTextTheyNumberReadable) {
 
 TEST_F(WindowLayerOnX11, GuideStaysAboveWindowsRaisedLater) {
     XClient x;
-    messaging::UiChannel.send(UiRequest{.Type = messaging::UiRequestType_OpenGuideGrid});
+    bus->UiChannel.send(UiRequest{.Type = messaging::UiRequestType_OpenGuideGrid});
     ASSERT_TRUE(eventually([] { return pixel(capture("guide-grid-again"), 639, 700) == (Rgb{255, 255, 255}); }));
     // Another client raises a window over part of the grid; the grid line must show on it.
     ClickTarget target(x, 500, 300);
@@ -713,7 +712,7 @@ TEST_F(WindowLayerOnX11, GuideStaysAboveWindowsRaisedLater) {
     EXPECT_EQ(pixel(image, 700, 400), (Rgb{255, 255, 255}));  // the window itself, beside the line
 
     auto reply = messaging::makeCloseGuideReply();
-    messaging::UiChannel.send(UiRequest{.Type = messaging::UiRequestType_CloseGuide, .CloseGuideChannel = reply});
+    bus->UiChannel.send(UiRequest{.Type = messaging::UiRequestType_CloseGuide, .CloseGuideChannel = reply});
     EXPECT_EQ(reply->receiveFor(3s), std::optional<bool>(true));
 }
 

@@ -1,0 +1,71 @@
+#pragma once
+// The bus: every channel through which the services meet. main creates one before any service
+// starts and hands it to each service's start; it outlives them all. Tests make their own.
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "error/error.h"
+#include "messaging/channel.h"
+#include "messaging/requests.h"
+
+namespace voxmere::messaging {
+
+// Capacity of every request channel.
+inline constexpr std::size_t MessagingBufferSize = 100;
+
+// The level of one microphone buffer, for the toolbar's level meter.
+struct MicrophoneLevel {
+    std::int64_t amplitude = 0;
+    bool isUtterance = false;
+    bool operator==(const MicrophoneLevel&) const = default;
+};
+
+// The number at the head of each history entry, shared by everything that opens an entry (the
+// recognizer and mimic), so that entries are numbered 1, 2, 3... whoever opens them.
+class UtteranceCounter {
+public:
+    // Raises the count by one and answers the new value.
+    int next() { return ++count_; }
+    // The count as it stands.
+    int current() const { return count_.load(); }
+
+private:
+    std::atomic<int> count_{0};
+};
+
+struct Bus {
+    // Tests that leave their requests unread for a long time may ask for roomier channels.
+    explicit Bus(std::size_t requestCapacity = MessagingBufferSize)
+        : ErrorChannel(requestCapacity),
+          MasterChannel(requestCapacity),
+          MicrophoneChannel(requestCapacity),
+          RecognizerChannel(requestCapacity),
+          InterpreterChannel(requestCapacity),
+          UiChannel(requestCapacity) {}
+
+    // Created in this order.
+    Channel<Error> ErrorChannel;
+    Channel<MasterRequest> MasterChannel;
+    Channel<MicrophoneRequest> MicrophoneChannel;
+    Channel<RecognizerRequest> RecognizerChannel;
+    Channel<InterpreterRequest> InterpreterChannel;
+    Channel<UiRequest> UiChannel;
+    // The quit signals: a send completes only once the service has taken it.
+    Channel<bool> MicrophoneQuitChannel{0};
+    Channel<bool> RecognizerQuitChannel{0};
+    Channel<bool> InterpreterQuitChannel{0};
+    Channel<bool> UiQuitChannel{0};
+    Channel<bool> MimicQuitChannel{0};
+    // From the microphone to the UI service: only the newest level matters, and the microphone
+    // must never wait for the window.
+    Latest<MicrophoneLevel> MicrophoneLevelChannel;
+    UtteranceCounter utterances;
+};
+
+// A fresh reply channel for one CloseGuide request.
+inline CloseGuideReply makeCloseGuideReply() { return std::make_shared<Channel<bool>>(1); }
+
+}  // namespace voxmere::messaging
