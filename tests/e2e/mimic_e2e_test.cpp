@@ -494,10 +494,13 @@ TEST_F(EndToEnd, GuideScreenLabelsClick) {
     EXPECT_EQ(mimic("labels open"), 0);
     ASSERT_TRUE(logShows("Interpreter: screenshot analysis showing"));
     screenshot::Image image;
+    // The labels and the scene's repaint of what the overlay's mapping exposed arrive in any order.
     ASSERT_TRUE(eventually([&] {
-        scene.clicks();  // repaints what the overlay's mapping exposed
+        scene.clicks();  // repaints
         image = capture("guide-screen");
-        return pixel(image, 300 - 4, 500 + 4) == labelYellow;
+        return pixel(image, 300 - 4, 500 + 4) == labelYellow && pixel(image, 1100 - 4, 300 + 4) == labelYellow &&
+               pixel(image, 800 - 4, 800 + 4) == labelYellow && pixel(image, 1100 + 2, 300 + 2) == white &&
+               pixel(image, 300 + 2, 500 + 2) == white && pixel(image, 1250, 450) == white;
     }));
     // Each label sits just left of its rectangle's corner, leaving the rectangle uncovered.
     EXPECT_EQ(pixel(image, 1100 - 4, 300 + 4), labelYellow);
