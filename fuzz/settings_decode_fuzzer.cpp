@@ -76,27 +76,26 @@ void describe(std::string& out, const SettingsData& settings) {
 
 template <class Record>
 std::string decodeAndDescribe(std::string_view text) {
-    Record record;
+    const Result<Record> record = decodeYaml<Record>(text);
+    if (!record) return fmt::format("error {:?}\n", record.error().message());
     std::string out;
-    if (MaybeError error = decodeYaml(text, record)) {
-        out += fmt::format("error {:?}\n", error->message());
-    }
-    describe(out, record);
+    describe(out, *record);
     return out;
 }
 
 // What the loader does with a mode it has decoded, short of writing files.
 void loadMode(std::string_view text) {
-    Mode mode;
-    if (decodeYaml(text, mode)) return;
-    if (!canNameHelpPage(mode.Name)) return;
-    (void)helpFileName(mode.Name);
-    for (RecognitionBias& bias : mode.Biases) {
-        if (compileExpression(modeBiasPattern(bias.Expression), bias.Reg)) break;
+    Result<Mode> mode = decodeYaml<Mode>(text);
+    if (!mode) return;
+    if (!canNameHelpPage(mode->Name)) return;
+    (void)helpFileName(mode->Name);
+    for (RecognitionBias& bias : mode->Biases) {
+        Result<std::shared_ptr<const re2::RE2>> compiled = compileExpression(modeBiasPattern(bias.Expression));
+        if (!compiled) break;
+        bias.Reg = std::move(*compiled);
     }
-    for (const Command& command : mode.Commands) {
-        std::shared_ptr<const re2::RE2> compiled;
-        (void)compileExpression(commandBiasPattern(command.Name), compiled);
+    for (const Command& command : mode->Commands) {
+        (void)compileExpression(commandBiasPattern(command.Name));
         (void)commandBiasFactor(command.BiasFactor);
     }
 }

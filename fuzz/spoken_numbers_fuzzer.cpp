@@ -68,16 +68,19 @@ void addDefinition(const std::vector<std::string>& fields, settings::NumericData
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    if (MaybeError error = settings::decodeYaml(readDataFile("config/numbers.yaml"), shippedNumbers)) {
-        std::fprintf(stderr, "spoken_numbers_fuzzer: shipped numbers.yaml: %s\n", error->message().c_str());
+    Result<settings::NumericData> numbers = settings::decodeYaml<settings::NumericData>(readDataFile("config/numbers.yaml"));
+    if (!numbers) {
+        std::fprintf(stderr, "spoken_numbers_fuzzer: shipped numbers.yaml: %s\n", numbers.error().message().c_str());
         std::exit(2);
     }
-    settings::SettingsData shipped;
-    if (MaybeError error = settings::decodeYaml(readDataFile("config/settings.yaml"), shipped)) {
-        std::fprintf(stderr, "spoken_numbers_fuzzer: shipped settings.yaml: %s\n", error->message().c_str());
+    shippedNumbers = std::move(*numbers);
+    const Result<settings::SettingsData> shipped =
+        settings::decodeYaml<settings::SettingsData>(readDataFile("config/settings.yaml"));
+    if (!shipped) {
+        std::fprintf(stderr, "spoken_numbers_fuzzer: shipped settings.yaml: %s\n", shipped.error().message().c_str());
         std::exit(2);
     }
-    shippedCompletion = shipped.ArgumentCompletion;
+    shippedCompletion = shipped->ArgumentCompletion;
     return 0;
 }
 

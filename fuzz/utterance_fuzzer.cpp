@@ -48,15 +48,20 @@ bool prepareMode(settings::Mode& mode) {
     if (!settings::canNameHelpPage(mode.Name)) return false;
     mode.FileName = settings::helpFileName(mode.Name);
     for (settings::RecognitionBias& bias : mode.Biases) {
-        if (settings::compileExpression(settings::modeBiasPattern(bias.Expression), bias.Reg)) {
+        Result<std::shared_ptr<const re2::RE2>> compiled =
+            settings::compileExpression(settings::modeBiasPattern(bias.Expression));
+        if (!compiled) {
             mode.Biases.clear();
             break;
         }
+        bias.Reg = std::move(*compiled);
     }
     for (settings::Command& command : mode.Commands) {
         const std::string pattern = settings::commandBiasPattern(command.Name);
         command.Bias = {.Expression = pattern, .Factor = settings::commandBiasFactor(command.BiasFactor)};
-        if (settings::compileExpression(pattern, command.Bias.Reg)) return false;
+        Result<std::shared_ptr<const re2::RE2>> compiled = settings::compileExpression(pattern);
+        if (!compiled) return false;
+        command.Bias.Reg = std::move(*compiled);
     }
     return true;
 }
@@ -69,11 +74,13 @@ std::vector<settings::ModePtr> shippedModes() {
     std::sort(files.begin(), files.end());
     std::vector<settings::ModePtr> modes;
     for (const std::string& file : files) {
-        auto mode = std::make_shared<settings::Mode>();
-        if (MaybeError error = settings::decodeYaml(readDataFile("config/modes/" + file), *mode)) {
-            std::fprintf(stderr, "utterance_fuzzer: shipped mode %s: %s\n", file.c_str(), error->message().c_str());
+        Result<settings::Mode> decoded = settings::decodeYaml<settings::Mode>(readDataFile("config/modes/" + file));
+        if (!decoded) {
+            std::fprintf(stderr, "utterance_fuzzer: shipped mode %s: %s\n", file.c_str(),
+                         decoded.error().message().c_str());
             std::exit(2);
         }
+        auto mode = std::make_shared<settings::Mode>(std::move(*decoded));
         if (!prepareMode(*mode)) {
             std::fprintf(stderr, "utterance_fuzzer: shipped mode %s cannot be loaded\n", file.c_str());
             std::exit(2);
@@ -156,15 +163,19 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // The screenshot of the mouse guide and the browser must never reach a real desktop.
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
-    if (MaybeError error = settings::decodeYaml(readDataFile("config/settings.yaml"), shippedSettings)) {
-        std::fprintf(stderr, "utterance_fuzzer: shipped settings.yaml: %s\n", error->message().c_str());
+    Result<settings::SettingsData> decodedSettings =
+        settings::decodeYaml<settings::SettingsData>(readDataFile("config/settings.yaml"));
+    if (!decodedSettings) {
+        std::fprintf(stderr, "utterance_fuzzer: shipped settings.yaml: %s\n", decodedSettings.error().message().c_str());
         std::exit(2);
     }
-    if (MaybeError error =
-            settings::decodeYaml(readDataFile("config/numbers.yaml"), shippedSettings.NumericInterpretation)) {
-        std::fprintf(stderr, "utterance_fuzzer: shipped numbers.yaml: %s\n", error->message().c_str());
+    shippedSettings = std::move(*decodedSettings);
+    Result<settings::NumericData> numbers = settings::decodeYaml<settings::NumericData>(readDataFile("config/numbers.yaml"));
+    if (!numbers) {
+        std::fprintf(stderr, "utterance_fuzzer: shipped numbers.yaml: %s\n", numbers.error().message().c_str());
         std::exit(2);
     }
+    shippedSettings.NumericInterpretation = std::move(*numbers);
     shippedSettings.Modes = shippedModes();
     return 0;
 }

@@ -35,10 +35,10 @@ MaybeError Interpreter::fnOpenMouseGuide(const settings::Function& call) {
         bus.UiChannel.send(UiRequest{.Type = messaging::UiRequestType_OpenGuidePixels});
     } else if (kind == "screen") {
         mouseGuideState = "screen";
-        std::vector<messaging::UiScreenLabel> labels;
-        MaybeError error = pScreenshotAnalyzer.Analyze(labels);
-        pScreenLabels = error ? std::vector<messaging::UiScreenLabel>{} : std::move(labels);
-        if (error) return makeError("could not find screen labels: {}", *error);
+        const auto labels = pScreenshotAnalyzer.Analyze();
+        pScreenLabels = labels ? std::vector<messaging::UiScreenLabel>(labels->begin(), labels->end())
+                               : std::vector<messaging::UiScreenLabel>{};
+        if (!labels) return makeError("could not find screen labels: {}", labels.error());
         bus.UiChannel.send(UiRequest{.Type = messaging::UiRequestType_OpenGuideScreen, .ScreenLabels = pScreenLabels});
     } else {
         return Error("provided invalid argument");

@@ -86,14 +86,9 @@ public:
 Result<std::unique_ptr<Server>> openServer();
 
 // The client side: sends the phrase and returns the server's reply, waiting at most
-// ClientPatience for it. When nothing listens the
-// error says so and notListening is set.
-struct ClientResult {
-    std::string reply;
-    MaybeError error;
-    bool notListening = false;
-};
-ClientResult sendPhrase(const std::string& phrase);
+// ClientPatience for it. When nothing listens the error begins with NotListeningMessage.
+inline constexpr std::string_view NotListeningMessage = "no Voxmere Voice program is listening on ";
+Result<std::string> sendPhrase(const std::string& phrase);
 
 // Where the endpoint lives, for messages.
 std::string endpointName();

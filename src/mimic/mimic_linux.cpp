@@ -213,26 +213,25 @@ Result<std::unique_ptr<Server>> openServer() {
     return std::make_unique<UnixServer>(fd, path);
 }
 
-ClientResult sendPhrase(const std::string& phrase) {
+Result<std::string> sendPhrase(const std::string& phrase) {
     const std::string path = socketPath();
     sockaddr_un address{};
-    if (MaybeError error = fillAddress(address, path)) return {.error = error};
+    if (MaybeError error = fillAddress(address, path)) return *error;
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return {.error = makeError("could not create a socket: {}", std::strerror(errno))};
+    if (fd < 0) return makeError("could not create a socket: {}", std::strerror(errno));
     if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
         const int error = errno;
         close(fd);
-        return {.error = makeError("no Voxmere Voice program is listening on {} ({})", path, std::strerror(error)),
-                .notListening = true};
+        return makeError("{}{} ({})", NotListeningMessage, path, std::strerror(error));
     }
     if (!writeAll(fd, encodeRequest(phrase))) {
         close(fd);
-        return {.error = Error("the program closed the connection")};
+        return Error("the program closed the connection");
     }
     const std::string reply = readReply(fd, messaging::Clock::now() + ClientPatience);
     close(fd);
-    if (reply.empty()) return {.error = Error("the program did not answer")};
-    return {.reply = reply};
+    if (reply.empty()) return Error("the program did not answer");
+    return reply;
 }
 
 }  // namespace voxmere::mimic

@@ -27,14 +27,14 @@ int main(int argc, char** argv) {
         fmt::print(stderr, "voxmere-mimic: {}\n", refused->message());
         return 2;
     }
-    const voxmere::mimic::ClientResult result = voxmere::mimic::sendPhrase(phrase);
-    if (result.error) {
-        fmt::print(stderr, "voxmere-mimic: {}\n", result.error->message());
+    const voxmere::Result<std::string> reply = voxmere::mimic::sendPhrase(phrase);
+    if (!reply) {
+        fmt::print(stderr, "voxmere-mimic: {}\n", reply.error().message());
         return 1;
     }
-    if (result.reply != "ok") {
-        fmt::print(stderr, "voxmere-mimic: {}\n", result.reply);
-        return result.reply.starts_with("phrase refused") ? 2 : 1;
+    if (*reply != "ok") {
+        fmt::print(stderr, "voxmere-mimic: {}\n", *reply);
+        return reply->starts_with("phrase refused") ? 2 : 1;
     }
     return 0;
 }

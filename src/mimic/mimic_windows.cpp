@@ -239,7 +239,7 @@ Result<std::unique_ptr<Server>> openServer() {
     return std::make_unique<PipeServer>(std::move(instances));
 }
 
-ClientResult sendPhrase(const std::string& phrase) {
+Result<std::string> sendPhrase(const std::string& phrase) {
     const std::wstring name = pipeName();
     HANDLE pipe = INVALID_HANDLE_VALUE;
     for (int attempt = 0; attempt < 20; ++attempt) {
@@ -248,13 +248,12 @@ ClientResult sendPhrase(const std::string& phrase) {
         if (pipe != INVALID_HANDLE_VALUE) break;
         const DWORD error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND) {
-            return {.error = makeError("no Voxmere Voice program is listening on {}", platform::toUtf8(name)),
-                    .notListening = true};
+            return makeError("{}{}", NotListeningMessage, platform::toUtf8(name));
         }
-        if (error != ERROR_PIPE_BUSY) return {.error = makeError("could not open {}: error {}", platform::toUtf8(name), error)};
+        if (error != ERROR_PIPE_BUSY) return makeError("could not open {}: error {}", platform::toUtf8(name), error);
         WaitNamedPipeW(name.c_str(), 500);
     }
-    if (pipe == INVALID_HANDLE_VALUE) return {.error = Error("the program stayed busy")};
+    if (pipe == INVALID_HANDLE_VALUE) return Error("the program stayed busy");
     DWORD mode = PIPE_READMODE_MESSAGE;
     SetNamedPipeHandleState(pipe, &mode, nullptr, nullptr);
     HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -277,11 +276,11 @@ ClientResult sendPhrase(const std::string& phrase) {
     }
     CloseHandle(pipe);
     if (event) CloseHandle(event);
-    if (!sent) return {.error = Error("the program closed the connection")};
+    if (!sent) return Error("the program closed the connection");
     reply.resize(answered ? done : 0);
     reply = reply.substr(0, reply.find('\n'));
-    if (reply.empty()) return {.error = Error("the program did not answer")};
-    return {.reply = std::move(reply)};
+    if (reply.empty()) return Error("the program did not answer");
+    return reply;
 }
 
 }  // namespace voxmere::mimic

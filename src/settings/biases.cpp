@@ -2,13 +2,12 @@
 
 namespace voxmere::settings {
 
-MaybeError compileExpression(const std::string& pattern, std::shared_ptr<const re2::RE2>& compiled) {
+Result<std::shared_ptr<const re2::RE2>> compileExpression(const std::string& pattern) {
     re2::RE2::Options options;
     options.set_log_errors(false);
     auto expression = std::make_shared<const re2::RE2>(pattern, options);
     if (!expression->ok()) return makeError("error parsing regexp: {}", expression->error());
-    compiled = std::move(expression);
-    return std::nullopt;
+    return expression;
 }
 
 std::string modeBiasPattern(const std::string& expression) { return "(?i)" + expression; }

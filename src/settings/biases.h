@@ -12,7 +12,7 @@
 namespace voxmere::settings {
 
 // Compiles a pattern case-sensitively as written; the error tells why it is not legal.
-MaybeError compileExpression(const std::string& pattern, std::shared_ptr<const re2::RE2>& compiled);
+Result<std::shared_ptr<const re2::RE2>> compileExpression(const std::string& pattern);
 
 // A mode bias matches its expression in any letter case.
 std::string modeBiasPattern(const std::string& expression);

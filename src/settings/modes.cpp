@@ -43,12 +43,14 @@ std::vector<std::string> modeFileNames() {
 // Compiles the mode's own biases; one illegal expression drops them all, with a warning.
 void compileModeBiases(Mode& mode) {
     for (RecognitionBias& bias : mode.Biases) {
-        if (MaybeError error = compileExpression(modeBiasPattern(bias.Expression), bias.Reg)) {
+        Result<std::shared_ptr<const re2::RE2>> compiled = compileExpression(modeBiasPattern(bias.Expression));
+        if (!compiled) {
             addWarning(fmt::format("Bias expression {} from mode {} is not a legal regular expression: {}",
-                                   log::quote(bias.Expression), log::quote(mode.Name), *error));
+                                   log::quote(bias.Expression), log::quote(mode.Name), compiled.error()));
             mode.Biases.clear();
             return;
         }
+        bias.Reg = std::move(*compiled);
     }
 }
 
@@ -56,10 +58,12 @@ MaybeError compileCommandBiases(Mode& mode) {
     for (Command& command : mode.Commands) {
         const std::string pattern = commandBiasPattern(command.Name);
         RecognitionBias bias{.Expression = pattern, .Factor = commandBiasFactor(command.BiasFactor)};
-        if (MaybeError error = compileExpression(pattern, bias.Reg)) {
+        Result<std::shared_ptr<const re2::RE2>> compiled = compileExpression(pattern);
+        if (!compiled) {
             return makeError("Bias {} for command {} not legal regular expression: {}", log::quote(pattern),
-                             log::quote(command.Name), *error);
+                             log::quote(command.Name), compiled.error());
         }
+        bias.Reg = std::move(*compiled);
         command.Bias = std::move(bias);
     }
     return std::nullopt;
@@ -71,11 +75,12 @@ MaybeError loadModes(std::vector<std::shared_ptr<Mode>>& modes) {
         log::Info("Reading mode file: {}", fileName);
         const Result<std::string> text = readFile(fileName);
         if (!text) return makeError("Could not read mode file {}: {}.", fileName, text.error());
-        auto mode = std::make_shared<Mode>();
-        if (MaybeError error = decodeYaml(*text, *mode)) {
-            addWarning(fmt::format("Mode file {} is not valid YAML: {}.", fileName, *error));
+        Result<Mode> decoded = decodeYaml<Mode>(*text);
+        if (!decoded) {
+            addWarning(fmt::format("Mode file {} is not valid YAML: {}.", fileName, decoded.error()));
             continue;
         }
+        auto mode = std::make_shared<Mode>(std::move(*decoded));
         if (!canNameHelpPage(mode->Name)) {
             addWarning(fmt::format("Mode name {} in mode file {} cannot name a help page; the mode is skipped.",
                                    log::quote(mode->Name), fileName));

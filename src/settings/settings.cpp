@@ -81,8 +81,9 @@ MaybeError readMainSettings() {
     log::Info("Reading main settings file: {}", settingsFileName);
     const Result<std::string> text = readFile(settingsFileName);
     if (!text) return text.error();
-    SettingsData loaded;
-    if (MaybeError error = decodeYaml(*text, loaded)) return error;
+    Result<SettingsData> decoded = decodeYaml<SettingsData>(*text);
+    if (!decoded) return decoded.error();
+    SettingsData& loaded = *decoded;
     // Numbers and modes come from their own files, whatever this one says.
     loaded.NumericInterpretation = std::move(Settings.NumericInterpretation);
     loaded.Modes = std::move(Settings.Modes);
@@ -98,9 +99,9 @@ MaybeError ReadNumberSettings() {
     log::Info("Reading number settings file: {}", numbersFileName);
     const Result<std::string> text = readFile(numbersFileName);
     if (!text) return text.error();
-    NumericData numbers;
-    if (MaybeError error = decodeYaml(*text, numbers)) return error;
-    Settings.NumericInterpretation = std::move(numbers);
+    Result<NumericData> numbers = decodeYaml<NumericData>(*text);
+    if (!numbers) return numbers.error();
+    Settings.NumericInterpretation = std::move(*numbers);
     return std::nullopt;
 }
 

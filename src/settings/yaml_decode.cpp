@@ -422,27 +422,29 @@ private:
     std::size_t textBytes_ = 0;
 };
 
+}  // namespace
+
 template <class Record>
-MaybeError decodeText(std::string_view text, Record& out) {
+Result<Record> decodeYaml(std::string_view text) {
     YAML::Node root;
     try {
         root = YAML::Load(std::string(text));
     } catch (const YAML::Exception& exception) {
         return makeError("yaml: line {}: {}", exception.mark.line + 1, exception.msg);
     }
+    Record record;
     Decoder decoder;
     try {
-        decoder.decode(root, out);
+        decoder.decode(root, record);
     } catch (const YAML::Exception& exception) {
         return makeError("yaml: line {}: {}", exception.mark.line + 1, exception.msg);
     }
-    return decoder.error;
+    if (decoder.error) return *decoder.error;
+    return record;
 }
 
-}  // namespace
-
-MaybeError decodeYaml(std::string_view text, SettingsData& settings) { return decodeText(text, settings); }
-MaybeError decodeYaml(std::string_view text, NumericData& numbers) { return decodeText(text, numbers); }
-MaybeError decodeYaml(std::string_view text, Mode& mode) { return decodeText(text, mode); }
+template Result<SettingsData> decodeYaml<SettingsData>(std::string_view text);
+template Result<NumericData> decodeYaml<NumericData>(std::string_view text);
+template Result<Mode> decodeYaml<Mode>(std::string_view text);
 
 }  // namespace voxmere::settings

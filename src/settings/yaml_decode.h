@@ -10,8 +10,12 @@
 
 namespace voxmere::settings {
 
-MaybeError decodeYaml(std::string_view text, SettingsData& settings);
-MaybeError decodeYaml(std::string_view text, NumericData& numbers);
-MaybeError decodeYaml(std::string_view text, Mode& mode);
+// The record the text describes. Defined for SettingsData, NumericData and Mode.
+template <class Record>
+Result<Record> decodeYaml(std::string_view text);
+
+extern template Result<SettingsData> decodeYaml<SettingsData>(std::string_view text);
+extern template Result<NumericData> decodeYaml<NumericData>(std::string_view text);
+extern template Result<Mode> decodeYaml<Mode>(std::string_view text);
 
 }  // namespace voxmere::settings

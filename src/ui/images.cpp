@@ -114,11 +114,10 @@ MaybeError processImage(const std::filesystem::path& png, const std::filesystem:
     return std::nullopt;
 }
 
-MaybeError ImageProcessor::processImages(int largeSize, int smallSize, bool& written) {
-    written = false;
+Result<bool> ImageProcessor::processImages(int largeSize, int smallSize) {
     if (largeSize == largeSize_ && smallSize == smallSize_) {
         log::Info("UI: skip image processing");
-        return std::nullopt;
+        return false;
     }
     log::Info("UI: processing image files: {}, {}", largeSize, smallSize);
     for (const auto& [png, bmp] : pImagePaths) {
@@ -129,8 +128,7 @@ MaybeError ImageProcessor::processImages(int largeSize, int smallSize, bool& wri
     }
     largeSize_ = largeSize;
     smallSize_ = smallSize;
-    written = true;
-    return std::nullopt;
+    return true;
 }
 
 }  // namespace voxmere::ui

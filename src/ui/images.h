@@ -34,7 +34,7 @@ public:
     explicit ImageProcessor(std::filesystem::path directory = {}) : directory_(std::move(directory)) {}
 
     // True when new images were written; false when nothing changed; an error on failure.
-    MaybeError processImages(int largeSize, int smallSize, bool& written);
+    Result<bool> processImages(int largeSize, int smallSize);
 
 private:
     std::filesystem::path directory_;

@@ -327,13 +327,13 @@ std::string Service::goSetupSave(const std::string& threshold, const std::string
 }
 
 int Service::goProcessImages(int largeSize, int smallSize) {
-    bool written = false;
-    if (MaybeError error = images_.processImages(largeSize, smallSize, written)) {
-        log::Info("UI: failed to process images: {}", *error);
+    const Result<bool> written = images_.processImages(largeSize, smallSize);
+    if (!written) {
+        log::Info("UI: failed to process images: {}", written.error());
         bus_.MasterChannel.send(MasterRequest{MasterRequestType_Quit});
         return 0;
     }
-    return written ? 1 : 0;
+    return *written ? 1 : 0;
 }
 
 }  // namespace voxmere::ui

@@ -56,8 +56,9 @@ Rgb pixel(const screenshot::Image& image, int x, int y) {
 
 // The screen now; kept as artifacts/e2e/<name>.png.
 screenshot::Image capture(const std::string& name) {
-    screenshot::Image image;
-    EXPECT_FALSE(screenshot::capturePrimaryMonitor(image));
+    Result<screenshot::Image> captured = screenshot::capturePrimaryMonitor();
+    EXPECT_TRUE(captured) << captured.error().message();
+    screenshot::Image image = captured ? std::move(*captured) : screenshot::Image{};
     fs::create_directories(artifacts);
     stbi_write_png((artifacts / (name + ".png")).c_str(), image.width, image.height, 4, image.pixels.data(),
                    image.width * 4);

@@ -148,10 +148,10 @@ TEST_F(Guide, UpdateNeedsAnOpenGuideAndANumber) {
 TEST_F(Guide, ScreenOpensWithTheAnalysisLabels) {
     screenshot::Image picture;
     bool fail = true;
-    interpreter->pScreenshotAnalyzer = screenshot::Screenshot([&](screenshot::Image& image) -> MaybeError {
+    interpreter->pScreenshotAnalyzer = screenshot::Screenshot([&](screenshot::Image image) -> Result<screenshot::Image> {
         if (fail) return Error("no display");
         image = picture;
-        return std::nullopt;
+        return image;
     });
     interpreter->pScreenLabels = {{.X = 1, .Y = 1}};
     EXPECT_EQ(run(call("openMouseGuide", {"screen"})), "could not find screen labels: failed to capture screenshot: could not get screenshot: no display");

@@ -107,9 +107,11 @@ protected:
             fs::copy_file(sourceDirectory / "data" / "help" / name, directory_.path() / "help" / name);
         }
         fs::current_path(directory_.path());
-        settings::Settings = settings::SettingsData{};
         settings::GetErrorMessages();
-        ASSERT_FALSE(settings::decodeYaml(support::readText("config/settings.yaml"), settings::Settings));
+        Result<settings::SettingsData> shipped =
+            settings::decodeYaml<settings::SettingsData>(support::readText("config/settings.yaml"));
+        ASSERT_TRUE(shipped) << shipped.error().message();
+        settings::Settings = std::move(*shipped);
         ASSERT_FALSE(settings::ReadNumberSettings());
         ASSERT_FALSE(settings::ReadModeFiles());
         ASSERT_EQ(settings::GetErrorMessages(), "");

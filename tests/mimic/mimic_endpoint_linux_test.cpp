@@ -116,11 +116,15 @@ private:
     std::thread thread_;
 };
 
+bool notListening(const Result<std::string>& reply) {
+    return !reply && reply.error().message().starts_with(NotListeningMessage);
+}
+
 TEST_F(Endpoint, NothingListening) {
-    const ClientResult result = sendPhrase("hello");
-    ASSERT_TRUE(result.error);
-    EXPECT_TRUE(result.notListening);
-    EXPECT_NE(result.error->message().find("no Voxmere Voice program is listening"), std::string::npos);
+    const Result<std::string> reply = sendPhrase("hello");
+    ASSERT_FALSE(reply);
+    EXPECT_TRUE(notListening(reply));
+    EXPECT_NE(reply.error().message().find("no Voxmere Voice program is listening"), std::string::npos);
 }
 
 TEST_F(Endpoint, RoundTripOnAPrivateSocket) {
@@ -147,10 +151,10 @@ TEST_F(Endpoint, RoundTripOnAPrivateSocket) {
             });
         }
     });
-    const ClientResult result = sendPhrase("scroll down");
+    const Result<std::string> reply = sendPhrase("scroll down");
     serving.join();
-    ASSERT_FALSE(result.error) << result.error->message();
-    EXPECT_EQ(result.reply, "ok");
+    ASSERT_TRUE(reply) << reply.error().message();
+    EXPECT_EQ(*reply, "ok");
     EXPECT_EQ(received, "scroll down");
 }
 
@@ -177,13 +181,12 @@ TEST_F(Endpoint, PhraseOfAClientThatLeftIsNotRun) {
 TEST_F(Endpoint, ServiceDeliversAndQuitsPromptly) {
     messaging::WaitGroup group;
     Start(bus, group);
-    ClientResult result;
-    for (int i = 0; i < 100; ++i) {
-        result = sendPhrase("go");
-        if (!result.notListening) break;
+    Result<std::string> reply = sendPhrase("go");
+    for (int i = 1; i < 100 && notListening(reply); ++i) {
         std::this_thread::sleep_for(10ms);
+        reply = sendPhrase("go");
     }
-    ASSERT_FALSE(result.error) << result.error->message();
+    ASSERT_TRUE(reply) << reply.error().message();
     auto utterance = bus.InterpreterChannel.receiveFor(2s);
     ASSERT_TRUE(utterance);
     EXPECT_EQ(utterance->Utterance, "go");
@@ -196,9 +199,9 @@ TEST_F(Endpoint, TricklingClientBlocksNeitherOthersNorQuit) {
     messaging::WaitGroup group;
     Start(bus, group);
     Trickler trickler;
-    const ClientResult result = sendPhrase("scroll down");
-    ASSERT_FALSE(result.error) << result.error->message();
-    EXPECT_EQ(result.reply, "ok");
+    const Result<std::string> reply = sendPhrase("scroll down");
+    ASSERT_TRUE(reply) << reply.error().message();
+    EXPECT_EQ(*reply, "ok");
     EXPECT_FALSE(trickler.ranOut()) << "the phrase was answered only after the trickling client gave up";
     auto utterance = bus.InterpreterChannel.receiveFor(2s);
     ASSERT_TRUE(utterance);

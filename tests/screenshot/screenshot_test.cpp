@@ -87,22 +87,28 @@ TEST(DetectEdges, ReusesItsThreadsForPicturesOfAnySize) {
     }
 }
 
+// A capture that shows the picture, copied into the storage it is given.
+Screenshot::Capture showing(const Image& picture) {
+    return [&picture](Image reuse) -> Result<Image> {
+        reuse = picture;
+        return reuse;
+    };
+}
+
 struct Analysed {
     std::vector<UiScreenLabel> labels;
     std::string log;
 };
 
 Analysed analyse(const Image& image, double scaling = 1.0) {
-    Screenshot screenshot([&image](Image& out) {
-        out = image;
-        return MaybeError{};
-    });
+    Screenshot screenshot(showing(image));
     screenshot.Scaling = scaling;
     Analysed result;
     ::testing::internal::CaptureStdout();
-    const MaybeError error = screenshot.Analyze(result.labels);
+    const auto labels = screenshot.Analyze();
     result.log = ::testing::internal::GetCapturedStdout();
-    EXPECT_FALSE(error);
+    EXPECT_TRUE(labels);
+    if (labels) result.labels.assign(labels->begin(), labels->end());
     return result;
 }
 
@@ -254,40 +260,34 @@ TEST(Analyze, AFailedCaptureKeepsThePreviousLabels) {
     Image image = blank(40, 40);
     white(image, 5, 6);
     bool fail = false;
-    Screenshot screenshot([&](Image& out) -> MaybeError {
+    Screenshot screenshot([&](Image reuse) -> Result<Image> {
         if (fail) return makeError("no display");
-        out = image;
-        return std::nullopt;
+        reuse = image;
+        return reuse;
     });
-    std::vector<UiScreenLabel> labels;
     ::testing::internal::CaptureStdout();
-    ASSERT_FALSE(screenshot.Analyze(labels));
+    ASSERT_TRUE(screenshot.Analyze());
     ::testing::internal::GetCapturedStdout();
     fail = true;
-    std::vector<UiScreenLabel> untouched;
-    const MaybeError error = screenshot.Analyze(untouched);
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->message(), "failed to capture screenshot: could not get screenshot: no display");
-    EXPECT_TRUE(untouched.empty());
+    const auto failed = screenshot.Analyze();
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().message(), "failed to capture screenshot: could not get screenshot: no display");
     EXPECT_THAT(screenshot.labels(), ElementsAre(UiScreenLabel{5, 6}));
 }
 
 TEST(Analyze, ThePathGridIsReusedForTheSameSize) {
     Image image = blank(50, 40);
     white(image, 5, 6);
-    Screenshot screenshot([&](Image& out) {
-        out = image;
-        return MaybeError{};
-    });
-    std::vector<UiScreenLabel> labels;
+    Screenshot screenshot(showing(image));
     ::testing::internal::CaptureStdout();
-    ASSERT_FALSE(screenshot.Analyze(labels));
+    ASSERT_TRUE(screenshot.Analyze());
     const std::int32_t* grid = screenshot.pathGridData();
     white(image, 30, 30);
-    ASSERT_FALSE(screenshot.Analyze(labels));
+    const auto labels = screenshot.Analyze();
     ::testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(labels);
     EXPECT_EQ(screenshot.pathGridData(), grid);
-    EXPECT_EQ(labels.size(), 2u);
+    EXPECT_EQ(labels->size(), 2u);
     // a stale path from the first analysis would show up here
     EXPECT_EQ(screenshot.pathAt(20, 20), 0);
 }
@@ -305,18 +305,19 @@ TEST(Analyze, ARepeatedAnalysisOfTheSameSizeAllocatesNothing) {
         }
         for (int x = left; x <= left + 20; ++x) white(image, x, 80);
     }
-    Screenshot screenshot([&image](Image& out) {
-        out = image;
-        return MaybeError{};
-    });
+    Screenshot screenshot(showing(image));
     std::vector<UiScreenLabel> labels;
     ::testing::internal::CaptureStdout();
-    ASSERT_FALSE(screenshot.Analyze(labels));
+    auto analysed = screenshot.Analyze();
+    ASSERT_TRUE(analysed);
+    labels.assign(analysed->begin(), analysed->end());
     const std::size_t first = labels.size();
     long allocations = 0;
     {
         const support::AllocationCounter counter;
-        ASSERT_FALSE(screenshot.Analyze(labels));
+        analysed = screenshot.Analyze();
+        ASSERT_TRUE(analysed);
+        labels.assign(analysed->begin(), analysed->end());
         allocations = counter.count();
     }
     ::testing::internal::GetCapturedStdout();

@@ -214,18 +214,19 @@ private:
 
 TEST_F(CommaDecimalLocale, DecimalNumbersAreReadWithAPoint) {
     ASSERT_EQ(std::localeconv()->decimal_point, std::string(","));
-    Mode mode;
-    ASSERT_FALSE(decodeYaml("commands: [{name: c, biasFactor: 0.5}]\nbiases: [{expression: x, factor: 1.1}]\n", mode));
-    EXPECT_DOUBLE_EQ(mode.Commands.at(0).BiasFactor, 0.5);
-    EXPECT_DOUBLE_EQ(mode.Biases.at(0).Factor, 1.1);
-    NumericData numbers;
-    ASSERT_FALSE(decodeYaml("magnitudes: [{word: w, factor: 2.5e1}]\nnumberWords: [{word: half, value: .5}]\n",
-                            numbers));
-    EXPECT_DOUBLE_EQ(numbers.Magnitudes.at(0).Factor, 25);
-    EXPECT_DOUBLE_EQ(numbers.NumberWords.at(0).Value, 0.5);
-    SettingsData settings;
-    ASSERT_FALSE(decodeYaml("deepgramRecognizerConfig: {minConfidence: 0.75}\n", settings));
-    EXPECT_DOUBLE_EQ(settings.DeepgramRecognizerConfig.MinConfidence, 0.75);
+    const Result<Mode> mode =
+        decodeYaml<Mode>("commands: [{name: c, biasFactor: 0.5}]\nbiases: [{expression: x, factor: 1.1}]\n");
+    ASSERT_TRUE(mode) << mode.error().message();
+    EXPECT_DOUBLE_EQ(mode->Commands.at(0).BiasFactor, 0.5);
+    EXPECT_DOUBLE_EQ(mode->Biases.at(0).Factor, 1.1);
+    const Result<NumericData> numbers =
+        decodeYaml<NumericData>("magnitudes: [{word: w, factor: 2.5e1}]\nnumberWords: [{word: half, value: .5}]\n");
+    ASSERT_TRUE(numbers) << numbers.error().message();
+    EXPECT_DOUBLE_EQ(numbers->Magnitudes.at(0).Factor, 25);
+    EXPECT_DOUBLE_EQ(numbers->NumberWords.at(0).Value, 0.5);
+    const Result<SettingsData> settings = decodeYaml<SettingsData>("deepgramRecognizerConfig: {minConfidence: 0.75}\n");
+    ASSERT_TRUE(settings) << settings.error().message();
+    EXPECT_DOUBLE_EQ(settings->DeepgramRecognizerConfig.MinConfidence, 0.75);
 }
 
 }  // namespace

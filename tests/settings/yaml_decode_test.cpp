@@ -3,15 +3,30 @@
 #include <cmath>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "settings/yaml_decode.h"
 
 namespace voxmere::settings {
 namespace {
 
+// The decoded record; a failure of the test when the text does not decode.
+template <class Record>
+Record decoded(std::string_view text) {
+    Result<Record> record = decodeYaml<Record>(text);
+    EXPECT_TRUE(record) << record.error().message();
+    return record ? std::move(*record) : Record{};
+}
+
+// Why the text does not decode; empty when it does.
+template <class Record>
+std::string decodeError(std::string_view text) {
+    const Result<Record> record = decodeYaml<Record>(text);
+    return record ? std::string() : record.error().message();
+}
+
 TEST(YamlDecode, FillsEveryFieldOfTheSettingsRecord) {
-    SettingsData settings;
-    const MaybeError error = decodeYaml(R"(
+    const SettingsData settings = decoded<SettingsData>(R"(
 microphoneThreshold: 800
 utteranceGapMilliseconds: 700
 userInterfaceHeight: 50
@@ -32,9 +47,7 @@ argumentCompletion: over
 caseChangeUpper: capital
 caseChangeLower: lowercase
 titleSkip: [a, of, the]
-)",
-                                        settings);
-    ASSERT_FALSE(error) << error->message();
+)");
     EXPECT_EQ(settings.MicrophoneThreshold, 800);
     EXPECT_EQ(settings.UtteranceGapMilliseconds, 700);
     EXPECT_EQ(settings.UserInterfaceHeight, 50);
@@ -55,8 +68,7 @@ titleSkip: [a, of, the]
 }
 
 TEST(YamlDecode, FillsModesCommandsFunctionsAndBiases) {
-    Mode mode;
-    const MaybeError error = decodeYaml(R"(
+    const Mode mode = decoded<Mode>(R"(
 name: mouse grid
 alternates: [grid]
 description: <b>points</b>
@@ -77,9 +89,7 @@ commands:
       - name: mouseClick
         fixedArguments: [left, "on"]
         utteranceArguments: 2
-)",
-                                        mode);
-    ASSERT_FALSE(error) << error->message();
+)");
     EXPECT_EQ(mode.Name, "mouse grid");
     EXPECT_EQ(mode.Alternates, std::vector<std::string>{"grid"});
     EXPECT_EQ(mode.Description, "<b>points</b>");
@@ -105,8 +115,7 @@ commands:
 }
 
 TEST(YamlDecode, FillsNumberRecords) {
-    NumericData numbers;
-    const MaybeError error = decodeYaml(R"(
+    const NumericData numbers = decoded<NumericData>(R"(
 signWords: [{word: minus, value: -1}]
 replacements: [{input: k, output: " thousand", matchWholeWord: false}]
 numberWords:
@@ -116,9 +125,7 @@ numberWords:
     mayBeDigitOneOfTwo: true
     mayBeDigitTwoOfTwo: false
 magnitudes: [{word: point, factor: 1, isPartDelimiter: true}]
-)",
-                                        numbers);
-    ASSERT_FALSE(error) << error->message();
+)");
     ASSERT_EQ(numbers.SignWords.size(), 1u);
     EXPECT_EQ(numbers.SignWords[0].Word, "minus");
     EXPECT_DOUBLE_EQ(numbers.SignWords[0].Value, -1);
@@ -135,34 +142,27 @@ magnitudes: [{word: point, factor: 1, isPartDelimiter: true}]
 }
 
 TEST(YamlDecode, MissingUnknownAndMisspelledKeysLeaveZeroValues) {
-    SettingsData settings;
-    const MaybeError error = decodeYaml(
-        "MicrophoneThreshold: 5\nmicrophone_threshold: 6\nsomethingElse: [1, 2]\nrecognizer: ~\nlabelFontHeight:\n",
-        settings);
-    ASSERT_FALSE(error) << error->message();
+    const SettingsData settings = decoded<SettingsData>(
+        "MicrophoneThreshold: 5\nmicrophone_threshold: 6\nsomethingElse: [1, 2]\nrecognizer: ~\nlabelFontHeight:\n");
     EXPECT_EQ(settings.MicrophoneThreshold, 0);
     EXPECT_EQ(settings.Recognizer, "");
     EXPECT_EQ(settings.LabelFontHeight, 0);
 }
 
 TEST(YamlDecode, AnEmptyDocumentIsAllZero) {
-    SettingsData settings;
-    EXPECT_FALSE(decodeYaml("", settings));
-    EXPECT_FALSE(decodeYaml("# only a comment\n", settings));
-    EXPECT_EQ(settings.MicrophoneThreshold, 0);
+    EXPECT_EQ(decoded<SettingsData>("").MicrophoneThreshold, 0);
+    EXPECT_EQ(decoded<SettingsData>("# only a comment\n").MicrophoneThreshold, 0);
 }
 
 TEST(YamlDecode, ScalarsOfOtherKindsAreReadAsText) {
-    Mode mode;
-    ASSERT_FALSE(decodeYaml("name: 123\ndescription: true\nalternates: [1.5, 'x']\n", mode));
+    const Mode mode = decoded<Mode>("name: 123\ndescription: true\nalternates: [1.5, 'x']\n");
     EXPECT_EQ(mode.Name, "123");
     EXPECT_EQ(mode.Description, "true");
     EXPECT_EQ(mode.Alternates, (std::vector<std::string>{"1.5", "x"}));
 }
 
 TEST(YamlDecode, IntegersAreReadWhereNumbersAreExpected) {
-    NumericData numbers;
-    ASSERT_FALSE(decodeYaml("signWords: [{word: minus, value: -2}, {word: x, value: 1e3}]\n", numbers));
+    const NumericData numbers = decoded<NumericData>("signWords: [{word: minus, value: -2}, {word: x, value: 1e3}]\n");
     EXPECT_DOUBLE_EQ(numbers.SignWords[0].Value, -2);
     EXPECT_DOUBLE_EQ(numbers.SignWords[1].Value, 1000);
 }
@@ -176,8 +176,7 @@ TEST(YamlDecode, DecimalNumbersInEveryForm) {
                           Case{"2.5E-1", 0.25}, Case{"1e400", HUGE_VAL}, Case{"-1e400", -HUGE_VAL}, Case{"1e-400", 0},
                           Case{".inf", HUGE_VAL}, Case{"99999999999999999999", 1e20}, Case{"0x10", 16}}) {
         SCOPED_TRACE(c.text);
-        NumericData numbers;
-        ASSERT_FALSE(decodeYaml("magnitudes: [{word: w, factor: " + c.text + "}]\n", numbers));
+        const NumericData numbers = decoded<NumericData>("magnitudes: [{word: w, factor: " + c.text + "}]\n");
         EXPECT_DOUBLE_EQ(numbers.Magnitudes.at(0).Factor, c.value);
     }
 }
@@ -197,21 +196,16 @@ std::string aliasBomb() {
 TEST(YamlDecode, DocumentsThatExpandBeyondTheLimitAreRefused) {
     const std::string bomb = aliasBomb();
     ASSERT_LT(bomb.size(), 10'000u);
-    Mode mode;
-    MaybeError error = decodeYaml(bomb, mode);
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->message(), "yaml: document expands to more than 100000 nodes (each use of an alias counts)");
+    EXPECT_EQ(decodeError<Mode>(bomb), "yaml: document expands to more than 100000 nodes (each use of an alias counts)");
 
     // Few nodes, but a long text used over and over.
     std::string text = "description: &long " + std::string(1 << 20, 'x') + "\nalternates: [";
     for (int i = 0; i < 20; ++i) text += i == 0 ? "*long" : ", *long";
     text += "]\n";
-    error = decodeYaml(text, mode);
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->message(), "yaml: document expands to more than 16 MiB of text (each use of an alias counts)");
+    EXPECT_EQ(decodeError<Mode>(text), "yaml: document expands to more than 16 MiB of text (each use of an alias counts)");
 
     // The same aliases used within the limits are fine.
-    ASSERT_FALSE(decodeYaml("a: &a [x, y]\nalternates: *a\ncommands: [{name: c, alternates: *a}]\n", mode));
+    const Mode mode = decoded<Mode>("a: &a [x, y]\nalternates: *a\ncommands: [{name: c, alternates: *a}]\n");
     EXPECT_EQ(mode.Commands.at(0).Alternates, (std::vector<std::string>{"x", "y"}));
 }
 
@@ -226,10 +220,7 @@ void PrintTo(const WrongType& wrongType, std::ostream* out) { *out << ::testing:
 class YamlWrongType : public ::testing::TestWithParam<WrongType> {};
 
 TEST_P(YamlWrongType, MakesTheFileInvalidNamingTheLine) {
-    SettingsData settings;
-    const MaybeError error = decodeYaml(GetParam().text, settings);
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->message(), GetParam().error);
+    EXPECT_EQ(decodeError<SettingsData>(GetParam().text), GetParam().error);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -252,10 +243,8 @@ INSTANTIATE_TEST_SUITE_P(
         WrongType{"just text\n", "yaml: line 1: cannot unmarshal !!str `just text` into settings.SettingsData"}));
 
 TEST(YamlDecode, SyntaxErrorsNameTheirLine) {
-    SettingsData settings;
-    const MaybeError error = decodeYaml("recognizer: vosk\ntitleSkip: [a, b\n", settings);
-    ASSERT_TRUE(error);
-    EXPECT_TRUE(error->message().starts_with("yaml: line ")) << error->message();
+    const std::string error = decodeError<SettingsData>("recognizer: vosk\ntitleSkip: [a, b\n");
+    EXPECT_TRUE(error.starts_with("yaml: line ")) << error;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 
 #include <stb_image.h>
 #include <stb_image_write.h>
@@ -105,22 +106,24 @@ protected:
 
 TEST_F(ImageFiles, ConvertsOnlyWhenTheSizesChange) {
     ImageProcessor processor(directory);
-    bool written = false;
-    EXPECT_EQ(log([&] { ASSERT_FALSE(processor.processImages(40, 18, written)); }),
-              "UI: processing image files: 40, 18\n");
-    EXPECT_TRUE(written);
+    std::optional<Result<bool>> written;
+    EXPECT_EQ(log([&] { written = processor.processImages(40, 18); }), "UI: processing image files: 40, 18\n");
+    ASSERT_TRUE(*written) << written->error().message();
+    EXPECT_TRUE(**written);
     EXPECT_EQ(load("microphone-on.bmp").width, 40);
     EXPECT_EQ(load("microphone-pause.bmp").height, 40);
     EXPECT_EQ(load("close.bmp").width, 18);
     EXPECT_EQ(load("help.bmp").height, 18);
 
     std::filesystem::remove(directory / "images" / "help.bmp");
-    EXPECT_EQ(log([&] { ASSERT_FALSE(processor.processImages(40, 18, written)); }), "UI: skip image processing\n");
-    EXPECT_FALSE(written);
+    EXPECT_EQ(log([&] { written = processor.processImages(40, 18); }), "UI: skip image processing\n");
+    ASSERT_TRUE(*written) << written->error().message();
+    EXPECT_FALSE(**written);
     EXPECT_FALSE(std::filesystem::exists(directory / "images" / "help.bmp"));
 
-    log([&] { ASSERT_FALSE(processor.processImages(60, 27, written)); });
-    EXPECT_TRUE(written);
+    log([&] { written = processor.processImages(60, 27); });
+    ASSERT_TRUE(*written) << written->error().message();
+    EXPECT_TRUE(**written);
     EXPECT_EQ(load("help.bmp").width, 27);
     EXPECT_EQ(load("microphone-off.bmp").width, 60);
 }
@@ -131,15 +134,13 @@ TEST_F(ImageFiles, ReportsWhichImageFailed) {
         broken << "not a picture";
     }
     ImageProcessor processor(directory);
-    bool written = true;
     MaybeError error;
-    log([&] { error = processor.processImages(40, 18, written); });
+    log([&] { error = processor.processImages(40, 18).maybeError(); });
     ASSERT_TRUE(error);
-    EXPECT_FALSE(written);
     EXPECT_THAT(error->message(), HasSubstr("failed to process image images/help.png: failed to decode the image: "));
     // A failed run is tried again next time.
     std::filesystem::remove(directory / "images" / "help.png");
-    log([&] { error = processor.processImages(40, 18, written); });
+    log([&] { error = processor.processImages(40, 18).maybeError(); });
     ASSERT_TRUE(error);
     EXPECT_THAT(error->message(), HasSubstr("failed to process image images/help.png: failed to open input file: "));
 }

@@ -6,8 +6,8 @@
 
 namespace voxmere::screenshot {
 
-// Fills image with the primary monitor (origin at its top left), reusing its storage when the
-// size is unchanged. Not thread-safe: one caller (the interpreter task) at a time.
-MaybeError capturePrimaryMonitor(Image& image);
+// The primary monitor (origin at its top left), in the storage of reuse when the size is
+// unchanged. Not thread-safe: one caller (the interpreter task) at a time.
+Result<Image> capturePrimaryMonitor(Image reuse = {});
 
 }  // namespace voxmere::screenshot

@@ -5,6 +5,7 @@
 #include <sys/shm.h>
 
 #include <memory>
+#include <utility>
 
 #include "interpreter/screenshot/capture.h"
 #include "log/log.h"
@@ -23,7 +24,7 @@ public:
         if (display_) XCloseDisplay(display_);
     }
 
-    MaybeError capture(Image& image) {
+    Result<Image> capture(Image image) {
         if (!display_) {
             display_ = platform::openX11Display();
             if (!display_) return makeError("could not open the X display");
@@ -52,7 +53,7 @@ public:
             if (!plain) return makeError("XGetImage of the root window failed");
             picture = plain.get();
         }
-        return convert(picture, image);
+        return convert(*picture, std::move(image));
     }
 
 private:
@@ -105,16 +106,16 @@ private:
         }
     }
 
-    static MaybeError convert(XImage* picture, Image& image) {
-        if (picture->bits_per_pixel != 32) {
-            return makeError("unsupported screen depth: {} bits per pixel", picture->bits_per_pixel);
+    static Result<Image> convert(const XImage& picture, Image image) {
+        if (picture.bits_per_pixel != 32) {
+            return makeError("unsupported screen depth: {} bits per pixel", picture.bits_per_pixel);
         }
-        image.resize(picture->width, picture->height);
-        const bool lsbFirst = picture->byte_order == LSBFirst;
-        for (int y = 0; y < picture->height; ++y) {
-            const auto* in = reinterpret_cast<const std::uint8_t*>(picture->data + y * picture->bytes_per_line);
+        image.resize(picture.width, picture.height);
+        const bool lsbFirst = picture.byte_order == LSBFirst;
+        for (int y = 0; y < picture.height; ++y) {
+            const auto* in = reinterpret_cast<const std::uint8_t*>(picture.data + y * picture.bytes_per_line);
             std::uint8_t* out = image.at(0, y);
-            for (int x = 0; x < picture->width; ++x, in += 4, out += 4) {
+            for (int x = 0; x < picture.width; ++x, in += 4, out += 4) {
                 // 24-bit colour in 32-bit pixels: B, G, R, X in memory on little-endian servers.
                 out[0] = lsbFirst ? in[2] : in[1];
                 out[1] = lsbFirst ? in[1] : in[2];
@@ -122,7 +123,7 @@ private:
                 out[3] = 255;
             }
         }
-        return std::nullopt;
+        return image;
     }
 
     Display* display_ = nullptr;
@@ -134,9 +135,9 @@ private:
 
 }  // namespace
 
-MaybeError capturePrimaryMonitor(Image& image) {
+Result<Image> capturePrimaryMonitor(Image reuse) {
     static X11Capture capture;
-    return capture.capture(image);
+    return capture.capture(std::move(reuse));
 }
 
 }  // namespace voxmere::screenshot

@@ -6,7 +6,7 @@ namespace voxmere::screenshot {
 
 // The screen's device context, sized in device pixels of the primary monitor, copied into a
 // 32-bit top-down bitmap and reordered from BGRA to RGBA.
-MaybeError capturePrimaryMonitor(Image& image) {
+Result<Image> capturePrimaryMonitor(Image image) {
     HDC screen = GetDC(nullptr);
     if (!screen) return makeError("GetDC failed");
     const int width = GetDeviceCaps(screen, DESKTOPHORZRES);
@@ -45,7 +45,8 @@ MaybeError capturePrimaryMonitor(Image& image) {
     if (bitmap) DeleteObject(bitmap);
     if (memory) DeleteDC(memory);
     ReleaseDC(nullptr, screen);
-    return error;
+    if (error) return *error;
+    return image;
 }
 
 }  // namespace voxmere::screenshot

@@ -180,18 +180,19 @@ void Screenshot::detectEdges(const Image& picture) {
 }
 
 MaybeError Screenshot::captureScreenshot() {
-    if (MaybeError error = capture_(picture_)) return makeError("could not get screenshot: {}", *error);
+    Result<Image> captured = capture_(std::move(picture_));
+    if (!captured) return makeError("could not get screenshot: {}", captured.error());
+    picture_ = std::move(*captured);
     detectEdges(picture_);
     return std::nullopt;
 }
 
-MaybeError Screenshot::Analyze(std::vector<messaging::UiScreenLabel>& labels) {
+Result<std::span<const messaging::UiScreenLabel>> Screenshot::Analyze() {
     if (MaybeError error = captureScreenshot()) return makeError("failed to capture screenshot: {}", *error);
     reset();
     findPaths();
     mergePaths();
-    labels = createLabels();
-    return std::nullopt;
+    return std::span<const messaging::UiScreenLabel>(createLabels());
 }
 
 const std::vector<messaging::UiScreenLabel>& Screenshot::analyzeImage(const Image& picture) {

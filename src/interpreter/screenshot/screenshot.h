@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -74,7 +75,8 @@ private:
 
 class Screenshot {
 public:
-    using Capture = std::function<MaybeError(Image&)>;
+    // Takes the previous picture, whose storage it may reuse.
+    using Capture = std::function<Result<Image>(Image)>;
 
     // Display scaling of the primary monitor, 1.0 = 96 DPI.
     double Scaling = 1.0;
@@ -82,8 +84,9 @@ public:
     // capture defaults to the platform's capture of the primary monitor.
     explicit Screenshot(Capture capture = {});
 
-    // Captures the screen and analyses it. On failure the previous results stay.
-    MaybeError Analyze(std::vector<messaging::UiScreenLabel>& labels);
+    // Captures the screen and analyses it: the labels, valid until the next analysis. On failure
+    // the previous results stay.
+    Result<std::span<const messaging::UiScreenLabel>> Analyze();
 
     // The analysis of an already captured picture (edge detection included).
     const std::vector<messaging::UiScreenLabel>& analyzeImage(const Image& picture);

@@ -111,9 +111,9 @@ public:
     void post(std::function<void()> work);
 
 private:
-    bool createPrimaryWindow();
-    bool createSetupWindow();
-    bool createGuideWindow();
+    void createPrimaryWindow();
+    void createSetupWindow();
+    void createGuideWindow();
     void getMonitorInfo();
     void handleQuit();
 

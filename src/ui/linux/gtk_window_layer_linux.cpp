@@ -445,7 +445,7 @@ void GtkWindowLayer::setStrut(int height) {
     logInfo(fmt::format("Appbar moving to left={}, top={}, right={}, bottom={}", 0, 0, gScreenWidth, height));
 }
 
-bool GtkWindowLayer::createPrimaryWindow() {
+void GtkWindowLayer::createPrimaryWindow() {
     const PrimaryWindowGeometry& g = gPrimaryGeometry;
     gPrimaryWindow = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(gPrimaryWindow), "Voxmere Voice");
@@ -497,10 +497,9 @@ bool GtkWindowLayer::createPrimaryWindow() {
 
     g_timeout_add(1000, onShowTimer, this);
     logInfo("set timer to show primary window");
-    return true;
 }
 
-bool GtkWindowLayer::createSetupWindow() {
+void GtkWindowLayer::createSetupWindow() {
     gSetupWindow = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(gSetupWindow), "Voxmere Voice Setup");
     gtk_window_set_resizable(GTK_WINDOW(gSetupWindow), FALSE);
@@ -529,7 +528,6 @@ bool GtkWindowLayer::createSetupWindow() {
     gtk_box_pack_end(GTK_BOX(box), gSetupStatusBar, FALSE, FALSE, 0);
     resizeSetupWindow();
     gtk_widget_show_all(box);
-    return true;
 }
 
 void GtkWindowLayer::resizeSetupWindow() {
@@ -661,7 +659,7 @@ void GtkWindowLayer::updateGuideShape() {
     cairo_region_destroy(noInput);
 }
 
-bool GtkWindowLayer::createGuideWindow() {
+void GtkWindowLayer::createGuideWindow() {
     // Override-redirect, so no window manager frames it (a frame would take the clicks).
     gGuideWindow = gtk_window_new(GTK_WINDOW_POPUP);
     gtk_window_set_title(GTK_WINDOW(gGuideWindow), "Voxmere Voice Guide");
@@ -674,7 +672,6 @@ bool GtkWindowLayer::createGuideWindow() {
     gtk_widget_add_events(gGuideWindow, GDK_VISIBILITY_NOTIFY_MASK);
     g_signal_connect(gGuideWindow, "visibility-notify-event", G_CALLBACK(onGuideVisibility), this);
     logInfo("WM_CREATE for guide window");
-    return true;
 }
 
 int GtkWindowLayer::initialize(int wantWindowHeight, int wantLabelHeight) {
@@ -705,7 +702,10 @@ int GtkWindowLayer::initialize(int wantWindowHeight, int wantLabelHeight) {
                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     g_object_unref(css);
     if (!loadImages()) return 1;
-    if (!createPrimaryWindow() || !createSetupWindow() || !createGuideWindow()) return 1;
+    // GTK creates windows or aborts the process: nothing here can fail.
+    createPrimaryWindow();
+    createSetupWindow();
+    createGuideWindow();
     {
         std::lock_guard lock(postMutex_);
         accepting_ = true;

@@ -12,10 +12,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s <file.png>\n", argv[0]);
         return 2;
     }
-    voxmere::screenshot::Image image;
-    if (voxmere::MaybeError error = voxmere::screenshot::capturePrimaryMonitor(image)) {
-        std::fprintf(stderr, "capture failed: %s\n", error->message().c_str());
+    const voxmere::Result<voxmere::screenshot::Image> image = voxmere::screenshot::capturePrimaryMonitor();
+    if (!image) {
+        std::fprintf(stderr, "capture failed: %s\n", image.error().message().c_str());
         return 1;
     }
-    return stbi_write_png(argv[1], image.width, image.height, 4, image.pixels.data(), image.width * 4) ? 0 : 1;
+    return stbi_write_png(argv[1], image->width, image->height, 4, image->pixels.data(), image->width * 4) ? 0 : 1;
 }

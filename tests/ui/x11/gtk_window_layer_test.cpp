@@ -47,8 +47,9 @@ bool eventually(const std::function<bool()>& condition, std::chrono::seconds lim
 }
 
 screenshot::Image capture(const std::string& name) {
-    screenshot::Image image;
-    EXPECT_FALSE(screenshot::capturePrimaryMonitor(image));
+    Result<screenshot::Image> captured = screenshot::capturePrimaryMonitor();
+    EXPECT_TRUE(captured) << captured.error().message();
+    screenshot::Image image = captured ? std::move(*captured) : screenshot::Image{};
     std::filesystem::create_directories(artifacts);
     stbi_write_png((artifacts / (name + ".png")).string().c_str(), image.width, image.height, 4, image.pixels.data(),
                    image.width * 4);
@@ -661,8 +662,9 @@ TEST_F(WindowLayerOnX11, ScreenGuideLabelsLeaveTheTextTheyNumberReadable) {
     ASSERT_TRUE(eventually([] { return onWindowThread([] { return gtk_widget_get_mapped(layer->gSetupWindow); }); }));
     std::this_thread::sleep_for(300ms);
     screenshot::Screenshot analyzer;
-    std::vector<messaging::UiScreenLabel> features;
-    ASSERT_FALSE(analyzer.Analyze(features));
+    const auto analysed = analyzer.Analyze();
+    ASSERT_TRUE(analysed);
+    const std::vector<messaging::UiScreenLabel> features(analysed->begin(), analysed->end());
     ASSERT_GT(features.size(), 50u);
     const screenshot::Image before = capture("guide-screen-busy-before");
     bus->UiChannel.send(UiRequest{.Type = messaging::UiRequestType_OpenGuideScreen, .ScreenLabels = features});
