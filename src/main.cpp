@@ -1,4 +1,4 @@
-#include "interpreter/interpreter.h"
+#include "interpreter/service.h"
 #include "master/master.h"
 #include "master/quit_signals.h"
 #include "messaging/bus.h"

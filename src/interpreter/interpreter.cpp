@@ -1,7 +1,6 @@
 #include "interpreter/interpreter.h"
 
 #include <exception>
-#include <thread>
 
 #include "log/log.h"
 #include "messaging/bus.h"
@@ -17,30 +16,6 @@ SettingsReader loaderSettingsReader() {
         .readModeFiles = [] { return settings::ReadModeFiles(); },
         .getErrorMessages = [] { return settings::GetErrorMessages(); },
     };
-}
-
-void Start(Bus& bus, WaitGroup& waitGroup) {
-    waitGroup.add(1);
-    std::thread([&bus, &waitGroup] {
-        auto made = input::makeDevice();
-        if (!made) {
-            log::Info("Interpreter: could not reach the desktop: {}", made.error());
-            bus.ErrorChannel.send(makeError("interpreter could not reach the desktop: {}", made.error()));
-            // Still take the quit signal, so the supervisor's shutdown does not wait for ever.
-            bus.InterpreterQuitChannel.receive();
-            log::Info("Interpreter received quit signal");
-            waitGroup.done();
-            return;
-        }
-        std::unique_ptr<input::Device> device = std::move(*made);
-        {
-            Interpreter interpreter(*device, settings::Settings, loaderSettingsReader(), bus);
-            interpreter.initialize();
-            interpreter.run();
-        }
-        device.reset();
-        waitGroup.done();
-    }).detach();
 }
 
 Interpreter::Interpreter(input::Device& device_, settings::SettingsData& settings, SettingsReader reader_,

@@ -22,13 +22,9 @@
 #include "messaging/channel.h"
 #include "error/error.h"
 #include "messaging/requests.h"
-#include "messaging/wait_group.h"
 #include "settings/settings_data.h"
 
 namespace voxmere::interpreter {
-
-// Starts the interpreter task on the bus and the loaded settings.
-void Start(messaging::Bus& bus, messaging::WaitGroup& waitGroup);
 
 enum argumentType : int {
     argumentType_Unspecified = 0,

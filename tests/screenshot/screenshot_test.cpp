@@ -275,6 +275,21 @@ TEST(Analyze, AFailedCaptureKeepsThePreviousLabels) {
     EXPECT_THAT(screenshot.labels(), ElementsAre(UiScreenLabel{5, 6}));
 }
 
+TEST(Analyze, WithoutACaptureOnlyGivenPicturesAreAnalysed) {
+    // The analysis is portable: only the program hands in the desktop's capture.
+    Image image = blank(20, 20);
+    white(image, 3, 4);
+    Screenshot screenshot;
+    ::testing::internal::CaptureStdout();
+    EXPECT_THAT(screenshot.analyzeImage(image), ElementsAre(UiScreenLabel{3, 4}));
+    ::testing::internal::GetCapturedStdout();
+    const auto analysed = screenshot.Analyze();
+    ASSERT_FALSE(analysed);
+    EXPECT_EQ(analysed.error().message(),
+              "failed to capture screenshot: could not get screenshot: no screen capture is set up");
+    EXPECT_THAT(screenshot.labels(), ElementsAre(UiScreenLabel{3, 4}));
+}
+
 TEST(Analyze, ThePathGridIsReusedForTheSameSize) {
     Image image = blank(50, 40);
     white(image, 5, 6);

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <iterator>
 
-#include "interpreter/screenshot/capture.h"
 #include "log/log.h"
 
 namespace voxmere::screenshot {
@@ -171,7 +170,7 @@ PathSets& PathSets::operator=(const std::map<int, std::vector<int>>& sets) {
 }
 
 Screenshot::Screenshot(Capture capture) : capture_(std::move(capture)) {
-    if (!capture_) capture_ = capturePrimaryMonitor;
+    if (!capture_) capture_ = [](Image) -> Result<Image> { return makeError("no screen capture is set up"); };
 }
 
 void Screenshot::detectEdges(const Image& picture) {

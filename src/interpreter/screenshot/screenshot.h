@@ -81,7 +81,8 @@ public:
     // Display scaling of the primary monitor, 1.0 = 96 DPI.
     double Scaling = 1.0;
 
-    // capture defaults to the platform's capture of the primary monitor.
+    // capture is usually capturePrimaryMonitor (capture.h, a library of its own); without one,
+    // only analyzeImage works and Analyze reports that nothing can capture the screen.
     explicit Screenshot(Capture capture = {});
 
     // Captures the screen and analyses it: the labels, valid until the next analysis. On failure

@@ -661,7 +661,7 @@ TEST_F(WindowLayerOnX11, ScreenGuideLabelsLeaveTheTextTheyNumberReadable) {
     bus->UiChannel.send(UiRequest{.Type = messaging::UiRequestType_OpenSetup});
     ASSERT_TRUE(eventually([] { return onWindowThread([] { return gtk_widget_get_mapped(layer->gSetupWindow); }); }));
     std::this_thread::sleep_for(300ms);
-    screenshot::Screenshot analyzer;
+    screenshot::Screenshot analyzer(screenshot::capturePrimaryMonitor);
     const auto analysed = analyzer.Analyze();
     ASSERT_TRUE(analysed);
     const std::vector<messaging::UiScreenLabel> features(analysed->begin(), analysed->end());
