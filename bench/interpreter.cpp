@@ -4,6 +4,7 @@
 
 #include "interpreter/interpreter.h"
 #include "messaging/bus.h"
+#include "support/interpreter_bus.h"
 
 namespace voxmere {
 namespace {
@@ -59,8 +60,8 @@ std::vector<settings::ModePtr> makeModes(int modes, int commands) {
     return out;
 }
 
-struct Setup {
-    Setup(int modes, int commands) {
+struct Setup : support::InterpreterBus {
+    Setup(int modes, int commands) : InterpreterBus(1000) {
         data.ArgumentCompletion = "done";
         data.NumericInterpretation = numbers();
         data.Modes = makeModes(modes, commands);
@@ -78,14 +79,6 @@ struct Setup {
     }
     NullDevice device;
     settings::SettingsData data;
-    // The interpreter's own bus; the names below are the channels the tests read and feed.
-    messaging::Bus bus{1000};
-    messaging::Channel<messaging::InterpreterRequest>& requests = bus.InterpreterChannel;
-    messaging::Channel<bool>& quit = bus.InterpreterQuitChannel;
-    messaging::Channel<messaging::UiRequest>& ui = bus.UiChannel;
-    messaging::Channel<messaging::RecognizerRequest>& recognizer = bus.RecognizerChannel;
-    messaging::Channel<messaging::MicrophoneRequest>& microphone = bus.MicrophoneChannel;
-    messaging::Channel<messaging::MasterRequest>& master = bus.MasterChannel;
     std::unique_ptr<interpreter::Interpreter> interpreter;
 };
 

@@ -11,6 +11,7 @@
 #include "fake_device.h"
 #include "interpreter/interpreter.h"
 #include "messaging/bus.h"
+#include "support/interpreter_bus.h"
 #include "messaging/channel.h"
 
 namespace voxmere::testing {
@@ -60,9 +61,9 @@ inline settings::NumericData exampleNumbers() {
     return numbers;
 }
 
-class InterpreterFixture : public ::testing::Test {
+class InterpreterFixture : public ::testing::Test, public support::InterpreterBus {
 protected:
-    InterpreterFixture() {
+    InterpreterFixture() : InterpreterBus(100000) {
         data.ArgumentCompletion = "done";
         data.CaseChangeUpper = "upper";
         data.CaseChangeLower = "lower";
@@ -132,14 +133,6 @@ protected:
 
     settings::SettingsData data;
     FakeDevice device;
-    // The interpreter's own bus; the names below are the channels the tests read and feed.
-    messaging::Bus bus{100000};
-    messaging::Channel<messaging::InterpreterRequest>& requests = bus.InterpreterChannel;
-    messaging::Channel<bool>& quit = bus.InterpreterQuitChannel;
-    messaging::Channel<messaging::UiRequest>& ui = bus.UiChannel;
-    messaging::Channel<messaging::RecognizerRequest>& recognizer = bus.RecognizerChannel;
-    messaging::Channel<messaging::MicrophoneRequest>& microphone = bus.MicrophoneChannel;
-    messaging::Channel<messaging::MasterRequest>& master = bus.MasterChannel;
     MaybeError readNumbersError;
     MaybeError readModesError;
     std::vector<settings::ModePtr> reloadModes;

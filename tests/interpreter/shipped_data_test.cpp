@@ -17,6 +17,7 @@
 #include "fake_device.h"
 #include "interpreter/interpreter.h"
 #include "messaging/bus.h"
+#include "support/interpreter_bus.h"
 #include "messaging/channel.h"
 #include "settings/settings.h"
 #include "settings/yaml_decode.h"
@@ -96,8 +97,10 @@ Strings mimicPhrases(const std::string& text) {
     return allMatches(text, mimic);
 }
 
-class ShippedModes : public ::testing::Test {
+class ShippedModes : public ::testing::Test, public support::InterpreterBus {
 protected:
+    ShippedModes() : InterpreterBus(100000) {}
+
     void SetUp() override {
         previous_ = fs::current_path();
         // A copy: loading writes the help pages into the data directory.
@@ -176,14 +179,6 @@ protected:
     support::TemporaryDirectory directory_;
     fs::path previous_;
     FakeDevice device;
-    // The interpreter's own bus; the names below are the channels the tests read and feed.
-    messaging::Bus bus{100000};
-    messaging::Channel<messaging::InterpreterRequest>& requests = bus.InterpreterChannel;
-    messaging::Channel<bool>& quit = bus.InterpreterQuitChannel;
-    messaging::Channel<messaging::UiRequest>& ui = bus.UiChannel;
-    messaging::Channel<messaging::RecognizerRequest>& recognizer = bus.RecognizerChannel;
-    messaging::Channel<messaging::MicrophoneRequest>& microphone = bus.MicrophoneChannel;
-    messaging::Channel<messaging::MasterRequest>& master = bus.MasterChannel;
     std::unique_ptr<interpreter::Interpreter> interpreter;
     Strings initialModes;
 };
