@@ -73,7 +73,9 @@ QuitSignals::QuitSignals(messaging::Bus& bus) {
 
 QuitSignals::~QuitSignals() {
     if (!listener.joinable()) return;
-    setHandler(SIG_DFL);
+    // The program is already ending in order: a quit signal from now on has nothing left to do,
+    // and the default action would turn the orderly exit into a kill.
+    setHandler(SIG_IGN);
     const unsigned char stop = StopListening;
     [[maybe_unused]] const ssize_t written = write(pipeEnds[1], &stop, 1);
     listener.join();
