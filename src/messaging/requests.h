@@ -58,7 +58,6 @@ enum UiRequestType : std::int64_t {
     UiRequestType_UtteranceComplete = 12,
     UiRequestType_ErrorMessageBox = 13,
     UiRequestType_OpenSetup = 14,
-    UiRequestType_KeyPress = 15,
 };
 
 struct MasterRequest {

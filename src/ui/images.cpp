@@ -94,6 +94,20 @@ RgbaImage scaleIntoSquare(const RgbaImage& source, int size) {
     return result;
 }
 
+RgbaImage flattenOnto(const RgbaImage& image, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+    RgbaImage flat = image;
+    const std::uint8_t background[3] = {red, green, blue};
+    for (std::size_t i = 0; i + 3 < flat.pixels.size(); i += 4) {
+        const int alpha = flat.pixels[i + 3];
+        for (std::size_t c = 0; c < 3; ++c) {
+            // Rounded to the nearest level.
+            flat.pixels[i + c] = static_cast<std::uint8_t>((flat.pixels[i + c] * alpha + background[c] * (255 - alpha) + 127) / 255);
+        }
+        flat.pixels[i + 3] = 255;
+    }
+    return flat;
+}
+
 MaybeError processImage(const std::filesystem::path& png, const std::filesystem::path& bmp, int size) {
     File in(std::fopen(png.string().c_str(), "rb"));
     if (!in) return makeError("failed to open input file: open {}: {}", png.string(), std::strerror(errno));

@@ -25,6 +25,10 @@ std::vector<std::uint8_t> encodeBmp(const RgbaImage& image);
 // the aspect ratio is not kept.
 RgbaImage scaleIntoSquare(const RgbaImage& source, int size);
 
+// The picture drawn over an opaque background of the given colour, for controls that show
+// bitmaps without their alpha: every pixel comes out opaque, edges blended, no dark fringe.
+RgbaImage flattenOnto(const RgbaImage& image, std::uint8_t red, std::uint8_t green, std::uint8_t blue);
+
 // Converts one PNG file into a size × size BMP file.
 MaybeError processImage(const std::filesystem::path& png, const std::filesystem::path& bmp, int size);
 

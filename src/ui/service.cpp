@@ -107,7 +107,7 @@ void Service::runListener(bool windowLayerReady) {
             .on(monitorSizeChannel_, [&](rectangle size) { monitorSizeUpdated(size); })
             .on(microphoneButtonChannel_, [&](bool) { userClickMicrophoneButton(); })
             .on(bus_.MicrophoneLevelChannel, [&](MicrophoneLevel level) {
-                window_->updateMicrophoneLevel(static_cast<int>(level.amplitude), level.isUtterance ? 1 : 0);
+                window_->updateMicrophoneLevel(static_cast<int>(level.amplitude), level.isUtterance);
             });
     }
     while (!quit) select.wait();
@@ -174,7 +174,6 @@ void Service::dispatch(UiRequest request) {
             window_->openSetup(static_cast<int>(settings_.getThreshold ? settings_.getThreshold() : 0),
                                static_cast<int>(settings_.getGap ? settings_.getGap() : 0), "");
             break;
-        case UiRequestType_KeyPress: window_->pressKey(); break;
         default: break;
     }
 }
@@ -326,14 +325,14 @@ std::string Service::goSetupSave(const std::string& threshold, const std::string
     return setupSaveChannel_.receive().response;
 }
 
-int Service::goProcessImages(int largeSize, int smallSize) {
+bool Service::goProcessImages(int largeSize, int smallSize) {
     const Result<bool> written = images_.processImages(largeSize, smallSize);
     if (!written) {
         log::Info("UI: failed to process images: {}", written.error());
         bus_.MasterChannel.send(MasterRequest{MasterRequestType_Quit});
-        return 0;
+        return false;
     }
-    return *written ? 1 : 0;
+    return *written;
 }
 
 }  // namespace voxmere::ui

@@ -117,7 +117,7 @@ public:
     void goGuideWindowClosed() override;
     void goLogInfo(const std::string& line) override;
     std::string goSetupSave(const std::string& threshold, const std::string& gap) override;
-    int goProcessImages(int largeSize, int smallSize) override;
+    bool goProcessImages(int largeSize, int smallSize) override;
 
 private:
     void setMicrophone(MicrophoneState state);

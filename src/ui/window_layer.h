@@ -36,8 +36,8 @@ public:
     virtual void goLogInfo(const std::string& line) = 0;
     // The setup window's Save; returns the text for its status bar once the values are stored.
     virtual std::string goSetupSave(const std::string& threshold, const std::string& gap) = 0;
-    // At every geometry computation: 1 when the button images were rewritten for these sizes.
-    virtual int goProcessImages(int largeSize, int smallSize) = 0;
+    // At every geometry computation: true when the button images were rewritten for these sizes.
+    virtual bool goProcessImages(int largeSize, int smallSize) = 0;
 };
 
 class WindowLayer {
@@ -56,13 +56,11 @@ public:
     virtual void updateMicrophone(WindowMicrophoneState state) = 0;
     virtual void updateMicrophoneThreshold(int threshold) = 0;
     // Ten times a second from the microphone task; does not log.
-    virtual void updateMicrophoneLevel(int amplitude, int isUtterance) = 0;
+    virtual void updateMicrophoneLevel(int amplitude, bool isUtterance) = 0;
     virtual void updateActiveModes(std::string text) = 0;
     virtual void appendHistory(std::string text) = 0;
     virtual void openMessageBox(std::string title, std::string message) = 0;
     virtual void openSetup(int threshold, int gap, std::string message) = 0;
-    // Presses and releases Enter.
-    virtual void pressKey() = 0;
 
     // The rectangle is (x, y, x + width, y + height).
     virtual void openGuideWindow(WindowGuideType type, int x, int y, int width, int height) = 0;

@@ -93,13 +93,16 @@ TEST(ProgramTest, StartsOnAUtf8DataDirectoryAndLogsInTheStartingDirectory) {
     for (const auto& entry : fs::directory_iterator(VOXMERE_SHIPPED_DATA_DIR)) {
         fs::copy(entry.path(), settings::toPath(dataDirectory) / entry.path().filename(), fs::copy_options::recursive);
     }
+#ifdef VOXMERE_TEST_VOSK_MODEL
+    fs::copy(VOXMERE_TEST_VOSK_MODEL, settings::toPath(dataDirectory) / "models" / "vosk-model-small-en-us-0.15",
+             fs::copy_options::recursive);
+#endif
     Program program("-data_dir \"" + dataDirectory + "\"", directory.path());
     ASSERT_TRUE(program.started());
 
     const fs::path log = directory.path() / "log.txt";
     const auto deadline = std::chrono::steady_clock::now() + 60s;
     while (readAll(log).find("Ready\n") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-        // While no window layer is built for Windows, the program ends by itself after its start.
         if (program.waitForExit(50ms) != STILL_ACTIVE) break;
     }
     const std::string started = readAll(log);
@@ -111,6 +114,26 @@ TEST(ProgramTest, StartsOnAUtf8DataDirectoryAndLogsInTheStartingDirectory) {
     EXPECT_FALSE(fs::exists(settings::toPath(dataDirectory) / "log.txt"));
     // The help pages went into the data directory of the non-ASCII name.
     EXPECT_TRUE(fs::exists(settings::toPath(dataDirectory + "\\help\\global.html")));
+
+#ifndef VOXMERE_TEST_VOSK_MODEL
+    GTEST_SKIP() << "without the speech engine the program ends after its start";
+#endif
+    // It runs with its toolbar until the toolbar's close button ends it in order.
+    EXPECT_EQ(program.waitForExit(0ms), STILL_ACTIVE);
+    HWND toolbar = nullptr;
+    while (std::chrono::steady_clock::now() < deadline) {
+        toolbar = FindWindowW(L"primaryWindowClass", L"Voxmere Voice");
+        if (toolbar != nullptr && IsWindowVisible(toolbar)) break;
+        Sleep(50);
+    }
+    ASSERT_NE(toolbar, nullptr) << readAll(log);
+    HWND closeButton = GetDlgItem(toolbar, 104);
+    ASSERT_NE(closeButton, nullptr);
+    PostMessageW(toolbar, WM_COMMAND, MAKEWPARAM(104, STN_CLICKED), reinterpret_cast<LPARAM>(closeButton));
+    EXPECT_EQ(program.waitForExit(30s), 0u) << readAll(log);
+    const std::string ended = readAll(log);
+    EXPECT_NE(ended.find("Win32: close button clicked\n"), std::string::npos) << ended;
+    EXPECT_NE(ended.find("Win32: WM_DESTROY for primary window\n"), std::string::npos) << ended;
 }
 
 }  // namespace

@@ -29,8 +29,8 @@ public:
         record(fmt::format("updateMicrophone {}", static_cast<int>(state)));
     }
     void updateMicrophoneThreshold(int threshold) override { record(fmt::format("updateMicrophoneThreshold {}", threshold)); }
-    void updateMicrophoneLevel(int amplitude, int isUtterance) override {
-        record(fmt::format("updateMicrophoneLevel {} {}", amplitude, isUtterance));
+    void updateMicrophoneLevel(int amplitude, bool isUtterance) override {
+        record(fmt::format("updateMicrophoneLevel {} {}", amplitude, isUtterance ? 1 : 0));
     }
     void updateActiveModes(std::string text) override { record("updateActiveModes " + text); }
     void appendHistory(std::string text) override { record("appendHistory " + text); }
@@ -40,7 +40,6 @@ public:
     void openSetup(int threshold, int gap, std::string message) override {
         record(fmt::format("openSetup {} {} '{}'", threshold, gap, message));
     }
-    void pressKey() override { record("pressKey"); }
     void openGuideWindow(WindowGuideType type, int x, int y, int width, int height) override {
         record(fmt::format("openGuideWindow {} {} {} {} {}", static_cast<int>(type), x, y, width, height));
     }

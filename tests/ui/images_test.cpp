@@ -53,6 +53,18 @@ TEST(EncodeBmp, WritesA32BitBitmapWithAlphaBottomUp) {
     EXPECT_EQ(back.pixels, image.pixels);
 }
 
+TEST(FlattenOnto, BlendsEachPixelOverTheBackgroundAndMakesItOpaque) {
+    // Opaque white, fully transparent black, half-transparent red, a quarter-opaque green.
+    const RgbaImage image{4, 1, {255, 255, 255, 255, 0, 0, 0, 0, 255, 0, 0, 128, 0, 255, 0, 64}};
+    const RgbaImage flat = flattenOnto(image, 30, 30, 30);
+    EXPECT_EQ(flat.width, 4);
+    EXPECT_EQ(flat.height, 1);
+    EXPECT_EQ(flat.pixels, (std::vector<std::uint8_t>{255, 255, 255, 255,  // unchanged
+                                                     30, 30, 30, 255,     // the background, not black
+                                                     143, 15, 15, 255,    // 255·128/255 + 30·127/255
+                                                     22, 86, 22, 255}));  // 30·191/255, 255·64/255 + 30·191/255
+}
+
 TEST(ScaleIntoSquare, StretchesWithoutKeepingTheAspectRatio) {
     // 8 × 2: left half opaque red, right half fully transparent
     RgbaImage source{8, 2, std::vector<std::uint8_t>(8 * 2 * 4, 0)};

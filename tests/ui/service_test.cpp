@@ -171,15 +171,13 @@ TEST_F(ServiceTest, HistoryEntriesCollectUntilComplete) {
                 ElementsAre("appendHistory \n1. Recognizer (5ms): \"hello\" -> Hello", "appendHistory \nalone"));
 }
 
-TEST_F(ServiceTest, MessageBoxSetupAndKeyPress) {
+TEST_F(ServiceTest, MessageBoxAndSetup) {
     threshold = 640;
     gap = 1100;
     service.dispatch(UiRequest{.Type = UiRequestType_ErrorMessageBox, .Text = "bad mode file"});
     service.dispatch(UiRequest{.Type = UiRequestType_OpenSetup});
-    service.dispatch(UiRequest{.Type = UiRequestType_KeyPress});
     service.dispatch(UiRequest{.Type = UiRequestType_Unspecified});
-    EXPECT_THAT(window.take(), ElementsAre("openMessageBox Voxmere Voice Error: bad mode file", "openSetup 640 1100 ''",
-                                           "pressKey"));
+    EXPECT_THAT(window.take(), ElementsAre("openMessageBox Voxmere Voice Error: bad mode file", "openSetup 640 1100 ''"));
 }
 
 TEST(SetupResponse, JoinsMessagesOrReportsFailures) {
@@ -425,9 +423,9 @@ TEST_F(ServiceTest, WindowThreadShowsThresholdAndWarningsThenRuns) {
 TEST_F(ServiceTest, FailedImagePreparationAsksToQuit) {
     Service elsewhere(bus, pointer, fakeSettings(), "/nonexistent-directory");
     elsewhere.setWindowLayer(&window);
-    int result = -1;
+    bool result = true;
     const std::string lines = log([&] { result = elsewhere.goProcessImages(40, 18); });
-    EXPECT_EQ(result, 0);
+    EXPECT_FALSE(result);
     EXPECT_THAT(lines, HasSubstr("UI: failed to process images: failed to process image images/"));
     EXPECT_THAT(lines, HasSubstr("failed to open input file: "));
     EXPECT_EQ(bus.MasterChannel.tryReceive()->Type, MasterRequestType_Quit);

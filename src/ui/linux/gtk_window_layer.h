@@ -4,43 +4,30 @@
 
 #include <gtk/gtk.h>
 
-#include <deque>
-#include <functional>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "ui/geometry.h"
 #include "ui/guide_drawing.h"
-#include "ui/window_layer.h"
+#include "ui/window_bridge.h"
 
 namespace voxmere::ui {
 
-class GtkWindowLayer : public WindowLayer {
+class GtkWindowLayer : public WindowBridge {
 public:
     explicit GtkWindowLayer(WindowCallbacks& callbacks);
-    ~GtkWindowLayer() override;
 
     std::string name() const override { return "X11"; }
     int initialize(int wantWindowHeight, int wantLabelHeight) override;
     int runMessageLoop() override;
 
-    void quit() override;
-    void updateMicrophone(WindowMicrophoneState state) override;
-    void updateMicrophoneThreshold(int threshold) override;
-    void updateMicrophoneLevel(int amplitude, int isUtterance) override;
-    void updateActiveModes(std::string text) override;
-    void appendHistory(std::string text) override;
-    void openMessageBox(std::string title, std::string message) override;
-    void openSetup(int threshold, int gap, std::string message) override;
-    void pressKey() override;
-    void openGuideWindow(WindowGuideType type, int x, int y, int width, int height) override;
-    void openScreenGuideWindow(std::vector<ScreenLabel> labels) override;
-    void updateGuideWindow(WindowGuideType type, int x, int y, int width, int height) override;
-    void closeGuideWindow() override;
+    using WindowBridge::callbacks;
+    using WindowBridge::logInfo;
+
+    // Runs work on the window thread after everything posted before it (for tests).
+    void runOnWindowThread(std::function<void()> work) { post(PostedMessage::UpdateMicrophoneLevel, std::move(work)); }
 
     // Window-thread state, public for the signal handlers of the three windows.
-    WindowCallbacks& callbacks;
     PrimaryWindowGeometry gPrimaryGeometry;
     SetupWindowGeometry gSetupGeometry;
     int gScreenWidth = 0;
@@ -71,7 +58,7 @@ public:
     WindowMicrophoneState gMicrophoneState = MICROPHONE_STATE_UNSPECIFIED;
     int gMicrophoneThreshold = 0;
     int gMicrophoneLevel = 0;
-    int gMicrophoneIsUtterance = 0;
+    bool gMicrophoneIsUtterance = false;
     int gStrutHeight = 0;
 
     // Setup window.
@@ -93,7 +80,6 @@ public:
     std::vector<ScreenLabel> gScreenGuideLabels;
     GuideDrawing gGuideDrawing;  // what the overlay shows, laid out when the guide changes
 
-    void logInfo(const std::string& line);
     void updateGeometry();
     bool loadImages();
     void updateButtonImages(bool microphoneOnly);
@@ -105,27 +91,25 @@ public:
     void updateGuideShape();
     GuideDrawing currentGuideDrawing() const;
     PangoFontDescription* labelFont() const;
-    void drainPosted();
-
-    // Queues work for the window thread; dropped (and so released) once the loop has ended.
-    void post(std::function<void()> work);
 
 private:
     void createPrimaryWindow();
     void createSetupWindow();
     void createGuideWindow();
     void getMonitorInfo();
-    void handleQuit();
 
-    std::mutex postMutex_;
-    std::deque<std::function<void()>> posted_;
-    bool accepting_ = false;
-    bool scheduled_ = false;
-    // Posted work handled by the loop (window thread only).
-    long handled_ = 0;
-
-    std::mutex keyMutex_;
-    void* keyDisplay_ = nullptr;
+    void onQuit() override;
+    void onUpdateMicrophone(WindowMicrophoneState state) override;
+    void onUpdateMicrophoneThreshold(int threshold) override;
+    void onUpdateMicrophoneLevel(int amplitude, bool isUtterance) override;
+    void onUpdateActiveModes(const std::string& text) override;
+    void onAppendHistory(const std::string& text) override;
+    void onOpenMessageBox(const std::string& title, const std::string& message) override;
+    void onOpenSetup(int threshold, int gap, const std::string& message) override;
+    void onOpenGuide(WindowGuideType type, const GuideRect& rectangle) override;
+    void onOpenScreenGuide(std::vector<ScreenLabel> labels) override;
+    void onUpdateGuide(WindowGuideType type, const GuideRect& rectangle) override;
+    void onCloseGuide() override;
 };
 
 }  // namespace voxmere::ui

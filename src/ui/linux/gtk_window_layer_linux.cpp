@@ -1,8 +1,6 @@
 #include "ui/linux/gtk_window_layer.h"
 
 #include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
 #include <gdk/gdkx.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -17,23 +15,10 @@
 #include <stb_image.h>
 
 #include "platform/x11_connection.h"
+#include "ui/setup_text.h"
 
 namespace voxmere::ui {
 namespace {
-
-constexpr int LogLineLimit = 255;
-
-const char* const SetupInstructions =
-    "Voxmere Voice needs these two settings to hear you well. Enter the values and click Save to try "
-    "them out. You can open this window at any time with the voice command \"open setup\" or by "
-    "clicking the microphone signal indicator on the toolbar.\n\n"
-    "Microphone threshold:\n"
-    "The program starts capturing an utterance when the microphone signal rises above the threshold. "
-    "The value is generally between 50 and 1000, but some audio setups need a value outside that "
-    "range. The signal indicator turns green while you talk and gray when you do not.\n\n"
-    "Utterance gap milliseconds:\n"
-    "Pauses in your speech finish an utterance; this value is the shortest pause that does. The "
-    "default suits most people: fast speakers may decrease it and slow speakers increase it.";
 
 // The level meter is the pointer's way to the setup window; nothing else shows it.
 const char* const MicrophoneLevelTooltip = "Microphone level \u2014 click to open the setup window";
@@ -145,7 +130,7 @@ template <const ControlPress& Press>
 gboolean onControlPress(GtkWidget*, GdkEventButton* event, gpointer data) {
     if (event->button != 1 || event->type != GDK_BUTTON_PRESS) return FALSE;
     layerOf(data)->logInfo(Press.log);
-    (layerOf(data)->callbacks.*Press.callback)();
+    (layerOf(data)->callbacks().*Press.callback)();
     return TRUE;
 }
 
@@ -187,7 +172,7 @@ gboolean onLevelDraw(GtkWidget* widget, cairo_t* cr, gpointer data) {
     GtkWindowLayer& layer = *layerOf(data);
     const int w = gtk_widget_get_allocated_width(widget);
     const int b = gtk_widget_get_allocated_height(widget);
-    const LevelBar bar = levelBar(w, b, layer.gMicrophoneThreshold, layer.gMicrophoneLevel, layer.gMicrophoneIsUtterance != 0);
+    const LevelBar bar = levelBar(w, b, layer.gMicrophoneThreshold, layer.gMicrophoneLevel, layer.gMicrophoneIsUtterance);
     fillRectangle(cr, 0, 0, w, b, 230, 230, 230);
     fillRectangle(cr, 0, bar.markTop, w, bar.markBottom - bar.markTop, 30, 30, 30);
     if (bar.bar) {
@@ -250,11 +235,6 @@ gboolean onGuideVisibility(GtkWidget* widget, GdkEventVisibility* event, gpointe
     return FALSE;
 }
 
-gboolean onDrainPosted(gpointer data) {
-    layerOf(data)->drainPosted();
-    return G_SOURCE_REMOVE;
-}
-
 // Xlib calls this for whichever connection finds the X server gone (the toolkit's own handler
 // would exit at once); the connections survive the loss (platform/x11_connection.h), so the
 // program shuts down in order, with the reason logged.
@@ -265,49 +245,14 @@ int onDisplayBroken(Display*) {
     GtkWindowLayer* layer = gDisplayWatcher.load();
     if (layer && !gDisplayLost.exchange(true)) {
         layer->logInfo("SYSTEM ERROR: lost the connection to the X server");
-        layer->callbacks.goUserShutdown();
+        layer->callbacks().goUserShutdown();
     }
     return 0;
 }
 
 }  // namespace
 
-GtkWindowLayer::GtkWindowLayer(WindowCallbacks& c) : callbacks(c) {}
-
-GtkWindowLayer::~GtkWindowLayer() {
-    if (keyDisplay_) XCloseDisplay(static_cast<Display*>(keyDisplay_));
-}
-
-void GtkWindowLayer::logInfo(const std::string& line) {
-    callbacks.goLogInfo(line.size() > LogLineLimit ? line.substr(0, LogLineLimit) : line);
-}
-
-void GtkWindowLayer::post(std::function<void()> work) {
-    std::lock_guard lock(postMutex_);
-    if (!accepting_) return;  // the work and what it carries are released here
-    posted_.push_back(std::move(work));
-    if (!scheduled_) {
-        scheduled_ = true;
-        g_idle_add(onDrainPosted, this);
-    }
-}
-
-void GtkWindowLayer::drainPosted() {
-    for (;;) {
-        std::function<void()> work;
-        {
-            std::lock_guard lock(postMutex_);
-            if (posted_.empty()) {
-                scheduled_ = false;
-                return;
-            }
-            work = std::move(posted_.front());
-            posted_.pop_front();
-        }
-        work();
-        ++handled_;
-    }
-}
+GtkWindowLayer::GtkWindowLayer(WindowCallbacks& callbacks) : WindowBridge(callbacks) {}
 
 void GtkWindowLayer::getMonitorInfo() {
     logInfo("Start query for monitor info...");
@@ -371,12 +316,12 @@ void GtkWindowLayer::updateGeometry() {
         gScreenHeight = DisplayHeight(x, DefaultScreen(x));
     }
     const double factor = dpi / 96.0;
-    callbacks.goSetMonitorSize(gScreenWidth, gScreenHeight, factor);
+    callbacks().goSetMonitorSize(gScreenWidth, gScreenHeight, factor);
     const int height = toolbarHeight(gPrimaryGeometry.wantHeight, dpi);
     gPrimaryGeometry.window = {0, 0, gScreenWidth, height};
     layoutToolbar(gPrimaryGeometry, height, gScreenWidth, dpi);
     logInfo(fmt::format("updateGeometry using height={}, padding={}", height, gPrimaryGeometry.controlPadding));
-    if (callbacks.goProcessImages(gPrimaryGeometry.fullControl, gPrimaryGeometry.halfControl) == 1) {
+    if (callbacks().goProcessImages(gPrimaryGeometry.fullControl, gPrimaryGeometry.halfControl)) {
         if (loadImages()) {
             updateButtonImages(false);
         } else {
@@ -557,7 +502,7 @@ void GtkWindowLayer::onSetupSaveClick() {
         const glong length = std::min<glong>(g_utf8_strlen(text, -1), 7);
         return std::string(text, static_cast<std::size_t>(g_utf8_offset_to_pointer(text, length) - text));
     };
-    const std::string response = callbacks.goSetupSave(read(gSetupThresholdEdit), read(gSetupGapEdit));
+    const std::string response = callbacks().goSetupSave(read(gSetupThresholdEdit), read(gSetupGapEdit));
     gtk_label_set_text(GTK_LABEL(gSetupStatusBar), response.c_str());
 }
 
@@ -706,10 +651,16 @@ int GtkWindowLayer::initialize(int wantWindowHeight, int wantLabelHeight) {
     createPrimaryWindow();
     createSetupWindow();
     createGuideWindow();
-    {
-        std::lock_guard lock(postMutex_);
-        accepting_ = true;
-    }
+    // One idle call per posted request; each runs the oldest one.
+    startPosting([this](PostedMessage) {
+        g_idle_add(
+            +[](gpointer data) -> gboolean {
+                static_cast<GtkWindowLayer*>(data)->runPosted();
+                return G_SOURCE_REMOVE;
+            },
+            this);
+        return true;
+    });
     logInfo("initialize success");
     return 0;
 }
@@ -717,13 +668,7 @@ int GtkWindowLayer::initialize(int wantWindowHeight, int wantLabelHeight) {
 int GtkWindowLayer::runMessageLoop() {
     logInfo(fmt::format("starting message loop for thread {}", static_cast<long>(syscall(SYS_gettid))));
     gtk_main();
-    std::deque<std::function<void()>> dropped;
-    {
-        std::lock_guard lock(postMutex_);
-        accepting_ = false;
-        dropped.swap(posted_);
-    }
-    dropped.clear();
+    stopPosting();
     for (GdkPixbuf** image : {&gMicrophoneOnImage, &gMicrophoneOffImage, &gMicrophonePauseImage, &gCloseBitmap,
                               &gHelpBitmap}) {
         if (*image) g_object_unref(*image);
@@ -731,11 +676,11 @@ int GtkWindowLayer::runMessageLoop() {
     }
     if (gCursorHand) g_object_unref(gCursorHand);
     gCursorHand = nullptr;
-    logInfo(fmt::format("GetMessage returned {} messages", handled_));
+    logInfo(fmt::format("GetMessage returned {} messages", postedHandled()));
     return 0;
 }
 
-void GtkWindowLayer::handleQuit() {
+void GtkWindowLayer::onQuit() {
     logInfo("WM_DESTROY for primary window");
     gtk_widget_destroy(gPrimaryWindow);
     gPrimaryWindow = nullptr;
@@ -749,145 +694,86 @@ void GtkWindowLayer::handleQuit() {
     gtk_main_quit();
 }
 
-void GtkWindowLayer::quit() {
-    logInfo("quitting");
-    post([this] { handleQuit(); });
+void GtkWindowLayer::onUpdateMicrophone(WindowMicrophoneState state) {
+    gMicrophoneState = state;
+    updateButtonImages(true);
 }
 
-void GtkWindowLayer::updateMicrophone(WindowMicrophoneState state) {
-    logInfo("updateMicrophone");
-    post([this, state] {
-        logInfo(fmt::format("WM_VOXMERE_UPDATE_MICROPHONE: {}", static_cast<int>(state)));
-        gMicrophoneState = state;
-        updateButtonImages(true);
-    });
+void GtkWindowLayer::onUpdateMicrophoneThreshold(int threshold) {
+    gMicrophoneThreshold = threshold;
+    gtk_widget_queue_draw(gMicrophoneLevelControl);
 }
 
-void GtkWindowLayer::updateMicrophoneThreshold(int threshold) {
-    logInfo("updateMicrophoneThreshold");
-    post([this, threshold] {
-        gMicrophoneThreshold = threshold;
-        gtk_widget_queue_draw(gMicrophoneLevelControl);
-    });
+void GtkWindowLayer::onUpdateMicrophoneLevel(int amplitude, bool isUtterance) {
+    gMicrophoneLevel = amplitude;
+    gMicrophoneIsUtterance = isUtterance;
+    gtk_widget_queue_draw(gMicrophoneLevelControl);
 }
 
-void GtkWindowLayer::updateMicrophoneLevel(int amplitude, int isUtterance) {
-    post([this, amplitude, isUtterance] {
-        gMicrophoneLevel = amplitude;
-        gMicrophoneIsUtterance = isUtterance;
-        gtk_widget_queue_draw(gMicrophoneLevelControl);
-    });
+void GtkWindowLayer::onUpdateActiveModes(const std::string& text) {
+    gtk_text_buffer_set_text(gtk_text_view_get_buffer(GTK_TEXT_VIEW(gModeEdit)), text.c_str(), -1);
 }
 
-void GtkWindowLayer::updateActiveModes(std::string text) {
-    logInfo("updateActiveModes");
-    post([this, text = std::move(text)] {
-        logInfo("WM_VOXMERE_UPDATE_ACTIVE_MODES: " + text);
-        gtk_text_buffer_set_text(gtk_text_view_get_buffer(GTK_TEXT_VIEW(gModeEdit)), text.c_str(), -1);
-    });
-}
-
-void GtkWindowLayer::appendHistory(std::string text) {
-    logInfo("appendHistory");
-    post([this, text = std::move(text)] {
-        logInfo("WM_VOXMERE_APPEND_HISTORY: " + text);
-        GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(gHistoryEdit));
-        GtkTextIter end;
-        gtk_text_buffer_get_end_iter(buffer, &end);
-        // Inserting at an iterator leaves the selection alone.
-        gtk_text_buffer_insert(buffer, &end, text.c_str(), -1);
-        if (gtk_widget_has_focus(gHistoryEdit)) {
-            logInfo("History has focus");
-            return;
-        }
-        scrollToEnd(gHistoryEdit);
-    });
-}
-
-void GtkWindowLayer::openMessageBox(std::string title, std::string message) {
-    post([this, title = std::move(title), message = std::move(message)] {
-        logInfo(fmt::format("WM_VOXMERE_OPEN_MESSAGE_BOX: {}, {}", title, message));
-        GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_WARNING, GTK_BUTTONS_OK,
-                                                   "%s", message.c_str());
-        gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
-        gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
-        // Not run in a nested loop: posted work keeps being handled while it is open.
-        g_signal_connect(dialog, "response", G_CALLBACK(onMessageBoxResponse), nullptr);
-        gtk_widget_show_all(dialog);
-    });
-}
-
-void GtkWindowLayer::openSetup(int threshold, int gap, std::string message) {
-    logInfo("post open setup window");
-    post([this, threshold, gap, message = std::move(message)] {
-        logInfo("WM_VOXMERE_OPEN_SETUP for setup window");
-        resizeSetupWindow();
-        gtk_widget_show_all(gSetupWindow);
-        gtk_window_present(GTK_WINDOW(gSetupWindow));
-        gtk_entry_set_text(GTK_ENTRY(gSetupThresholdEdit), std::to_string(threshold).c_str());
-        gtk_entry_set_text(GTK_ENTRY(gSetupGapEdit), std::to_string(gap).c_str());
-        gtk_label_set_text(GTK_LABEL(gSetupStatusBar), message.c_str());
-    });
-}
-
-void GtkWindowLayer::pressKey() {
-    std::lock_guard lock(keyMutex_);
-    if (!keyDisplay_) keyDisplay_ = platform::openX11Display();
-    auto* display = static_cast<Display*>(keyDisplay_);
-    const KeyCode code = display ? XKeysymToKeycode(display, XK_Return) : 0;
-    if (!display || code == 0 || !XTestFakeKeyEvent(display, code, True, 0) ||
-        !XTestFakeKeyEvent(display, code, False, 0)) {
-        logInfo("SYSTEM ERROR: pressKey failure: ");
+void GtkWindowLayer::onAppendHistory(const std::string& text) {
+    GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(gHistoryEdit));
+    GtkTextIter end;
+    gtk_text_buffer_get_end_iter(buffer, &end);
+    // Inserting at an iterator leaves the selection alone.
+    gtk_text_buffer_insert(buffer, &end, text.c_str(), -1);
+    if (gtk_widget_has_focus(gHistoryEdit)) {
+        logInfo("History has focus");
         return;
     }
-    XFlush(display);
+    scrollToEnd(gHistoryEdit);
 }
 
-void GtkWindowLayer::openGuideWindow(WindowGuideType type, int x, int y, int width, int height) {
-    logInfo("open guide window");
-    post([this, type, rect = GuideRect{x, y, x + width, y + height}] {
-        logInfo("WM_VOXMERE_OPEN_GUIDE");
-        gGuideType = type;
-        gGuideRectangle = rect;
-        updateGuideShape();
-        showOnTop(gGuideWindow);
-    });
+void GtkWindowLayer::onOpenMessageBox(const std::string& title, const std::string& message) {
+    GtkWidget* dialog =
+        gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_WARNING, GTK_BUTTONS_OK, "%s", message.c_str());
+    gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
+    gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
+    // Not run in a nested loop: posted work keeps being handled while it is open.
+    g_signal_connect(dialog, "response", G_CALLBACK(onMessageBoxResponse), nullptr);
+    gtk_widget_show_all(dialog);
 }
 
-void GtkWindowLayer::openScreenGuideWindow(std::vector<ScreenLabel> labels) {
-    logInfo("open screen guide window");
-    post([this, labels = std::move(labels)]() mutable {
-        logInfo("WM_VOXMERE_OPEN_SCREEN_GUIDE");
-        gGuideType = GUIDE_TYPE_SCREEN;
-        gScreenGuideLabels = std::move(labels);
-        updateGuideShape();
-        showOnTop(gGuideWindow);
-    });
+void GtkWindowLayer::onOpenSetup(int threshold, int gap, const std::string& message) {
+    resizeSetupWindow();
+    gtk_widget_show_all(gSetupWindow);
+    gtk_window_present(GTK_WINDOW(gSetupWindow));
+    gtk_entry_set_text(GTK_ENTRY(gSetupThresholdEdit), std::to_string(threshold).c_str());
+    gtk_entry_set_text(GTK_ENTRY(gSetupGapEdit), std::to_string(gap).c_str());
+    gtk_label_set_text(GTK_LABEL(gSetupStatusBar), message.c_str());
 }
 
-void GtkWindowLayer::updateGuideWindow(WindowGuideType type, int x, int y, int width, int height) {
-    logInfo("update guide window");
-    post([this, type, rect = GuideRect{x, y, x + width, y + height}] {
-        logInfo("WM_VOXMERE_UPDATE_GUIDE");
-        gGuideType = type;
-        gGuideRectangle = rect;
-        updateGuideShape();
-        gtk_widget_queue_draw(gGuideWindow);
-    });
+void GtkWindowLayer::onOpenGuide(WindowGuideType type, const GuideRect& rectangle) {
+    gGuideType = type;
+    gGuideRectangle = rectangle;
+    updateGuideShape();
+    showOnTop(gGuideWindow);
 }
 
-void GtkWindowLayer::closeGuideWindow() {
-    logInfo("close guide window");
-    post([this] {
-        logInfo("WM_VOXMERE_CLOSE_GUIDE");
-        gGuideType = GUIDE_TYPE_UNSPECIFIED;
-        gtk_widget_hide(gGuideWindow);
-        // The hide must reach the X server before anyone clicks where the overlay was.
-        gdk_display_sync(gdk_display_get_default());
-        callbacks.goGuideWindowClosed();
-        gScreenGuideLabels.clear();
-        gGuideDrawing = {};
-    });
+void GtkWindowLayer::onOpenScreenGuide(std::vector<ScreenLabel> labels) {
+    gGuideType = GUIDE_TYPE_SCREEN;
+    gScreenGuideLabels = std::move(labels);
+    updateGuideShape();
+    showOnTop(gGuideWindow);
+}
+
+void GtkWindowLayer::onUpdateGuide(WindowGuideType type, const GuideRect& rectangle) {
+    gGuideType = type;
+    gGuideRectangle = rectangle;
+    updateGuideShape();
+    gtk_widget_queue_draw(gGuideWindow);
+}
+
+void GtkWindowLayer::onCloseGuide() {
+    gGuideType = GUIDE_TYPE_UNSPECIFIED;
+    gtk_widget_hide(gGuideWindow);
+    // The hide must reach the X server before anyone clicks where the overlay was.
+    gdk_display_sync(gdk_display_get_default());
+    gScreenGuideLabels.clear();
+    gGuideDrawing = {};
 }
 
 std::unique_ptr<WindowLayer> makeWindowLayer(WindowCallbacks& callbacks) {

@@ -194,7 +194,7 @@ protected:
     static auto onWindowThread(F f) {
         std::promise<decltype(f())> result;
         auto future = result.get_future();
-        layer->post([&] { result.set_value(f()); });
+        layer->runOnWindowThread([&] { result.set_value(f()); });
         return future.get();
     }
 
@@ -301,7 +301,7 @@ TEST_F(WindowLayerOnX11, ControlsSitWhereTheGeometrySays) {
     EXPECT_EQ(pixel(image, 1000, 47), toolbarGrey);
 
     // A level equal to the threshold (500) fills the meter up to its middle band.
-    layer->updateMicrophoneLevel(500, 1);
+    layer->updateMicrophoneLevel(500, true);
     ASSERT_TRUE(eventually([&] {
         image = capture("toolbar-level");
         return pixel(image, 56, 40) == (Rgb{147, 196, 125});
@@ -309,7 +309,7 @@ TEST_F(WindowLayerOnX11, ControlsSitWhereTheGeometrySays) {
     EXPECT_EQ(pixel(image, 56, 4 + 21), (Rgb{147, 196, 125}));
     EXPECT_EQ(pixel(image, 56, 4 + 18), paneGrey);
     EXPECT_EQ(pixel(image, 49, 40), paneGrey);  // the bar starts 3 pixels in
-    layer->updateMicrophoneLevel(100, 0);
+    layer->updateMicrophoneLevel(100, false);
     ASSERT_TRUE(eventually([&] { return pixel(capture("toolbar-level"), 56, 40) == (Rgb{77, 77, 77}); }));
 }
 

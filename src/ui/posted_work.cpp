@@ -1,0 +1,53 @@
+#include "ui/posted_work.h"
+
+#include <utility>
+
+namespace voxmere::ui {
+
+void PostedWork::open(Wake wake) {
+    std::lock_guard lock(mutex_);
+    wake_ = std::move(wake);
+    accepting_ = true;
+}
+
+bool PostedWork::post(PostedMessage message, std::function<void()> work) {
+    std::unique_lock lock(mutex_);
+    if (!accepting_) return false;
+    queue_.push_back(std::move(work));
+    // Waking under the lock keeps the wake-ups in the order of the queue.
+    if (wake_(message)) return true;
+    std::function<void()> undelivered = std::move(queue_.back());
+    queue_.pop_back();
+    lock.unlock();
+    return false;
+}
+
+bool PostedWork::runNext() {
+    std::function<void()> work;
+    {
+        std::lock_guard lock(mutex_);
+        if (queue_.empty()) return false;
+        work = std::move(queue_.front());
+        queue_.pop_front();
+        ++handled_;
+    }
+    work();
+    return true;
+}
+
+void PostedWork::close() {
+    std::deque<std::function<void()>> dropped;
+    {
+        std::lock_guard lock(mutex_);
+        accepting_ = false;
+        wake_ = nullptr;
+        dropped.swap(queue_);
+    }
+}
+
+std::size_t PostedWork::handled() const {
+    std::lock_guard lock(mutex_);
+    return handled_;
+}
+
+}  // namespace voxmere::ui

@@ -1,0 +1,48 @@
+#pragma once
+// The setup window: the microphone threshold and the utterance gap, saved through the UI
+// service, with the answer in the status bar. Hidden, never destroyed, until the program ends.
+
+#include <windows.h>
+
+#include <string>
+
+#include "ui/windows/win32_support.h"
+#include "ui/windows/win32_window_layer.h"
+
+namespace voxmere::ui::win32 {
+
+class SetupWindow {
+public:
+    explicit SetupWindow(Win32WindowLayer& layer) : layer_(layer) {}
+
+    bool create();
+    HWND window() const { return window_; }
+    // Lays the window out again, refills it and brings it to the front.
+    void open(int threshold, int gap, const std::string& message);
+    // After a geometry change: the window and its controls at the new sizes.
+    void resizeSetupWindow();
+    void destroy();
+    // The font of the labels, edits, buttons and status bar.
+    HFONT controlFont() const { return controlFont_.get(); }
+    void createControlFont();
+
+    LRESULT onMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+private:
+    void onSetupSaveClick();
+
+    Win32WindowLayer& layer_;
+    HWND window_ = nullptr;
+    HWND instructions_ = nullptr;
+    HWND thresholdLabel_ = nullptr;
+    HWND thresholdEdit_ = nullptr;
+    HWND gapLabel_ = nullptr;
+    HWND gapEdit_ = nullptr;
+    HWND saveButton_ = nullptr;
+    HWND closeButton_ = nullptr;
+    HWND statusBar_ = nullptr;
+    Font controlFont_;
+    Brush staticBackground_;
+};
+
+}  // namespace voxmere::ui::win32

@@ -1,0 +1,509 @@
+// The Win32 window layer on a real (wine) desktop, driven through the UI service the way the
+// program drives it. Run by scripts/test --windows on a private Xvfb display; keeps screenshots
+// in the artifacts folder.
+#include <windows.h>
+#include <commctrl.h>
+#include <richedit.h>
+#include <shellapi.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <iterator>
+#include <thread>
+
+#include <stb_image_write.h>
+
+#include "interpreter/screenshot/capture.h"
+#include "log/log.h"
+#include "messaging/bus.h"
+#include "platform/utf16.h"
+#include "support/temporary_directory.h"
+#include "ui/pointer.h"
+#include "ui/service.h"
+#include "ui/windows/win32_window_layer.h"
+
+namespace voxmere::ui {
+namespace {
+
+using namespace std::chrono_literals;
+using messaging::UiRequest;
+using ::testing::HasSubstr;
+
+const std::filesystem::path artifacts = VOXMERE_TEST_ARTIFACTS;
+
+bool eventually(const std::function<bool()>& condition, std::chrono::seconds limit = 20s) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(20ms);
+    }
+    return condition();
+}
+
+struct Rgb {
+    int r, g, b;
+    bool operator==(const Rgb&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const Rgb& c) { return os << "rgb(" << c.r << "," << c.g << "," << c.b << ")"; }
+
+screenshot::Image capture(const std::string& name) {
+    Result<screenshot::Image> captured = screenshot::capturePrimaryMonitor();
+    EXPECT_TRUE(captured) << captured.error().message();
+    screenshot::Image image = captured ? std::move(*captured) : screenshot::Image{};
+    std::filesystem::create_directories(artifacts);
+    stbi_write_png((artifacts / ("win32-" + name + ".png")).string().c_str(), image.width, image.height, 4,
+                   image.pixels.data(), image.width * 4);
+    return image;
+}
+
+// What a window shows. Wine's screen capture leaves layered windows out (as the program's own
+// capture does on Windows), so the guide overlay is read from its own surface, where the
+// transparent parts have the key colour.
+screenshot::Image captureWindow(const std::string& name, HWND from) {
+    HDC screen = GetDC(from);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = 1920;
+    info.bmiHeader.biHeight = -1080;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ previous = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, 1920, 1080, screen, 0, 0, SRCCOPY | CAPTUREBLT);
+    GdiFlush();
+    screenshot::Image image;
+    image.resize(1920, 1080);
+    const auto* in = static_cast<const std::uint8_t*>(bits);
+    for (std::size_t i = 0; i < image.pixels.size(); i += 4) {
+        image.pixels[i] = in[i + 2];
+        image.pixels[i + 1] = in[i + 1];
+        image.pixels[i + 2] = in[i];
+        image.pixels[i + 3] = 255;
+    }
+    SelectObject(memory, previous);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(from, screen);
+    std::filesystem::create_directories(artifacts);
+    stbi_write_png((artifacts / ("win32-" + name + ".png")).string().c_str(), image.width, image.height, 4,
+                   image.pixels.data(), image.width * 4);
+    return image;
+}
+
+Rgb pixel(const screenshot::Image& image, int x, int y) {
+    const std::uint8_t* p = image.at(x, y);
+    return {p[0], p[1], p[2]};
+}
+
+const Rgb toolbarGrey{30, 30, 30};
+const Rgb paneGrey{230, 230, 230};
+const Rgb labelYellow{255, 255, 128};
+const Rgb keyRed{255, 0, 0};
+
+std::string windowText(HWND window) {
+    std::wstring wide(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+    wide.resize(static_cast<std::size_t>(GetWindowTextW(window, wide.data(), static_cast<int>(wide.size()))));
+    const std::string utf8 = platform::toUtf8(wide);
+    // A rich edit gives its line breaks as CR LF.
+    std::string text;
+    for (char c : utf8) {
+        if (c != '\r') text += c;
+    }
+    return text;
+}
+
+std::string statusText(HWND bar) {
+    wchar_t text[256] = {};
+    SendMessageW(bar, SB_GETTEXTW, 0, reinterpret_cast<LPARAM>(text));
+    return platform::toUtf8(text);
+}
+
+void pressKeys(const std::vector<WORD>& keys) {
+    for (WORD key : keys) {
+        INPUT input[2] = {};
+        input[0].type = INPUT_KEYBOARD;
+        input[0].ki.wVk = key;
+        input[1] = input[0];
+        input[1].ki.dwFlags = KEYEVENTF_KEYUP;
+        SendInput(2, input, sizeof(INPUT));
+        std::this_thread::sleep_for(30ms);
+    }
+}
+
+// The top an app bar asking for the top edge is offered: below every other bar there.
+LONG offeredTop(HWND bar) {
+    APPBARDATA data{};
+    data.cbSize = sizeof(data);
+    data.hWnd = bar;
+    data.uEdge = ABE_TOP;
+    data.rc = {0, 0, 1920, 30};
+    SHAppBarMessage(ABM_QUERYPOS, &data);
+    return data.rc.top;
+}
+
+class WindowLayerOnWin32 : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        directory = new support::TemporaryDirectory;
+        const std::filesystem::path& root = directory->path();
+        std::filesystem::create_directories(root / "images");
+        // Recognisable button images: on green, off red, pause blue, close and help white. The
+        // left half of each is fully transparent black, so a fringe of black would show there.
+        const std::vector<std::pair<const char*, Rgb>> images = {{"microphone-on", {0, 200, 0}},
+                                                                 {"microphone-off", {200, 0, 0}},
+                                                                 {"microphone-pause", {0, 0, 200}},
+                                                                 {"close", {255, 255, 255}},
+                                                                 {"help", {255, 255, 255}}};
+        for (const auto& [name, colour] : images) {
+            std::vector<std::uint8_t> pixels;
+            for (int i = 0; i < 32 * 32; ++i) {
+                const bool opaque = i % 32 >= 16 || std::string(name) == "close" || std::string(name) == "help";
+                if (opaque) {
+                    pixels.insert(pixels.end(), {static_cast<std::uint8_t>(colour.r), static_cast<std::uint8_t>(colour.g),
+                                                 static_cast<std::uint8_t>(colour.b), 255});
+                } else {
+                    pixels.insert(pixels.end(), {0, 0, 0, 0});
+                }
+            }
+            const std::string path = (root / "images" / (std::string(name) + ".png")).string();
+            ASSERT_TRUE(stbi_write_png(path.c_str(), 32, 32, 4, pixels.data(), 32 * 4));
+        }
+        std::filesystem::copy_file(std::filesystem::path(VOXMERE_DATA_DIR) / "images" / "icon.ico",
+                                   root / "images" / "icon.ico");
+        std::filesystem::current_path(root);
+        ASSERT_FALSE(log::Initialize(false));
+
+        bus = new messaging::Bus;
+        pointer = makePointerControl().release();
+        SettingsAccess settings;
+        settings.userInterfaceHeight = 48;
+        settings.labelFontHeight = 14;
+        settings.microphoneThreshold = 500;
+        settings.errorMessages = [] { return std::string(); };
+        settings.getThreshold = [] { return storedThreshold.load(); };
+        settings.getGap = [] { return storedGap.load(); };
+        settings.setThreshold = [](const std::string& text) -> Result<std::string> {
+            const bool changed = std::stoll(text) != storedThreshold.exchange(std::stoll(text));
+            return changed ? "Threshold updated." : "Threshold unchanged.";
+        };
+        settings.setGap = [](const std::string& text) -> Result<std::string> {
+            const bool changed = std::stoll(text) != storedGap.exchange(std::stoll(text));
+            return changed ? "Gap updated." : "Gap unchanged.";
+        };
+        service = new Service(*bus, *pointer, settings);
+        layer = new Win32WindowLayer(*service);
+        service->setWindowLayer(layer);
+
+        std::promise<bool> initialized;
+        std::future<bool> ready = initialized.get_future();
+        windowThread = std::thread([&initialized] {
+            service->runWindowThread([&initialized](bool ok) { initialized.set_value(ok); });
+        });
+        ASSERT_TRUE(ready.get()) << logText();
+        listener = std::thread([] { service->runListener(true); });
+    }
+
+    static void TearDownTestSuite() {
+        HWND otherBar = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+        bus->UiQuitChannel.send(true);
+        listener.join();
+        windowThread.join();
+        // The toolbar left the shell's list of app bars: the top edge is free again.
+        APPBARDATA data{};
+        data.cbSize = sizeof(data);
+        data.hWnd = otherBar;
+        SHAppBarMessage(ABM_NEW, &data);
+        EXPECT_EQ(offeredTop(otherBar), 0);
+        SHAppBarMessage(ABM_REMOVE, &data);
+        DestroyWindow(otherBar);
+        const std::string lines = logText();
+        EXPECT_THAT(lines, HasSubstr("Win32: WM_DESTROY for primary window\n"));
+        EXPECT_THAT(lines, HasSubstr("Win32: WM_DESTROY for setup window\n"));
+        EXPECT_THAT(lines, HasSubstr("Win32: WM_DESTROY for guide window\n"));
+        EXPECT_THAT(lines, HasSubstr("Win32: GetMessage returned "));
+        // After the loop has ended, work handed over is released at once.
+        layer->appendHistory(std::string(1000, 'x'));
+        layer->openScreenGuideWindow({{"1", 0, 0}, {"2", 5, 5}});
+        layer->openSetup(1, 2, "late");
+        log::Terminate();
+        delete layer;
+        delete service;
+        delete pointer;
+        delete bus;
+        std::filesystem::current_path(std::filesystem::temp_directory_path());
+        delete directory;
+    }
+
+    static std::string logText() {
+        std::ifstream in(directory->path() / "log.txt", std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    // Runs on the window thread and waits for the result.
+    template <class F>
+    static auto onWindowThread(F f) {
+        std::promise<decltype(f())> result;
+        auto future = result.get_future();
+        layer->runOnWindowThread([&] { result.set_value(f()); });
+        return future.get();
+    }
+
+    static HWND toolbar() { return FindWindowW(L"primaryWindowClass", L"Voxmere Voice"); }
+    static HWND setupWindow() { return FindWindowW(L"setupWindowClass", L"Voxmere Voice Setup"); }
+    static HWND guideWindow() { return FindWindowW(L"guideWindowClass", L"Voxmere Voice Guide"); }
+
+    static inline support::TemporaryDirectory* directory = nullptr;
+    static inline messaging::Bus* bus = nullptr;
+    static inline PointerControl* pointer = nullptr;
+    static inline Service* service = nullptr;
+    static inline Win32WindowLayer* layer = nullptr;
+    static inline std::thread windowThread;
+    static inline std::thread listener;
+    static inline std::atomic<std::int64_t> storedThreshold{500};
+    static inline std::atomic<std::int64_t> storedGap{1000};
+};
+
+TEST_F(WindowLayerOnWin32, ToolbarDocksAsAnAppBarOnTheApprovedRectangle) {
+    // Shown a second after creation.
+    ASSERT_TRUE(eventually([] { return toolbar() != nullptr && IsWindowVisible(toolbar()); })) << logText();
+    RECT r;
+    GetWindowRect(toolbar(), &r);
+    EXPECT_EQ(r.left, 0);
+    EXPECT_EQ(r.top, 0);
+    EXPECT_EQ(r.right, 1920);
+    EXPECT_EQ(r.bottom, 48);
+    EXPECT_NE(GetWindowLongPtrW(toolbar(), GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
+    const std::string lines = logText();
+    EXPECT_THAT(lines, HasSubstr("Win32: Appbar ABM_QUERYPOS approved rectangle: left=0, top=0, right=1920, bottom=48\n"));
+    EXPECT_THAT(lines, HasSubstr("Win32: Appbar ABM_SETPOS rectangle: left=0, top=0, right=1920, bottom=48\n"));
+    EXPECT_THAT(lines, HasSubstr("UI: received monitor size: 1920x1080, scaling: 1.000000\n"));
+    // The shell knows the bar: another bar on the top edge is offered the place below it. (Wine's
+    // shell does not shrink the work area for app bars, so that cannot be shown here.)
+    HWND otherBar = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    APPBARDATA data{};
+    data.cbSize = sizeof(data);
+    data.hWnd = otherBar;
+    ASSERT_TRUE(SHAppBarMessage(ABM_NEW, &data));
+    EXPECT_EQ(offeredTop(otherBar), 48);
+    SHAppBarMessage(ABM_REMOVE, &data);
+    DestroyWindow(otherBar);
+}
+
+TEST_F(WindowLayerOnWin32, ControlsSitWhereTheGeometrySaysWithImagesOnTheBackground) {
+    ASSERT_TRUE(eventually([] { return toolbar() != nullptr && IsWindowVisible(toolbar()); }));
+    // Before any state is known the button shows "off".
+    ASSERT_TRUE(eventually([] { return pixel(capture("toolbar-start"), 34, 20) == (Rgb{200, 0, 0}); }));
+    bus->UiChannel.send(UiRequest{.Type = messaging::UiRequestType_MicrophoneOn});
+    screenshot::Image image;
+    ASSERT_TRUE(eventually([&] {
+        image = capture("toolbar");
+        return pixel(image, 34, 20) == (Rgb{0, 200, 0});
+    }));
+    ASSERT_EQ(image.width, 1920);
+    ASSERT_EQ(image.height, 1080);
+    // The transparent half of the button shows the toolbar, not black.
+    EXPECT_EQ(pixel(image, 10, 20), toolbarGrey);
+    // The worked example at 96 DPI: button 4..44, meter 48..64, mode pane 68..956, history
+    // 960..1894, close and help 1898..1916.
+    EXPECT_EQ(pixel(image, 2, 20), toolbarGrey);
+    EXPECT_EQ(pixel(image, 46, 20), toolbarGrey);
+    EXPECT_EQ(pixel(image, 50, 5), paneGrey);          // meter above the threshold mark
+    EXPECT_EQ(pixel(image, 50, 4 + 19), toolbarGrey);  // the threshold mark in its middle
+    EXPECT_EQ(pixel(image, 66, 20), toolbarGrey);
+    EXPECT_EQ(pixel(image, 100, 30), paneGrey);        // mode pane
+    EXPECT_EQ(pixel(image, 958, 20), toolbarGrey);
+    EXPECT_EQ(pixel(image, 1000, 30), paneGrey);       // history pane
+    EXPECT_EQ(pixel(image, 1896, 20), toolbarGrey);
+    EXPECT_EQ(pixel(image, 1906, 10), (Rgb{255, 255, 255}));  // close
+    EXPECT_EQ(pixel(image, 1906, 23), toolbarGrey);
+    EXPECT_EQ(pixel(image, 1906, 34), (Rgb{255, 255, 255}));  // help
+    EXPECT_EQ(pixel(image, 1918, 20), toolbarGrey);
+}
+
+TEST_F(WindowLayerOnWin32, ModesAndHistoryShowInThePanesInAnyScript) {
+    ASSERT_TRUE(eventually([] { return toolbar() != nullptr; }));
+    HWND modes = GetDlgItem(toolbar(), 102);
+    HWND history = GetDlgItem(toolbar(), 103);
+    bus->UiChannel.send(UiRequest{.Type = messaging::UiRequestType_ActiveModeUpdate,
+                                  .ActiveStates = {"commands-only"},
+                                  .ActiveModes = {"global", "Grüße"}});
+    bus->UiChannel.send(UiRequest{.Type = messaging::UiRequestType_UtteranceComplete, .Text = "\n1. héllo 日本"});
+    ASSERT_TRUE(eventually([&] { return windowText(history).find("日本") != std::string::npos; })) << windowText(history);
+    EXPECT_EQ(windowText(modes), "States: commands-only\nModes: Grüße, global");
+    EXPECT_THAT(windowText(history), HasSubstr("\n1. héllo 日本"));
+
+    // While the user works in the history, an append keeps the selection.
+    onWindowThread([&] {
+        SetForegroundWindow(toolbar());
+        SetFocus(history);
+        SendMessageW(history, EM_SETSEL, 1, 4);
+        return true;
+    });
+    bus->UiChannel.send(UiRequest{.Type = messaging::UiRequestType_UtteranceComplete, .Text = "\n2. kept"});
+    ASSERT_TRUE(eventually([&] { return windowText(history).find("2. kept") != std::string::npos; }));
+    const auto selection = [&] {
+        return onWindowThread([&] {
+            CHARRANGE range{};
+            SendMessageW(history, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&range));
+            return std::make_pair(range.cpMin, range.cpMax);
+        });
+    };
+    EXPECT_EQ(selection(), std::make_pair(1L, 4L));
+    EXPECT_THAT(logText(), HasSubstr("Win32: History has focus\n"));
+    // Without the focus, the pane follows its end.
+    onWindowThread([] { return SetFocus(nullptr); });
+    bus->UiChannel.send(UiRequest{.Type = messaging::UiRequestType_UtteranceComplete, .Text = "\n3. end"});
+    ASSERT_TRUE(eventually([&] { return windowText(history).find("3. end") != std::string::npos; }));
+    GETTEXTLENGTHEX characters{GTL_DEFAULT, 1200};
+    const auto length = static_cast<LONG>(SendMessageW(history, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&characters), 0));
+    EXPECT_EQ(selection(), std::make_pair(length, length));
+}
+
+TEST_F(WindowLayerOnWin32, SetupWindowSavesTypedValuesAndShowsTheAnswer) {
+    bus->UiChannel.send(UiRequest{.Type = messaging::UiRequestType_OpenSetup});
+    ASSERT_TRUE(eventually([] { return setupWindow() != nullptr && IsWindowVisible(setupWindow()); })) << logText();
+    HWND setup = setupWindow();
+    HWND threshold = GetDlgItem(setup, 110);
+    HWND gap = GetDlgItem(setup, 112);
+    ASSERT_TRUE(eventually([&] { return GetForegroundWindow() == setup; }));
+    EXPECT_EQ(windowText(threshold), "500");
+    EXPECT_EQ(windowText(gap), "1000");
+    EXPECT_EQ(statusText(GetDlgItem(setup, 115)), "");
+    // The threshold is ready to be typed over; Tab moves to the gap, Enter saves.
+    pressKeys({'8', '0', '0', VK_TAB, '1', '5', '0', '0', VK_RETURN});
+    ASSERT_TRUE(eventually([&] { return statusText(GetDlgItem(setup, 115)) == "Threshold updated. Gap updated."; }))
+        << statusText(GetDlgItem(setup, 115)) << " / " << windowText(threshold) << " / " << windowText(gap);
+    EXPECT_EQ(storedThreshold.load(), 800);
+    EXPECT_EQ(storedGap.load(), 1500);
+    capture("setup");
+    // Its frame's close button hides it; it is opened again refilled.
+    PostMessageW(setup, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(eventually([&] { return !IsWindowVisible(setup); }));
+    bus->UiChannel.send(UiRequest{.Type = messaging::UiRequestType_OpenSetup});
+    ASSERT_TRUE(eventually([&] { return IsWindowVisible(setup) != 0; }));
+    EXPECT_EQ(statusText(GetDlgItem(setup, 115)), "");
+    EXPECT_EQ(windowText(threshold), "800");
+    PostMessageW(setup, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(eventually([&] { return !IsWindowVisible(setup); }));
+}
+
+TEST_F(WindowLayerOnWin32, GuidesOpenNarrowAndCloseWithTheCallback) {
+    ASSERT_TRUE(eventually([] { return guideWindow() != nullptr; }));
+    HWND guide = guideWindow();
+    EXPECT_FALSE(IsWindowVisible(guide));
+    // The grid covers the monitor the UI service has been told about.
+    ASSERT_TRUE(eventually([] { return logText().find("UI: Monitor size updated: 1920x1080") != std::string::npos; }));
+    bus->UiChannel.send(UiRequest{.Type = messaging::UiRequestType_OpenGuideGrid});
+    screenshot::Image image;
+    // The grid over the whole monitor: lines at x 0, 640, 1280; label " 1 " near (315, 175).
+    ASSERT_TRUE(eventually([&] {
+        image = captureWindow("guide-grid", guide);
+        return IsWindowVisible(guide) && pixel(image, 639, 700) == (Rgb{255, 255, 255});
+    })) << logText();
+    EXPECT_EQ(pixel(image, 640, 700), (Rgb{0, 0, 0}));
+    EXPECT_EQ(pixel(image, 641, 700), (Rgb{255, 255, 255}));
+    EXPECT_EQ(pixel(image, 1280, 700), (Rgb{0, 0, 0}));
+    EXPECT_EQ(pixel(image, 317, 177), labelYellow);
+    // Between the lines the overlay has the colour that the window system keys out.
+    EXPECT_EQ(pixel(image, 500, 700), keyRed);
+    COLORREF key = 0;
+    BYTE alpha = 0;
+    DWORD flags = 0;
+    ASSERT_TRUE(GetLayeredWindowAttributes(guide, &key, &alpha, &flags));
+    EXPECT_EQ(key, RGB(255, 0, 0));
+    EXPECT_EQ(flags, static_cast<DWORD>(LWA_COLORKEY));
+    const LONG_PTR extended = GetWindowLongPtrW(guide, GWL_EXSTYLE);
+    EXPECT_EQ(extended & (WS_EX_LAYERED | WS_EX_TOPMOST), WS_EX_LAYERED | WS_EX_TOPMOST);
+    // The centre cell has no label.
+    for (int x = 900; x < 1020; ++x) EXPECT_NE(pixel(image, x, 535), labelYellow) << x;
+    // The overlay did not take the keyboard.
+    EXPECT_NE(GetForegroundWindow(), guide);
+
+    bus->UiChannel.send(UiRequest{.Type = messaging::UiRequestType_SelectGuide, .GuideSelection = 3});
+    ASSERT_TRUE(eventually([&] {
+        image = captureWindow("guide-grid-3", guide);
+        return pixel(image, 640, 700) != (Rgb{0, 0, 0});
+    }));
+    // The cell (1280, 0, 640, 360): lines at x 1280, 1493, 1706 and y 0, 120, 240, 360.
+    EXPECT_EQ(pixel(image, 1493, 60), (Rgb{0, 0, 0}));
+    EXPECT_EQ(pixel(image, 1400, 120), (Rgb{0, 0, 0}));
+    EXPECT_NE(pixel(image, 1493, 700), (Rgb{0, 0, 0}));
+
+    bus->UiChannel.send(UiRequest{.Type = messaging::UiRequestType_OpenGuideScreen,
+                                  .ScreenLabels = {{200, 300}, {900, 600}}});
+    ASSERT_TRUE(eventually([&] {
+        image = captureWindow("guide-screen", guide);
+        return pixel(image, 1493, 60) != (Rgb{0, 0, 0});
+    }));
+    // Each label beside its point: yellow near (200, 300) and (900, 600), no grid line left.
+    const auto yellowNear = [&](int cx, int cy) {
+        for (int y = cy - 30; y < cy + 30; ++y) {
+            for (int x = cx - 40; x < cx + 40; ++x) {
+                if (pixel(image, x, y) == labelYellow) return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(yellowNear(200, 300));
+    EXPECT_TRUE(yellowNear(900, 600));
+    EXPECT_NE(pixel(image, 1280, 700), (Rgb{0, 0, 0}));
+
+    bus->UiChannel.send(UiRequest{.Type = messaging::UiRequestType_OpenGuidePixels});
+    ASSERT_TRUE(eventually([&] {
+        image = captureWindow("guide-pixels", guide);
+        // Ruler lines every 100 pixels.
+        return pixel(image, 800, 300) == (Rgb{0, 0, 0}) || pixel(image, 300, 800) == (Rgb{0, 0, 0});
+    }));
+
+    auto reply = std::make_shared<messaging::Channel<bool>>(1);
+    bus->UiChannel.send(UiRequest{.Type = messaging::UiRequestType_CloseGuide, .CloseGuideChannel = reply});
+    std::optional<bool> closed;
+    ASSERT_TRUE(eventually([&] {
+        closed = reply->tryReceive();
+        return closed.has_value();
+    }));
+    EXPECT_TRUE(*closed);
+    EXPECT_FALSE(IsWindowVisible(guide));
+    const std::string lines = logText();
+    EXPECT_THAT(lines, HasSubstr("Win32: WM_VOXMERE_OPEN_GUIDE\n"));
+    EXPECT_THAT(lines, HasSubstr("Win32: WM_VOXMERE_UPDATE_GUIDE\n"));
+    EXPECT_THAT(lines, HasSubstr("Win32: WM_VOXMERE_OPEN_SCREEN_GUIDE\n"));
+    EXPECT_THAT(lines, HasSubstr("Win32: WM_VOXMERE_CLOSE_GUIDE\nUI: guide window closed\n"));
+    
+}
+
+TEST_F(WindowLayerOnWin32, MessageBoxShowsTheErrorUntilAnswered) {
+    bus->UiChannel.send(UiRequest{.Type = messaging::UiRequestType_ErrorMessageBox, .Text = "bad settings: ümlaut"});
+    HWND box = nullptr;
+    ASSERT_TRUE(eventually([&] {
+        box = FindWindowW(L"#32770", L"Voxmere Voice Error");
+        return box != nullptr && IsWindowVisible(box);
+    })) << logText();
+    capture("message-box");
+    std::string shown;
+    EnumChildWindows(
+        box,
+        [](HWND child, LPARAM data) {
+            reinterpret_cast<std::string*>(data)->append(windowText(child) + "|");
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&shown));
+    EXPECT_THAT(shown, HasSubstr("bad settings: ümlaut"));
+    // Posted requests keep being handled while it is open.
+    bus->UiChannel.send(UiRequest{.Type = messaging::UiRequestType_UtteranceComplete, .Text = "\nwhile open"});
+    ASSERT_TRUE(eventually([&] { return windowText(GetDlgItem(toolbar(), 103)).find("while open") != std::string::npos; }));
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(eventually([&] { return !IsWindow(box); }));
+}
+
+}  // namespace
+}  // namespace voxmere::ui
