@@ -11,6 +11,7 @@
 #include "platform/utf16.h"
 #include "settings/files.h"
 #include "support/temporary_directory.h"
+#include "support/windows_program.h"
 
 namespace voxmere::platform {
 namespace {
@@ -18,64 +19,12 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-std::string readAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// The program run as a user runs it; ended when the test ends.
-class Program {
-public:
-    Program(const std::string& arguments, const fs::path& workingDirectory) {
-        errorFile_ = workingDirectory / "stderr.txt";
-        SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-        HANDLE errors = CreateFileW(errorFile_.wstring().c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
-                                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        STARTUPINFOW startup{};
-        startup.cb = sizeof(startup);
-        startup.dwFlags = STARTF_USESTDHANDLES;
-        startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-        startup.hStdOutput = errors;
-        startup.hStdError = errors;
-        std::wstring commandLine = L"\"" + toUtf16(VOXMERE_PROGRAM) + L"\" " + toUtf16(arguments);
-        started_ = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0,
-                                  nullptr, workingDirectory.wstring().c_str(), &startup, &process_);
-        CloseHandle(errors);
-    }
-    ~Program() {
-        if (!started_) return;
-        if (WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) {
-            TerminateProcess(process_.hProcess, 99);
-            // Its files must be closed before the test directory goes.
-            WaitForSingleObject(process_.hProcess, 10000);
-        }
-        CloseHandle(process_.hProcess);
-        CloseHandle(process_.hThread);
-    }
-
-    bool started() const { return started_; }
-
-    // The exit status, or STILL_ACTIVE when the program did not end in time.
-    DWORD waitForExit(std::chrono::milliseconds limit) {
-        if (WaitForSingleObject(process_.hProcess, static_cast<DWORD>(limit.count())) != WAIT_OBJECT_0) {
-            return STILL_ACTIVE;
-        }
-        DWORD status = 0;
-        GetExitCodeProcess(process_.hProcess, &status);
-        return status;
-    }
-
-    std::string output() const { return readAll(errorFile_); }
-
-private:
-    fs::path errorFile_;
-    PROCESS_INFORMATION process_{};
-    bool started_ = false;
-};
+using support::Program;
+using support::readAll;
 
 TEST(ProgramTest, AnUnknownFlagEndsWithTheUsageAndStatusTwo) {
     support::TemporaryDirectory directory;
-    Program program("-data_dir data -bogus", directory.path());
+    Program program(VOXMERE_PROGRAM, "-data_dir data -bogus", directory.path());
     ASSERT_TRUE(program.started());
     EXPECT_EQ(program.waitForExit(30s), 2u);
     const std::string output = program.output();
@@ -97,7 +46,7 @@ TEST(ProgramTest, StartsOnAUtf8DataDirectoryAndLogsInTheStartingDirectory) {
     fs::copy(VOXMERE_TEST_VOSK_MODEL, settings::toPath(dataDirectory) / "models" / "vosk-model-small-en-us-0.15",
              fs::copy_options::recursive);
 #endif
-    Program program("-data_dir \"" + dataDirectory + "\"", directory.path());
+    Program program(VOXMERE_PROGRAM, "-data_dir \"" + dataDirectory + "\"", directory.path());
     ASSERT_TRUE(program.started());
 
     const fs::path log = directory.path() / "log.txt";
