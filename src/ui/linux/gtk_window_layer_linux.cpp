@@ -478,7 +478,6 @@ void GtkWindowLayer::createSetupWindow() {
 void GtkWindowLayer::resizeSetupWindow() {
     const SetupWindowGeometry& s = gSetupGeometry;
     gtk_window_move(GTK_WINDOW(gSetupWindow), s.window.x, s.window.y);
-    gtk_widget_set_size_request(gSetupFixed, s.window.w, s.window.h);
     place(gSetupFixed, gSetupInstructions, s.instructions);
     place(gSetupFixed, gSetupThresholdLabel, s.thresholdLabel);
     place(gSetupFixed, gSetupThresholdEdit, s.thresholdEdit);
@@ -492,6 +491,10 @@ void GtkWindowLayer::resizeSetupWindow() {
                                gSetupSaveButton, gSetupCloseButton, gSetupStatusBar}) {
         applyCss(control, font);
     }
+    // The status bar lies inside the window's height, below the controls (measured in its font).
+    int statusHeight = 0;
+    gtk_widget_get_preferred_height(gSetupStatusBar, nullptr, &statusHeight);
+    gtk_widget_set_size_request(gSetupFixed, s.window.w, std::max(s.window.h - statusHeight, 1));
 }
 
 void GtkWindowLayer::onSetupSaveClick() {

@@ -509,6 +509,9 @@ TEST_F(WindowLayerOnX11, SetupWindowSavesThroughTheService) {
     EXPECT_EQ(bus->MicrophoneChannel.receive().Type, messaging::MicrophoneRequestType_DynamicSettingsUpdate);
     // The window is centred below the toolbar: its client area starts at x 288.
     ASSERT_TRUE(eventually([] { return pixel(capture("setup"), 960, 400) == (Rgb{240, 240, 240}); }));
+    // Its height is the geometry's, the status bar inside it.
+    EXPECT_EQ(onWindowThread([] { return gtk_widget_get_allocated_height(layer->gSetupWindow); }),
+              onWindowThread([] { return layer->gSetupGeometry.window.h; }));
     // Shown; let the saved values reach the screen before the picture is kept.
     std::this_thread::sleep_for(200ms);
     capture("setup");
