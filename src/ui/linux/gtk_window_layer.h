@@ -81,6 +81,9 @@ public:
     GuideDrawing gGuideDrawing;  // what the overlay shows, laid out when the guide changes
 
     void updateGeometry();
+    // After a change of the monitors, the screen size or the text resolution: everything laid
+    // out again for the new display.
+    void followDisplay();
     bool loadImages();
     void updateButtonImages(bool microphoneOnly);
     void resizePrimaryWindow();

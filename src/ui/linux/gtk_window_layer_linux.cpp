@@ -200,6 +200,10 @@ void onPrimarySizeAllocate(GtkWidget*, GdkRectangle* allocation, gpointer data) 
     }
 }
 
+void onTextResolutionChanged(GObject*, GParamSpec*, gpointer data) { layerOf(data)->followDisplay(); }
+
+void onScreenChanged(GdkScreen*, gpointer data) { layerOf(data)->followDisplay(); }
+
 gboolean onShowTimer(gpointer data) {
     GtkWindowLayer& layer = *layerOf(data);
     layer.logInfo("WM_TIMER for primary window show");
@@ -607,6 +611,24 @@ void GtkWindowLayer::updateGuideShape() {
     cairo_region_destroy(noInput);
 }
 
+void GtkWindowLayer::followDisplay() {
+    logInfo("display changed");
+    updateGeometry();
+    const PrimaryWindowGeometry& g = gPrimaryGeometry;
+    gtk_widget_set_size_request(gPrimaryWindow, g.window.w, g.window.h);
+    gtk_window_resize(GTK_WINDOW(gPrimaryWindow), g.window.w, g.window.h);
+    gtk_window_move(GTK_WINDOW(gPrimaryWindow), g.window.x, g.window.y);
+    resizePrimaryWindow();
+    // The size allocation reserves the new height once the window manager has given it.
+    resizeSetupWindow();
+    gtk_widget_set_size_request(gGuideWindow, gScreenWidth, gScreenHeight);
+    gtk_window_resize(GTK_WINDOW(gGuideWindow), gScreenWidth, gScreenHeight);
+    if (gGuideType != GUIDE_TYPE_UNSPECIFIED) {
+        updateGuideShape();
+        gtk_widget_queue_draw(gGuideWindow);
+    }
+}
+
 void GtkWindowLayer::createGuideWindow() {
     // Override-redirect, so no window manager frames it (a frame would take the clicks).
     gGuideWindow = gtk_window_new(GTK_WINDOW_POPUP);
@@ -654,6 +676,9 @@ int GtkWindowLayer::initialize(int wantWindowHeight, int wantLabelHeight) {
     createPrimaryWindow();
     createSetupWindow();
     createGuideWindow();
+    g_signal_connect(gtk_settings_get_default(), "notify::gtk-xft-dpi", G_CALLBACK(onTextResolutionChanged), this);
+    g_signal_connect(gdk_screen_get_default(), "monitors-changed", G_CALLBACK(onScreenChanged), this);
+    g_signal_connect(gdk_screen_get_default(), "size-changed", G_CALLBACK(onScreenChanged), this);
     // One idle call per posted request; each runs the oldest one.
     startPosting([this](PostedMessage) {
         g_idle_add(
@@ -684,6 +709,8 @@ int GtkWindowLayer::runMessageLoop() {
 }
 
 void GtkWindowLayer::onQuit() {
+    g_signal_handlers_disconnect_by_data(gtk_settings_get_default(), this);
+    g_signal_handlers_disconnect_by_data(gdk_screen_get_default(), this);
     logInfo("WM_DESTROY for primary window");
     gtk_widget_destroy(gPrimaryWindow);
     gPrimaryWindow = nullptr;

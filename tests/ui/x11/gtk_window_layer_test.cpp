@@ -721,5 +721,39 @@ TEST_F(WindowLayerOnX11, GuideStaysAboveWindowsRaisedLater) {
     EXPECT_EQ(reply->receiveFor(3s), std::optional<bool>(true));
 }
 
+// Last: after a round trip of the text resolution GTK's text measures are not quite those of
+// before (the panes' line fitting and the status bar's height differ by some pixels).
+TEST_F(WindowLayerOnX11, ToolbarFollowsAChangeOfTheTextResolution) {
+    XClient x;
+    Window toolbar = 0;
+    ASSERT_TRUE(eventually([&] {
+        toolbar = x.findWindow("Voxmere Voice");
+        return toolbar != 0;
+    }));
+    // gtk-xft-dpi is in 1024ths of a dot per inch; -1 is the default.
+    const auto setDpi = [](int value) {
+        onWindowThread([value] {
+            g_object_set(gtk_settings_get_default(), "gtk-xft-dpi", value, nullptr);
+            return 0;
+        });
+    };
+    const int original = onWindowThread([] {
+        gint value = -1;
+        g_object_get(gtk_settings_get_default(), "gtk-xft-dpi", &value, nullptr);
+        return value;
+    });
+    const auto reserved = [&](long height) {
+        const std::vector<long> strut = x.cardinals(toolbar, "_NET_WM_STRUT_PARTIAL");
+        return strut.size() == 12 && strut[2] == height &&
+               onWindowThread([] { return gtk_widget_get_allocated_height(layer->gPrimaryWindow); }) == height;
+    };
+    // At 144 DPI the toolbar is 72 pixels high (48 × 1.5) and reserves that much.
+    setDpi(144 * 1024);
+    EXPECT_TRUE(eventually([&] { return reserved(72); }));
+    EXPECT_EQ(onWindowThread([] { return layer->gSetupGeometry.controlPadding; }), 16);
+    setDpi(original);
+    EXPECT_TRUE(eventually([&] { return reserved(48); }));
+}
+
 }  // namespace
 }  // namespace voxmere::ui
