@@ -1,9 +1,10 @@
 #pragma once
 // The X11 window layer, built on GTK 3: a docked toolbar, the setup window and a click-through
-// guide overlay, all run by one GTK main loop on the window thread.
+// guide overlay, all run by one GTK main loop on the window thread. Each window is its own part
+// (gtk_toolbar.h, gtk_setup_window.h, gtk_guide_overlay.h) with its toolkit state kept private.
 
-#include <gtk/gtk.h>
-
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,92 +14,53 @@
 
 namespace voxmere::ui {
 
+namespace gtk {
+class Toolbar;
+class SetupWindow;
+class GuideOverlay;
+}  // namespace gtk
+
+// What every window of the layer lays itself out by; window thread only.
+struct GtkDisplay {
+    int screenWidth = 0;
+    int screenHeight = 0;
+    int dpi = DefaultDPI;
+    int labelHeight = 10;
+    PrimaryWindowGeometry primary;
+    SetupWindowGeometry setup;
+};
+
+// What tests check beside the screen and the X server, read on the window thread.
+struct GtkLayerView {
+    WindowMicrophoneState microphone = MICROPHONE_STATE_UNSPECIFIED;
+    SetupWindowGeometry setup;
+    std::vector<GuideLabel> guideLabels;
+};
+
 class GtkWindowLayer : public WindowBridge {
 public:
     explicit GtkWindowLayer(WindowCallbacks& callbacks);
+    ~GtkWindowLayer() override;
 
     std::string name() const override { return "X11"; }
     int initialize(int wantWindowHeight, int wantLabelHeight) override;
     int runMessageLoop() override;
 
-    using WindowBridge::callbacks;
-    using WindowBridge::logInfo;
-
     // Runs work on the window thread after everything posted before it (for tests).
     void runOnWindowThread(std::function<void()> work) { post(PostedMessage::UpdateMicrophoneLevel, std::move(work)); }
+    // For tests, on the window thread.
+    GtkLayerView view() const;
 
-    // Window-thread state, public for the signal handlers of the three windows.
-    PrimaryWindowGeometry gPrimaryGeometry;
-    SetupWindowGeometry gSetupGeometry;
-    int gScreenWidth = 0;
-    int gScreenHeight = 0;
-    int gPrimaryMonitorDPI = 0;
-    int gLabelHeight = 10;
-
-    // Toolbar.
-    GtkWidget* gPrimaryWindow = nullptr;
-    GtkWidget* gPrimaryFixed = nullptr;
-    GtkWidget* gMicrophoneButton = nullptr;
-    GtkWidget* gMicrophoneImage = nullptr;
-    GtkWidget* gMicrophoneLevelControl = nullptr;
-    GtkWidget* gModeScroll = nullptr;
-    GtkWidget* gModeEdit = nullptr;
-    GtkWidget* gHistoryScroll = nullptr;
-    GtkWidget* gHistoryEdit = nullptr;
-    GtkWidget* gCloseButton = nullptr;
-    GtkWidget* gCloseImage = nullptr;
-    GtkWidget* gHelpButton = nullptr;
-    GtkWidget* gHelpImage = nullptr;
-    GdkPixbuf* gMicrophoneOnImage = nullptr;
-    GdkPixbuf* gMicrophoneOffImage = nullptr;
-    GdkPixbuf* gMicrophonePauseImage = nullptr;
-    GdkPixbuf* gCloseBitmap = nullptr;
-    GdkPixbuf* gHelpBitmap = nullptr;
-    GdkCursor* gCursorHand = nullptr;
-    WindowMicrophoneState gMicrophoneState = MICROPHONE_STATE_UNSPECIFIED;
-    int gMicrophoneThreshold = 0;
-    int gMicrophoneLevel = 0;
-    bool gMicrophoneIsUtterance = false;
-    int gStrutHeight = 0;
-
-    // Setup window.
-    GtkWidget* gSetupWindow = nullptr;
-    GtkWidget* gSetupFixed = nullptr;
-    GtkWidget* gSetupInstructions = nullptr;
-    GtkWidget* gSetupThresholdLabel = nullptr;
-    GtkWidget* gSetupThresholdEdit = nullptr;
-    GtkWidget* gSetupGapLabel = nullptr;
-    GtkWidget* gSetupGapEdit = nullptr;
-    GtkWidget* gSetupSaveButton = nullptr;
-    GtkWidget* gSetupCloseButton = nullptr;
-    GtkWidget* gSetupStatusBar = nullptr;
-
-    // Guide overlay.
-    GtkWidget* gGuideWindow = nullptr;
-    WindowGuideType gGuideType = GUIDE_TYPE_UNSPECIFIED;
-    GuideRect gGuideRectangle;
-    std::vector<ScreenLabel> gScreenGuideLabels;
-    GuideDrawing gGuideDrawing;  // what the overlay shows, laid out when the guide changes
-
-    void updateGeometry();
+    // For the windows of the layer, on the window thread.
+    using WindowBridge::callbacks;
+    using WindowBridge::logInfo;
+    const GtkDisplay& display() const { return display_; }
     // After a change of the monitors, the screen size or the text resolution: everything laid
     // out again for the new display.
     void followDisplay();
-    bool loadImages();
-    void updateButtonImages(bool microphoneOnly);
-    void resizePrimaryWindow();
-    void setStrut(int height);
-    void resizeSetupWindow();
-    void onSetupSaveClick();
-    void drawGuideWindow(cairo_t* cr);
-    void updateGuideShape();
-    GuideDrawing currentGuideDrawing() const;
-    PangoFontDescription* labelFont() const;
 
 private:
-    void createPrimaryWindow();
-    void createSetupWindow();
-    void createGuideWindow();
+    void updateGeometry();
     void getMonitorInfo();
 
     void onQuit() override;
@@ -113,6 +75,11 @@ private:
     void onOpenScreenGuide(std::vector<ScreenLabel> labels) override;
     void onUpdateGuide(WindowGuideType type, const GuideRect& rectangle) override;
     void onCloseGuide() override;
+
+    GtkDisplay display_;
+    std::unique_ptr<gtk::Toolbar> toolbar_;
+    std::unique_ptr<gtk::SetupWindow> setup_;
+    std::unique_ptr<gtk::GuideOverlay> guide_;
 };
 
 }  // namespace voxmere::ui

@@ -7,6 +7,8 @@
 
 #include "ui/linux/gtk_window_layer.h"
 
+#include <gtk/gtk.h>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -198,6 +200,26 @@ protected:
         return future.get();
     }
 
+    // A widget of the layer by its name, searched through every window of the process (on the
+    // window thread); null when there is none.
+    static GtkWidget* widgetNamed(const char* name) {
+        GList* windows = gtk_window_list_toplevels();
+        GtkWidget* found = nullptr;
+        for (GList* w = windows; w && !found; w = w->next) found = findNamed(GTK_WIDGET(w->data), name);
+        g_list_free(windows);
+        return found;
+    }
+
+    static GtkWidget* findNamed(GtkWidget* widget, const char* name) {
+        if (g_strcmp0(gtk_widget_get_name(widget), name) == 0) return widget;
+        if (!GTK_IS_CONTAINER(widget)) return nullptr;
+        GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+        GtkWidget* found = nullptr;
+        for (GList* c = children; c && !found; c = c->next) found = findNamed(GTK_WIDGET(c->data), name);
+        g_list_free(children);
+        return found;
+    }
+
     static std::string paneText(GtkWidget* view) {
         GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
         GtkTextIter start;
@@ -274,11 +296,11 @@ TEST_F(WindowLayerOnX11, ToolbarCarriesTheIcon) {
 
 TEST_F(WindowLayerOnX11, ControlsSitWhereTheGeometrySays) {
     // The toolbar shows a second after creation.
-    ASSERT_TRUE(eventually([] { return onWindowThread([] { return gtk_widget_get_mapped(layer->gPrimaryWindow); }); }));
+    ASSERT_TRUE(eventually([] { return onWindowThread([] { return gtk_widget_get_mapped(widgetNamed("voxmereToolbar")); }); }));
     // Before any state is known the button shows "off".
     ASSERT_TRUE(eventually([] { return pixel(capture("toolbar-start"), 20, 20) == (Rgb{200, 0, 0}); }));
     bus->UiChannel.send(UiRequest{.Type = messaging::UiRequestType_MicrophoneOn});
-    ASSERT_TRUE(eventually([] { return onWindowThread([] { return layer->gMicrophoneState == MICROPHONE_STATE_ON; }); }));
+    ASSERT_TRUE(eventually([] { return onWindowThread([] { return layer->view().microphone == MICROPHONE_STATE_ON; }); }));
     screenshot::Image image;
     ASSERT_TRUE(eventually([&] {
         image = capture("toolbar");
@@ -315,7 +337,7 @@ TEST_F(WindowLayerOnX11, ControlsSitWhereTheGeometrySays) {
 
 TEST_F(WindowLayerOnX11, LevelMeterTellsWhatAClickDoes) {
     EXPECT_EQ(onWindowThread([] {
-                  gchar* text = gtk_widget_get_tooltip_text(layer->gMicrophoneLevelControl);
+                  gchar* text = gtk_widget_get_tooltip_text(widgetNamed("microphoneLevel"));
                   std::string copy = text ? text : "";
                   g_free(text);
                   return copy;
@@ -353,15 +375,15 @@ TEST_F(WindowLayerOnX11, PanesShowModesAndHistory) {
                                         .ActiveModes = {"global"}});
     bus->UiChannel.send(UiRequest{.Type = messaging::UiRequestType_UtteranceInfo, .Text = "\n1. Mimic: \"hello\" -> "});
     bus->UiChannel.send(UiRequest{.Type = messaging::UiRequestType_UtteranceComplete, .Text = "Hello"});
-    ASSERT_TRUE(eventually([] { return !onWindowThread([] { return paneText(layer->gHistoryEdit); }).empty(); }));
-    EXPECT_EQ(onWindowThread([] { return paneText(layer->gModeEdit); }),
+    ASSERT_TRUE(eventually([] { return !onWindowThread([] { return paneText(widgetNamed("historyEdit")); }).empty(); }));
+    EXPECT_EQ(onWindowThread([] { return paneText(widgetNamed("modeEdit")); }),
               "States: auto-spacing, commands-only\nModes: global");
-    EXPECT_EQ(onWindowThread([] { return paneText(layer->gHistoryEdit); }), "\n1. Mimic: \"hello\" -> Hello");
+    EXPECT_EQ(onWindowThread([] { return paneText(widgetNamed("historyEdit")); }), "\n1. Mimic: \"hello\" -> Hello");
     // Appending keeps a selection made while the pane has the focus.
     onWindowThread([] {
-        gtk_window_present(GTK_WINDOW(layer->gPrimaryWindow));
-        gtk_widget_grab_focus(layer->gHistoryEdit);
-        GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(layer->gHistoryEdit));
+        gtk_window_present(GTK_WINDOW(widgetNamed("voxmereToolbar")));
+        gtk_widget_grab_focus(widgetNamed("historyEdit"));
+        GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(widgetNamed("historyEdit")));
         GtkTextIter from;
         GtkTextIter to;
         gtk_text_buffer_get_iter_at_offset(buffer, &from, 4);
@@ -371,9 +393,9 @@ TEST_F(WindowLayerOnX11, PanesShowModesAndHistory) {
     });
     bus->UiChannel.send(UiRequest{.Type = messaging::UiRequestType_UtteranceComplete, .Text = "\nmore"});
     ASSERT_TRUE(eventually(
-        [] { return onWindowThread([] { return paneText(layer->gHistoryEdit); }).ends_with("\nmore"); }));
+        [] { return onWindowThread([] { return paneText(widgetNamed("historyEdit")); }).ends_with("\nmore"); }));
     const std::string selected = onWindowThread([] {
-        GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(layer->gHistoryEdit));
+        GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(widgetNamed("historyEdit")));
         GtkTextIter from;
         GtkTextIter to;
         gtk_text_buffer_get_selection_bounds(buffer, &from, &to);
@@ -419,7 +441,7 @@ PaneView paneView(GtkWidget* view, GtkWidget* scroll) {
 TEST_F(WindowLayerOnX11, HistoryShowsWholeLinesAndAScrollBar) {
     // A pane with the focus keeps its place for a user who is selecting: take the focus away.
     onWindowThread([] {
-        gtk_window_set_focus(GTK_WINDOW(layer->gPrimaryWindow), nullptr);
+        gtk_window_set_focus(GTK_WINDOW(widgetNamed("voxmereToolbar")), nullptr);
         return 0;
     });
     for (int i = 1; i <= 6; ++i) {
@@ -428,10 +450,10 @@ TEST_F(WindowLayerOnX11, HistoryShowsWholeLinesAndAScrollBar) {
         bus->UiChannel.send(UiRequest{.Type = messaging::UiRequestType_UtteranceComplete, .Text = "Line"});
     }
     ASSERT_TRUE(eventually(
-        [] { return onWindowThread([] { return paneText(layer->gHistoryEdit); }).ends_with("106. Mimic: \"line 6\" -> Line"); }));
+        [] { return onWindowThread([] { return paneText(widgetNamed("historyEdit")); }).ends_with("106. Mimic: \"line 6\" -> Line"); }));
     PaneView history;
     ASSERT_TRUE(eventually([&] {
-        history = onWindowThread([] { return paneView(layer->gHistoryEdit, layer->gHistoryScroll); });
+        history = onWindowThread([] { return paneView(widgetNamed("historyEdit"), gtk_widget_get_parent(widgetNamed("historyEdit"))); });
         return history.lastLineEnd <= history.visibleBottom && history.visibleTop > 0;
     })) << "the newest line is not in view: top " << history.visibleTop << ", bottom " << history.visibleBottom
         << ", last line ends at " << history.lastLineEnd;
@@ -439,7 +461,7 @@ TEST_F(WindowLayerOnX11, HistoryShowsWholeLinesAndAScrollBar) {
     EXPECT_EQ(history.visibleTop, history.topLineStart);
     EXPECT_TRUE(history.scrollBarShown);
     EXPECT_GT(history.scrollBarWidth, 0);
-    const PaneView modes = onWindowThread([] { return paneView(layer->gModeEdit, layer->gModeScroll); });
+    const PaneView modes = onWindowThread([] { return paneView(widgetNamed("modeEdit"), gtk_widget_get_parent(widgetNamed("modeEdit"))); });
     EXPECT_TRUE(modes.scrollBarShown);
     std::this_thread::sleep_for(200ms);
     const screenshot::Image image = capture("toolbar-history");
@@ -463,11 +485,11 @@ TEST_F(WindowLayerOnX11, SetupWindowSavesThroughTheService) {
     bus->UiChannel.send(UiRequest{.Type = messaging::UiRequestType_OpenSetup});
     XClient x;
     ASSERT_TRUE(eventually([&] { return x.findWindow("Voxmere Voice Setup") != 0; }));
-    EXPECT_EQ(onWindowThread([] { return std::string(gtk_entry_get_text(GTK_ENTRY(layer->gSetupThresholdEdit))); }),
+    EXPECT_EQ(onWindowThread([] { return std::string(gtk_entry_get_text(GTK_ENTRY(widgetNamed("thresholdEdit")))); }),
               "500");
-    EXPECT_EQ(onWindowThread([] { return std::string(gtk_entry_get_text(GTK_ENTRY(layer->gSetupGapEdit))); }),
+    EXPECT_EQ(onWindowThread([] { return std::string(gtk_entry_get_text(GTK_ENTRY(widgetNamed("gapEdit")))); }),
               "1000");
-    ASSERT_TRUE(eventually([] { return onWindowThread([] { return gtk_widget_get_mapped(layer->gSetupWindow); }); }));
+    ASSERT_TRUE(eventually([] { return onWindowThread([] { return gtk_widget_get_mapped(widgetNamed("voxmereSetup")); }); }));
 
     // The user's way: click into the threshold edit, replace its text, Tab on to the gap edit
     // (which selects its text), type, Tab to Save and press Enter, all as synthetic input.
@@ -476,31 +498,31 @@ TEST_F(WindowLayerOnX11, SetupWindowSavesThroughTheService) {
     auto& device = *made;
     std::pair<int, int> edit;
     ASSERT_TRUE(eventually([&] {
-        edit = onWindowThread([] { return screenPosition(layer->gSetupThresholdEdit); });
+        edit = onWindowThread([] { return screenPosition(widgetNamed("thresholdEdit")); });
         device->moveTo({edit.first + 20, edit.second + 10});
         device->click(input::Button::Left, false);
-        return onWindowThread([] { return static_cast<bool>(gtk_widget_has_focus(layer->gSetupThresholdEdit)); });
+        return onWindowThread([] { return static_cast<bool>(gtk_widget_has_focus(widgetNamed("thresholdEdit"))); });
     }));
     device->keyToggle("ctrl", true);
     device->keyTap("a");
     device->keyToggle("ctrl", false);
     device->typeText("123456789");
     ASSERT_TRUE(eventually([] {
-        return onWindowThread([] { return std::string(gtk_entry_get_text(GTK_ENTRY(layer->gSetupThresholdEdit))); }) ==
+        return onWindowThread([] { return std::string(gtk_entry_get_text(GTK_ENTRY(widgetNamed("thresholdEdit")))); }) ==
                "123456789";
     }));
     device->keyTap("tab");
-    ASSERT_TRUE(eventually([] { return onWindowThread([] { return static_cast<bool>(gtk_widget_has_focus(layer->gSetupGapEdit)); }); }));
+    ASSERT_TRUE(eventually([] { return onWindowThread([] { return static_cast<bool>(gtk_widget_has_focus(widgetNamed("gapEdit"))); }); }));
     device->typeText("1500");
     ASSERT_TRUE(eventually([] {
-        return onWindowThread([] { return std::string(gtk_entry_get_text(GTK_ENTRY(layer->gSetupGapEdit))); }) == "1500";
+        return onWindowThread([] { return std::string(gtk_entry_get_text(GTK_ENTRY(widgetNamed("gapEdit")))); }) == "1500";
     }));
     device->keyTap("tab");
-    ASSERT_TRUE(eventually([] { return onWindowThread([] { return static_cast<bool>(gtk_widget_has_focus(layer->gSetupSaveButton)); }); }));
+    ASSERT_TRUE(eventually([] { return onWindowThread([] { return static_cast<bool>(gtk_widget_has_focus(widgetNamed("setupSave"))); }); }));
     device->keyTap("enter");
     std::string status;
     ASSERT_TRUE(eventually([&] {
-        status = onWindowThread([] { return std::string(gtk_label_get_text(GTK_LABEL(layer->gSetupStatusBar))); });
+        status = onWindowThread([] { return std::string(gtk_label_get_text(GTK_LABEL(widgetNamed("setupStatus")))); });
         return !status.empty();
     }));
     EXPECT_EQ(status, "Threshold updated. Gap updated.");
@@ -510,25 +532,25 @@ TEST_F(WindowLayerOnX11, SetupWindowSavesThroughTheService) {
     // The window is centred below the toolbar: its client area starts at x 288.
     ASSERT_TRUE(eventually([] { return pixel(capture("setup"), 960, 400) == (Rgb{240, 240, 240}); }));
     // Its height is the geometry's, the status bar inside it.
-    EXPECT_EQ(onWindowThread([] { return gtk_widget_get_allocated_height(layer->gSetupWindow); }),
-              onWindowThread([] { return layer->gSetupGeometry.window.h; }));
+    EXPECT_EQ(onWindowThread([] { return gtk_widget_get_allocated_height(widgetNamed("voxmereSetup")); }),
+              onWindowThread([] { return layer->view().setup.window.h; }));
     // Shown; let the saved values reach the screen before the picture is kept.
     std::this_thread::sleep_for(200ms);
     capture("setup");
     // Opening again refills it with the stored values and an empty status.
     bus->UiChannel.send(UiRequest{.Type = messaging::UiRequestType_OpenSetup});
     ASSERT_TRUE(eventually([] {
-        return onWindowThread([] { return std::string(gtk_label_get_text(GTK_LABEL(layer->gSetupStatusBar))); }).empty();
+        return onWindowThread([] { return std::string(gtk_label_get_text(GTK_LABEL(widgetNamed("setupStatus")))); }).empty();
     }));
-    EXPECT_EQ(onWindowThread([] { return std::string(gtk_entry_get_text(GTK_ENTRY(layer->gSetupThresholdEdit))); }),
+    EXPECT_EQ(onWindowThread([] { return std::string(gtk_entry_get_text(GTK_ENTRY(widgetNamed("thresholdEdit")))); }),
               "1234567");
     // Its close command only hides it.
     onWindowThread([] {
-        gtk_window_close(GTK_WINDOW(layer->gSetupWindow));
+        gtk_window_close(GTK_WINDOW(widgetNamed("voxmereSetup")));
         return 0;
     });
-    ASSERT_TRUE(eventually([] { return !onWindowThread([] { return gtk_widget_get_visible(layer->gSetupWindow); }); }));
-    EXPECT_NE(onWindowThread([] { return layer->gSetupWindow; }), nullptr);
+    ASSERT_TRUE(eventually([] { return !onWindowThread([] { return gtk_widget_get_visible(widgetNamed("voxmereSetup")); }); }));
+    EXPECT_NE(onWindowThread([] { return widgetNamed("voxmereSetup"); }), nullptr);
 }
 
 TEST_F(WindowLayerOnX11, MessageBoxHasTheErrorTitle) {
@@ -654,7 +676,7 @@ TEST_F(WindowLayerOnX11, RulerAndScreenGuidesThenClose) {
     auto reply = messaging::makeCloseGuideReply();
     bus->UiChannel.send(UiRequest{.Type = messaging::UiRequestType_CloseGuide, .CloseGuideChannel = reply});
     EXPECT_EQ(reply->receiveFor(3s), std::optional<bool>(true));
-    EXPECT_FALSE(onWindowThread([] { return gtk_widget_get_visible(layer->gGuideWindow); }));
+    EXPECT_FALSE(onWindowThread([] { return gtk_widget_get_visible(widgetNamed("voxmereGuide")); }));
     image = capture("guide-closed");
     EXPECT_NE(pixel(image, 96, 204), labelYellow);
 }
@@ -662,7 +684,7 @@ TEST_F(WindowLayerOnX11, RulerAndScreenGuidesThenClose) {
 TEST_F(WindowLayerOnX11, ScreenGuideLabelsLeaveTheTextTheyNumberReadable) {
     // The setup window's text is a busy area: the screen analysis finds its words.
     bus->UiChannel.send(UiRequest{.Type = messaging::UiRequestType_OpenSetup});
-    ASSERT_TRUE(eventually([] { return onWindowThread([] { return gtk_widget_get_mapped(layer->gSetupWindow); }); }));
+    ASSERT_TRUE(eventually([] { return onWindowThread([] { return gtk_widget_get_mapped(widgetNamed("voxmereSetup")); }); }));
     std::this_thread::sleep_for(300ms);
     screenshot::Screenshot analyzer(screenshot::capturePrimaryMonitor);
     const auto analysed = analyzer.Analyze();
@@ -672,12 +694,12 @@ TEST_F(WindowLayerOnX11, ScreenGuideLabelsLeaveTheTextTheyNumberReadable) {
     const screenshot::Image before = capture("guide-screen-busy-before");
     bus->UiChannel.send(UiRequest{.Type = messaging::UiRequestType_OpenGuideScreen, .ScreenLabels = features});
     ASSERT_TRUE(eventually([] {
-        return onWindowThread([] { return gtk_widget_get_mapped(layer->gGuideWindow) && !layer->gGuideDrawing.labels.empty(); });
+        return onWindowThread([] { return gtk_widget_get_mapped(widgetNamed("voxmereGuide")) && !layer->view().guideLabels.empty(); });
     }));
     std::this_thread::sleep_for(300ms);
     const screenshot::Image image = capture("guide-screen-busy");
     // Numbered in order, each number once; the features' own pixels stay as they were.
-    const std::vector<GuideLabel> shown = onWindowThread([] { return layer->gGuideDrawing.labels; });
+    const std::vector<GuideLabel> shown = onWindowThread([] { return layer->view().guideLabels; });
     EXPECT_GT(shown.size(), features.size() / 2);
     std::size_t covered = 0;
     for (const messaging::UiScreenLabel& f : features) {
@@ -697,7 +719,7 @@ TEST_F(WindowLayerOnX11, ScreenGuideLabelsLeaveTheTextTheyNumberReadable) {
     bus->UiChannel.send(UiRequest{.Type = messaging::UiRequestType_CloseGuide, .CloseGuideChannel = reply});
     EXPECT_EQ(reply->receiveFor(3s), std::optional<bool>(true));
     onWindowThread([] {
-        gtk_widget_hide(layer->gSetupWindow);
+        gtk_widget_hide(widgetNamed("voxmereSetup"));
         return 0;
     });
 }
@@ -745,12 +767,12 @@ TEST_F(WindowLayerOnX11, ToolbarFollowsAChangeOfTheTextResolution) {
     const auto reserved = [&](long height) {
         const std::vector<long> strut = x.cardinals(toolbar, "_NET_WM_STRUT_PARTIAL");
         return strut.size() == 12 && strut[2] == height &&
-               onWindowThread([] { return gtk_widget_get_allocated_height(layer->gPrimaryWindow); }) == height;
+               onWindowThread([] { return gtk_widget_get_allocated_height(widgetNamed("voxmereToolbar")); }) == height;
     };
     // At 144 DPI the toolbar is 72 pixels high (48 × 1.5) and reserves that much.
     setDpi(144 * 1024);
     EXPECT_TRUE(eventually([&] { return reserved(72); }));
-    EXPECT_EQ(onWindowThread([] { return layer->gSetupGeometry.controlPadding; }), 16);
+    EXPECT_EQ(onWindowThread([] { return layer->view().setup.controlPadding; }), 16);
     setDpi(original);
     EXPECT_TRUE(eventually([&] { return reserved(48); }));
 }

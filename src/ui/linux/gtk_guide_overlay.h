@@ -1,0 +1,46 @@
+#pragma once
+// The guide overlay: an override-redirect window over the screen shaped to its lines and
+// labels, so that every click reaches the windows below.
+
+#include <gtk/gtk.h>
+
+#include <vector>
+
+#include "ui/guide_drawing.h"
+#include "ui/linux/gtk_window_layer.h"
+
+namespace voxmere::ui::gtk {
+
+class GuideOverlay {
+public:
+    explicit GuideOverlay(GtkWindowLayer& layer) : layer_(layer) {}
+
+    void create();
+    void open(WindowGuideType type, const GuideRect& rectangle);
+    void openScreen(std::vector<ScreenLabel> labels);
+    void update(WindowGuideType type, const GuideRect& rectangle);
+    // Hides the overlay and forgets its labels.
+    void close();
+    // After a change of the display: covers the screen and lays the guide out again.
+    void relayout();
+    void destroy();
+    const std::vector<GuideLabel>& shownLabels() const { return drawing_.labels; }
+
+    // For the toolkit's signals.
+    void draw(cairo_t* cr);
+
+private:
+    void showOnTop();
+    void updateShape();
+    GuideDrawing currentDrawing() const;
+    PangoFontDescription* labelFont() const;
+
+    GtkWindowLayer& layer_;
+    GtkWidget* window_ = nullptr;
+    WindowGuideType guideType_ = GUIDE_TYPE_UNSPECIFIED;
+    GuideRect guideRectangle_;
+    std::vector<ScreenLabel> screenLabels_;
+    GuideDrawing drawing_;  // what the overlay shows, laid out when the guide changes
+};
+
+}  // namespace voxmere::ui::gtk

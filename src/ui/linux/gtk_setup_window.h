@@ -1,0 +1,41 @@
+#pragma once
+// The setup window: the microphone threshold and the utterance gap, saved with the answer in
+// its status bar; closing it only hides it.
+
+#include <gtk/gtk.h>
+
+#include <string>
+
+#include "ui/linux/gtk_window_layer.h"
+
+namespace voxmere::ui::gtk {
+
+class SetupWindow {
+public:
+    explicit SetupWindow(GtkWindowLayer& layer) : layer_(layer) {}
+
+    void create();
+    // Size, place and fonts from the geometry.
+    void relayout();
+    void open(int threshold, int gap, const std::string& message);
+    void hide();
+    void destroy();
+
+    // For the toolkit's signals.
+    void save();
+
+private:
+    GtkWindowLayer& layer_;
+    GtkWidget* window_ = nullptr;
+    GtkWidget* fixed_ = nullptr;
+    GtkWidget* instructions_ = nullptr;
+    GtkWidget* thresholdLabel_ = nullptr;
+    GtkWidget* thresholdEdit_ = nullptr;
+    GtkWidget* gapLabel_ = nullptr;
+    GtkWidget* gapEdit_ = nullptr;
+    GtkWidget* saveButton_ = nullptr;
+    GtkWidget* closeButton_ = nullptr;
+    GtkWidget* statusBar_ = nullptr;
+};
+
+}  // namespace voxmere::ui::gtk
