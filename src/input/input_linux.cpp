@@ -25,6 +25,7 @@
 #include "input/input.h"
 #include "input/key_names.h"
 #include "platform/x11_connection.h"
+#include "platform/x11_monitor.h"
 
 extern char** environ;
 
@@ -145,7 +146,12 @@ public:
         }
     }
 
-    Point screenSize() override { return {DisplayWidth(display_, screen_), DisplayHeight(display_, screen_)}; }
+    // Positions are the primary monitor's, as on every system: the screen labels and guides
+    // cover it alone, and its origin on the X screen need not be 0, 0.
+    Point screenSize() override {
+        const platform::MonitorRectangle monitor = platform::primaryMonitor(display_);
+        return {monitor.width, monitor.height};
+    }
 
     Point pointerPosition() override {
         Window root = 0;
@@ -153,11 +159,14 @@ public:
         int rootX = 0, rootY = 0, winX = 0, winY = 0;
         unsigned int mask = 0;
         XQueryPointer(display_, RootWindow(display_, screen_), &root, &child, &rootX, &rootY, &winX, &winY, &mask);
-        return {rootX, rootY};
+        const platform::MonitorRectangle monitor = platform::primaryMonitor(display_);
+        return {rootX - monitor.x, rootY - monitor.y};
     }
 
     void moveTo(Point target) override {
-        XTestFakeMotionEvent(display_, screen_, static_cast<int>(target.x), static_cast<int>(target.y), CurrentTime);
+        const platform::MonitorRectangle monitor = platform::primaryMonitor(display_);
+        XTestFakeMotionEvent(display_, screen_, monitor.x + static_cast<int>(target.x),
+                             monitor.y + static_cast<int>(target.y), CurrentTime);
         XFlush(display_);
     }
 

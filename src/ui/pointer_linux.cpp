@@ -4,12 +4,14 @@
 
 #include "log/log.h"
 #include "platform/x11_connection.h"
+#include "platform/x11_monitor.h"
 #include "ui/pointer.h"
 
 namespace voxmere::ui {
 namespace {
 
-// A display connection of its own: Xlib connections are not shared between threads.
+// A display connection of its own: Xlib connections are not shared between threads. Positions
+// are the primary monitor's, whose origin on the X screen need not be 0, 0.
 class X11Pointer : public PointerControl {
 public:
     X11Pointer() : display_(platform::openX11Display()) {
@@ -30,13 +32,15 @@ public:
         int winY = 0;
         unsigned mask = 0;
         XQueryPointer(display_, DefaultRootWindow(display_), &root, &child, &rootX, &rootY, &winX, &winY, &mask);
-        return {rootX, rootY};
+        const platform::MonitorRectangle monitor = platform::primaryMonitor(display_);
+        return {rootX - monitor.x, rootY - monitor.y};
     }
 
     void moveTo(int x, int y) override {
         std::lock_guard lock(mutex_);
         if (!display_) return;
-        XWarpPointer(display_, None, DefaultRootWindow(display_), 0, 0, 0, 0, x, y);
+        const platform::MonitorRectangle monitor = platform::primaryMonitor(display_);
+        XWarpPointer(display_, None, DefaultRootWindow(display_), 0, 0, 0, 0, monitor.x + x, monitor.y + y);
         XFlush(display_);
     }
 

@@ -10,6 +10,7 @@
 #include "interpreter/screenshot/capture.h"
 #include "log/log.h"
 #include "platform/x11_connection.h"
+#include "platform/x11_monitor.h"
 
 namespace voxmere::screenshot {
 namespace {
@@ -30,13 +31,14 @@ public:
             if (!display_) return makeError("could not open the X display");
             useShm_ = XShmQueryExtension(display_) == True;
         }
-        const int screen = DefaultScreen(display_);
-        const Window root = RootWindow(display_, screen);
-        const int width = DisplayWidth(display_, screen);
-        const int height = DisplayHeight(display_, screen);
+        const Window root = DefaultRootWindow(display_);
+        // Only the primary monitor: the screen labels and the guides cover it alone.
+        const platform::MonitorRectangle monitor = platform::primaryMonitor(display_);
+        const int width = monitor.width;
+        const int height = monitor.height;
         XImage* picture = nullptr;
         if (useShm_ && prepareShm(width, height)) {
-            if (XShmGetImage(display_, root, shmImage_, 0, 0, AllPlanes)) {
+            if (XShmGetImage(display_, root, shmImage_, monitor.x, monitor.y, AllPlanes)) {
                 picture = shmImage_;
             } else {
                 log::Info("Interpreter: XShmGetImage failed, using XGetImage");
@@ -48,9 +50,9 @@ public:
         const auto destroy = [](XImage* i) { XDestroyImage(i); };
         std::unique_ptr<XImage, decltype(destroy)> plain(nullptr, destroy);
         if (!picture) {
-            plain.reset(XGetImage(display_, root, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height),
-                                  AllPlanes, ZPixmap));
-            if (!plain) return makeError("XGetImage of the root window failed");
+            plain.reset(XGetImage(display_, root, monitor.x, monitor.y, static_cast<unsigned>(width),
+                                  static_cast<unsigned>(height), AllPlanes, ZPixmap));
+            if (!plain) return makeError("XGetImage of the primary monitor failed");
             picture = plain.get();
         }
         return convert(*picture, std::move(image));

@@ -1,5 +1,5 @@
 #pragma once
-// The guide overlay: an override-redirect window over the screen shaped to its lines and
+// The guide overlay: an override-redirect window over the primary monitor shaped to its lines and
 // labels, so that every click reaches the windows below.
 
 #include <gtk/gtk.h>

@@ -54,7 +54,7 @@ void GuideOverlay::create() {
     gtk_widget_set_name(window_, "voxmereGuide");
     gtk_window_set_default_size(GTK_WINDOW(window_), d.screenWidth, d.screenHeight);
     gtk_widget_set_size_request(window_, d.screenWidth, d.screenHeight);
-    gtk_window_move(GTK_WINDOW(window_), 0, 0);
+    gtk_window_move(GTK_WINDOW(window_), d.originX, d.originY);
     gtk_window_set_keep_above(GTK_WINDOW(window_), TRUE);
     gtk_widget_set_app_paintable(window_, TRUE);
     g_signal_connect(window_, "draw", G_CALLBACK(onDraw), this);
@@ -184,6 +184,7 @@ void GuideOverlay::relayout() {
     const GtkDisplay& d = layer_.display();
     gtk_widget_set_size_request(window_, d.screenWidth, d.screenHeight);
     gtk_window_resize(GTK_WINDOW(window_), d.screenWidth, d.screenHeight);
+    gtk_window_move(GTK_WINDOW(window_), d.originX, d.originY);
     if (guideType_ != GUIDE_TYPE_UNSPECIFIED) {
         updateShape();
         gtk_widget_queue_draw(window_);

@@ -166,9 +166,13 @@ void Toolbar::setStrut(int height) {
     GdkWindow* window = gtk_widget_get_window(window_);
     if (!window) return;
     strutHeight_ = height;
-    const int screenWidth = layer_.display().screenWidth;
-    const gulong strut[12] = {0, 0, static_cast<gulong>(height), 0, 0, 0, 0, 0,
-                              0, static_cast<gulong>(screenWidth - 1), 0, 0};
+    // Struts count from the edges of the whole X screen; the range says which monitor's top it is.
+    const GtkDisplay& d = layer_.display();
+    const int left = d.originX;
+    const int right = d.originX + d.screenWidth;
+    const int bottom = d.originY + height;
+    const gulong strut[12] = {0, 0, static_cast<gulong>(bottom), 0, 0, 0, 0, 0,
+                              static_cast<gulong>(left), static_cast<gulong>(right - 1), 0, 0};
     gdk_property_change(window, gdk_atom_intern_static_string("_NET_WM_STRUT_PARTIAL"),
                         gdk_atom_intern_static_string("CARDINAL"), 32, GDK_PROP_MODE_REPLACE,
                         reinterpret_cast<const guchar*>(strut), 12);
@@ -180,7 +184,7 @@ void Toolbar::setStrut(int height) {
     gdk_property_change(window, gdk_atom_intern_static_string("_NET_WM_DESKTOP"),
                         gdk_atom_intern_static_string("CARDINAL"), 32, GDK_PROP_MODE_REPLACE,
                         reinterpret_cast<const guchar*>(allDesktops), 1);
-    layer_.logInfo(fmt::format("Appbar moving to left={}, top={}, right={}, bottom={}", 0, 0, screenWidth, height));
+    layer_.logInfo(fmt::format("Appbar moving to left={}, top={}, right={}, bottom={}", left, d.originY, right, bottom));
 }
 
 void Toolbar::create() {
@@ -246,7 +250,9 @@ void Toolbar::relayout() {
     gtk_window_resize(GTK_WINDOW(window_), g.window.w, g.window.h);
     gtk_window_move(GTK_WINDOW(window_), g.window.x, g.window.y);
     placeControls();
-    // The size allocation reserves the new height once the window manager has given it.
+    // The reserved strip moves with the monitor now; the size allocation reserves the new
+    // height once the window manager has given it.
+    setStrut(strutHeight_);
 }
 
 void Toolbar::destroy() {

@@ -22,6 +22,9 @@ class GuideOverlay;
 
 // What every window of the layer lays itself out by; window thread only.
 struct GtkDisplay {
+    // The primary monitor: its origin on the X screen, which need not be 0, 0, and its size.
+    int originX = 0;
+    int originY = 0;
     int screenWidth = 0;
     int screenHeight = 0;
     int dpi = DefaultDPI;

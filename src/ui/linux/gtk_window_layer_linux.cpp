@@ -1,6 +1,7 @@
 #include "ui/linux/gtk_window_layer.h"
 
 #include <X11/Xlib.h>
+#include <X11/extensions/Xrandr.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <sys/syscall.h>
@@ -11,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "platform/x11_connection.h"
+#include "platform/x11_monitor.h"
 #include "ui/linux/gtk_guide_overlay.h"
 #include "ui/linux/gtk_setup_window.h"
 #include "ui/linux/gtk_toolbar.h"
@@ -22,7 +24,15 @@ GtkWindowLayer* layerOf(gpointer data) { return static_cast<GtkWindowLayer*>(dat
 
 void onTextResolutionChanged(GObject*, GParamSpec*, gpointer data) { layerOf(data)->followDisplay(); }
 
-void onScreenChanged(GdkScreen*, gpointer data) { layerOf(data)->followDisplay(); }
+// The toolkit tells of changes to the monitors it lists, which leave out monitors that are only
+// part of an output: the server's own notice of a new arrangement (which the toolkit has asked
+// for) is followed instead.
+int gRandrEventBase = -1;
+
+GdkFilterReturn onRootEvent(GdkXEvent* event, GdkEvent*, gpointer data) {
+    if (static_cast<XEvent*>(event)->type == gRandrEventBase + RRScreenChangeNotify) layerOf(data)->followDisplay();
+    return GDK_FILTER_CONTINUE;
+}
 
 void onMessageBoxResponse(GtkDialog* dialog, gint, gpointer) { gtk_widget_destroy(GTK_WIDGET(dialog)); }
 
@@ -57,8 +67,6 @@ GtkLayerView GtkWindowLayer::view() const {
 
 void GtkWindowLayer::getMonitorInfo() {
     logInfo("Start query for monitor info...");
-    display_.screenWidth = 0;
-    display_.screenHeight = 0;
     display_.dpi = 0;
     GdkDisplay* display = gdk_display_get_default();
     const int count = gdk_display_get_n_monitors(display);
@@ -82,8 +90,6 @@ void GtkWindowLayer::getMonitorInfo() {
         const int dpi = xftDpi > 0 ? xftDpi / 1024 : 96 * scale;
         logInfo(fmt::format("monitor DPI-effective: {}, {}", dpi, dpi));
         if (monitor == primary) {
-            display_.screenWidth = full.x + full.width;
-            display_.screenHeight = full.y + full.height;
             display_.dpi = dpi;
         }
         const int widthMm = gdk_monitor_get_width_mm(monitor);
@@ -96,6 +102,15 @@ void GtkWindowLayer::getMonitorInfo() {
                             gdk_visual_get_depth(gdk_screen_get_system_visual(gdk_screen_get_default())), full.width,
                             full.height, gdk_monitor_get_refresh_rate(monitor) / 1000));
     }
+    // Where the primary monitor lies, as the screen capture and the pointer see it (the
+    // toolkit's list leaves out monitors that are only part of an output).
+    const platform::MonitorRectangle primaryArea = platform::primaryMonitor(GDK_DISPLAY_XDISPLAY(display));
+    display_.originX = primaryArea.x;
+    display_.originY = primaryArea.y;
+    display_.screenWidth = primaryArea.width;
+    display_.screenHeight = primaryArea.height;
+    logInfo(fmt::format("primary monitor rect={{{},{},{},{}}}", primaryArea.x, primaryArea.y,
+                        primaryArea.x + primaryArea.width, primaryArea.y + primaryArea.height));
     logInfo("Finish query for monitor info.");
 }
 
@@ -119,7 +134,7 @@ void GtkWindowLayer::updateGeometry() {
     callbacks().goSetMonitorSize(screenWidth, display_.screenHeight, dpi / 96.0);
     PrimaryWindowGeometry& primary = display_.primary;
     const int height = toolbarHeight(primary.wantHeight, dpi);
-    primary.window = {0, 0, screenWidth, height};
+    primary.window = {display_.originX, display_.originY, screenWidth, height};
     layoutToolbar(primary, height, screenWidth, dpi);
     logInfo(fmt::format("updateGeometry using height={}, padding={}", height, primary.controlPadding));
     if (callbacks().goProcessImages(primary.fullControl, primary.halfControl)) {
@@ -130,6 +145,8 @@ void GtkWindowLayer::updateGeometry() {
         }
     }
     display_.setup = layoutSetupWindow(primary.window, screenWidth, dpi);
+    // Centred on the primary monitor, wherever it lies.
+    display_.setup.window.x += display_.originX;
 }
 
 void GtkWindowLayer::followDisplay() {
@@ -152,7 +169,6 @@ int GtkWindowLayer::initialize(int wantWindowHeight, int wantLabelHeight) {
     display_.labelHeight = labelHeightFromSetting(wantLabelHeight);
     display_.primary.wantHeight = wantHeightFromSetting(wantWindowHeight);
     updateGeometry();
-    display_.primary.approvedY = 0;
     // The toolbar's colours, and no minimum sizes from the theme: the panes must fit the
     // geometry, or the window grows beyond the height it reserves.
     GtkCssProvider* css = gtk_css_provider_new();
@@ -172,8 +188,11 @@ int GtkWindowLayer::initialize(int wantWindowHeight, int wantLabelHeight) {
     setup_->create();
     guide_->create();
     g_signal_connect(gtk_settings_get_default(), "notify::gtk-xft-dpi", G_CALLBACK(onTextResolutionChanged), this);
-    g_signal_connect(gdk_screen_get_default(), "monitors-changed", G_CALLBACK(onScreenChanged), this);
-    g_signal_connect(gdk_screen_get_default(), "size-changed", G_CALLBACK(onScreenChanged), this);
+    Display* xDisplay = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    int randrErrorBase = 0;
+    if (XRRQueryExtension(xDisplay, &gRandrEventBase, &randrErrorBase)) {
+        gdk_window_add_filter(gdk_get_default_root_window(), onRootEvent, this);
+    }
     // One idle call per posted request; each runs the oldest one.
     startPosting([this](PostedMessage) {
         g_idle_add(
@@ -198,7 +217,7 @@ int GtkWindowLayer::runMessageLoop() {
 
 void GtkWindowLayer::onQuit() {
     g_signal_handlers_disconnect_by_data(gtk_settings_get_default(), this);
-    g_signal_handlers_disconnect_by_data(gdk_screen_get_default(), this);
+    gdk_window_remove_filter(gdk_get_default_root_window(), onRootEvent, this);
     logInfo("WM_DESTROY for primary window");
     toolbar_->destroy();
     logInfo("WM_DESTROY for setup window");

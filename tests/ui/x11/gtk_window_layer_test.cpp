@@ -12,6 +12,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xrandr.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -26,6 +27,7 @@
 #include "interpreter/screenshot/capture.h"
 #include "interpreter/screenshot/screenshot.h"
 #include "messaging/bus.h"
+#include "platform/x11_monitor.h"
 #include "ui/pointer.h"
 #include "ui/service.h"
 
@@ -93,6 +95,19 @@ public:
             XFree(data);
         }
         return values;
+    }
+
+    // Where the pointer is on the whole X screen.
+    std::pair<int, int> pointer() {
+        Window root = 0;
+        Window child = 0;
+        int rootX = 0;
+        int rootY = 0;
+        int winX = 0;
+        int winY = 0;
+        unsigned mask = 0;
+        XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rootX, &rootY, &winX, &winY, &mask);
+        return {rootX, rootY};
     }
 
     // The top-level client window whose name is the given one, searched through the whole tree.
@@ -741,6 +756,100 @@ TEST_F(WindowLayerOnX11, GuideStaysAboveWindowsRaisedLater) {
     auto reply = messaging::makeCloseGuideReply();
     bus->UiChannel.send(UiRequest{.Type = messaging::UiRequestType_CloseGuide, .CloseGuideChannel = reply});
     EXPECT_EQ(reply->receiveFor(3s), std::optional<bool>(true));
+}
+
+// A monitor left of the primary one moves the primary monitor's origin: the windows, their
+// reserved strip, the screen capture and the pointer all follow it, and come back when it goes.
+TEST_F(WindowLayerOnX11, WindowsCaptureAndPointerFollowAnOffsetPrimaryMonitor) {
+    XClient x;
+    Window toolbar = 0;
+    ASSERT_TRUE(eventually([&] {
+        toolbar = x.findWindow("Voxmere Voice");
+        return toolbar != 0;
+    }));
+    const Window root = DefaultRootWindow(x.display);
+    const auto origin = [&](Window window) {
+        int left = -1;
+        int top = -1;
+        Window child = 0;
+        XTranslateCoordinates(x.display, window, root, 0, 0, &left, &top, &child);
+        return std::pair{left, top};
+    };
+    const auto setMonitor = [&](const char* name, int left, int top, int width, int height, bool primary) {
+        XRRMonitorInfo* monitor = XRRAllocateMonitor(x.display, 0);
+        monitor->name = XInternAtom(x.display, name, False);
+        monitor->x = left;
+        monitor->y = top;
+        monitor->width = width;
+        monitor->height = height;
+        monitor->mwidth = width / 4;
+        monitor->mheight = height / 4;
+        monitor->primary = primary;
+        XRRSetMonitor(x.display, root, monitor);
+        XRRFreeMonitors(monitor);
+        XSync(x.display, False);
+    };
+    // A new monitor arrangement reaches clients with the screen's change notice, which the
+    // server sends when something about the screen changes: here its size in millimetres, there
+    // and back.
+    const auto announce = [&] {
+        const int widthMm = DisplayWidthMM(x.display, 0);
+        const int heightMm = DisplayHeightMM(x.display, 0);
+        XRRSetScreenSize(x.display, root, 1920, 1080, widthMm + 1, heightMm);
+        XRRSetScreenSize(x.display, root, 1920, 1080, widthMm, heightMm);
+        XSync(x.display, False);
+    };
+    setMonitor("VOXMERE-LEFT", 0, 0, 640, 1080, false);
+    setMonitor("VOXMERE-RIGHT", 640, 100, 1280, 980, true);
+    announce();
+    EXPECT_EQ(platform::primaryMonitor(x.display), (platform::MonitorRectangle{640, 100, 1280, 980}));
+
+    EXPECT_TRUE(eventually([&] { return origin(toolbar) == std::pair{640, 100}; }))
+        << origin(toolbar).first << "," << origin(toolbar).second;
+    // The strip reserved runs from the screen's top to the toolbar's bottom, across this monitor only.
+    EXPECT_TRUE(eventually([&] {
+        return x.cardinals(toolbar, "_NET_WM_STRUT_PARTIAL") == std::vector<long>{0, 0, 148, 0, 0, 0, 0, 0, 640, 1919, 0, 0};
+    }));
+    // The setup window is centred below the toolbar on this monitor: 0.7 of 1280 wide.
+    const SetupWindowGeometry setup = onWindowThread([] { return layer->view().setup; });
+    EXPECT_EQ(setup.window.x, 640 + 640 - 448);
+    EXPECT_EQ(setup.window.y, 148);
+    // The guide overlay covers this monitor.
+    bus->UiChannel.send(UiRequest{.Type = messaging::UiRequestType_MicrophoneOn});
+    bus->UiChannel.send(UiRequest{.Type = messaging::UiRequestType_OpenGuideGrid});
+    Window guide = 0;
+    ASSERT_TRUE(eventually([&] {
+        guide = x.findWindow("Voxmere Voice Guide");
+        return guide != 0 && origin(guide) == std::pair{640, 100};
+    }));
+    // Only this monitor is captured, the toolbar at its top left.
+    screenshot::Image image;
+    ASSERT_TRUE(eventually([&] {
+        image = capture("offset-monitor");
+        return image.width == 1280 && image.height == 980 && pixel(image, 46, 20) == toolbarGrey &&
+               pixel(image, 20, 20) == (Rgb{0, 200, 0});
+    })) << image.width << "x" << image.height;
+    auto reply = messaging::makeCloseGuideReply();
+    bus->UiChannel.send(UiRequest{.Type = messaging::UiRequestType_CloseGuide, .CloseGuideChannel = reply});
+    EXPECT_EQ(reply->receiveFor(3s), std::optional<bool>(true));
+    // Pointer positions are the monitor's: the guides' pointer and the input device agree.
+    const std::unique_ptr<PointerControl> guidePointer = makePointerControl();
+    guidePointer->moveTo(10, 20);
+    EXPECT_TRUE(eventually([&] { return x.pointer() == std::pair{650, 120}; }));
+    EXPECT_EQ(guidePointer->position(), (std::pair{10, 20}));
+    auto device = input::makeDevice();
+    ASSERT_TRUE(device);
+    (*device)->moveTo({30, 40});
+    EXPECT_TRUE(eventually([&] { return x.pointer() == std::pair{670, 140}; }));
+    EXPECT_EQ((*device)->pointerPosition(), (input::Point{30, 40}));
+    EXPECT_EQ((*device)->screenSize(), (input::Point{1280, 980}));
+
+    XRRDeleteMonitor(x.display, root, XInternAtom(x.display, "VOXMERE-LEFT", False));
+    XRRDeleteMonitor(x.display, root, XInternAtom(x.display, "VOXMERE-RIGHT", False));
+    announce();
+    EXPECT_TRUE(eventually([&] { return origin(toolbar) == std::pair{0, 0}; }));
+    EXPECT_TRUE(eventually([&] { return x.cardinals(toolbar, "_NET_WM_STRUT_PARTIAL")[2] == 48; }));
+    EXPECT_TRUE(eventually([] { return capture("offset-monitor-gone").width == 1920; }));
 }
 
 // Last: after a round trip of the text resolution GTK's text measures are not quite those of
