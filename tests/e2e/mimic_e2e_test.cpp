@@ -17,12 +17,14 @@
 #include <gtest/gtest.h>
 
 #include <stb_image.h>
-#include <stb_image_write.h>
 
 #include "input/input.h"
 #include "interpreter/screenshot/capture.h"
 #include "ui/geometry.h"
 
+#include "support/eventually.h"
+#include "support/screen_pixels.h"
+#include "support/x11_client.h"
 #include "support/x11_logging_window.h"
 
 namespace voxmere::testing {
@@ -31,39 +33,15 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+using support::eventually;
+using support::pixel;
+using support::Rgb;
+using support::XClient;
+
 const fs::path artifacts = VOXMERE_TEST_ARTIFACTS;
 
-// Polls until the condition holds or the limit has passed; generous, for a loaded machine.
-bool eventually(const std::function<bool()>& condition, std::chrono::seconds limit = 10s) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(20ms);
-    }
-    return condition();
-}
-
-struct Rgb {
-    int r, g, b;
-    bool operator==(const Rgb&) const = default;
-};
-std::ostream& operator<<(std::ostream& os, const Rgb& c) { return os << "rgb(" << c.r << "," << c.g << "," << c.b << ")"; }
-
-Rgb pixel(const screenshot::Image& image, int x, int y) {
-    const std::uint8_t* p = &image.pixels[(static_cast<std::size_t>(y) * image.width + x) * 4];
-    return {p[0], p[1], p[2]};
-}
-
 // The screen now; kept as artifacts/e2e/<name>.png.
-screenshot::Image capture(const std::string& name) {
-    Result<screenshot::Image> captured = screenshot::capturePrimaryMonitor();
-    EXPECT_TRUE(captured) << captured.error().message();
-    screenshot::Image image = captured ? std::move(*captured) : screenshot::Image{};
-    fs::create_directories(artifacts);
-    stbi_write_png((artifacts / (name + ".png")).c_str(), image.width, image.height, 4, image.pixels.data(),
-                   image.width * 4);
-    return image;
-}
+screenshot::Image capture(const std::string& name) { return support::capture(artifacts, name); }
 
 const Rgb labelYellow{255, 255, 128};
 const Rgb white{255, 255, 255};
@@ -143,55 +121,6 @@ public:
 private:
     pid_t server_ = -1;
     std::string name_;
-};
-
-// Another X client, for finding the program's windows.
-class XClient {
-public:
-    XClient() : display(XOpenDisplay(nullptr)) {}
-    ~XClient() {
-        if (display) XCloseDisplay(display);
-    }
-    XClient(const XClient&) = delete;
-    XClient& operator=(const XClient&) = delete;
-
-    // A mapped top-level client window of this name, searched through the whole tree.
-    Window findViewable(const std::string& name) { return find(DefaultRootWindow(display), name); }
-
-    // The window's client area on the screen.
-    ui::ControlRectangle where(Window window) {
-        XWindowAttributes attributes;
-        XGetWindowAttributes(display, window, &attributes);
-        int x = 0;
-        int y = 0;
-        Window child = 0;
-        XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
-        return {x, y, attributes.width, attributes.height};
-    }
-
-    Display* display;
-
-private:
-    Window find(Window window, const std::string& name) {
-        char* windowName = nullptr;
-        if (XFetchName(display, window, &windowName) && windowName) {
-            const bool match = name == windowName;
-            XFree(windowName);
-            XWindowAttributes attributes;
-            if (match && XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable) {
-                return window;
-            }
-        }
-        Window root = 0;
-        Window parent = 0;
-        Window* children = nullptr;
-        unsigned count = 0;
-        if (!XQueryTree(display, window, &root, &parent, &children, &count)) return 0;
-        Window found = 0;
-        for (unsigned i = 0; i < count && !found; ++i) found = find(children[i], name);
-        if (children) XFree(children);
-        return found;
-    }
 };
 
 // A black window over the whole screen, above the toolbar, showing white filled rectangles

@@ -28,6 +28,9 @@
 #include "interpreter/screenshot/screenshot.h"
 #include "messaging/bus.h"
 #include "platform/x11_monitor.h"
+#include "support/eventually.h"
+#include "support/screen_pixels.h"
+#include "support/x11_client.h"
 #include "ui/pointer.h"
 #include "ui/service.h"
 
@@ -38,102 +41,18 @@ using namespace std::chrono_literals;
 using messaging::UiRequest;
 using ::testing::HasSubstr;
 
+using support::eventually;
+using support::pixel;
+using support::Rgb;
+using support::XClient;
+
 const std::filesystem::path artifacts = VOXMERE_TEST_ARTIFACTS;
 
-// Polls until the condition holds or the limit has passed: generous, for a loaded machine.
-bool eventually(const std::function<bool()>& condition, std::chrono::seconds limit = 15s) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(20ms);
-    }
-    return condition();
-}
-
-screenshot::Image capture(const std::string& name) {
-    Result<screenshot::Image> captured = screenshot::capturePrimaryMonitor();
-    EXPECT_TRUE(captured) << captured.error().message();
-    screenshot::Image image = captured ? std::move(*captured) : screenshot::Image{};
-    std::filesystem::create_directories(artifacts);
-    stbi_write_png((artifacts / (name + ".png")).string().c_str(), image.width, image.height, 4, image.pixels.data(),
-                   image.width * 4);
-    return image;
-}
-
-struct Rgb {
-    int r, g, b;
-    bool operator==(const Rgb&) const = default;
-};
-std::ostream& operator<<(std::ostream& os, const Rgb& c) { return os << "rgb(" << c.r << "," << c.g << "," << c.b << ")"; }
-
-Rgb pixel(const screenshot::Image& image, int x, int y) {
-    const std::uint8_t* p = image.at(x, y);
-    return {p[0], p[1], p[2]};
-}
+screenshot::Image capture(const std::string& name) { return support::capture(artifacts, name); }
 
 const Rgb toolbarGrey{30, 30, 30};
 const Rgb paneGrey{230, 230, 230};
 const Rgb labelYellow{255, 255, 128};
-
-// A second connection, as another application would have.
-class XClient {
-public:
-    XClient() : display(XOpenDisplay(nullptr)) {}
-    ~XClient() { XCloseDisplay(display); }
-
-    std::vector<long> cardinals(Window window, const char* property, long length = 64) {
-        Atom type = 0;
-        int format = 0;
-        unsigned long count = 0;
-        unsigned long after = 0;
-        unsigned char* data = nullptr;
-        std::vector<long> values;
-        if (XGetWindowProperty(display, window, XInternAtom(display, property, False), 0, length, False, AnyPropertyType,
-                               &type, &format, &count, &after, &data) == Success && data) {
-            const long* items = reinterpret_cast<const long*>(data);
-            values.assign(items, items + count);
-            XFree(data);
-        }
-        return values;
-    }
-
-    // Where the pointer is on the whole X screen.
-    std::pair<int, int> pointer() {
-        Window root = 0;
-        Window child = 0;
-        int rootX = 0;
-        int rootY = 0;
-        int winX = 0;
-        int winY = 0;
-        unsigned mask = 0;
-        XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rootX, &rootY, &winX, &winY, &mask);
-        return {rootX, rootY};
-    }
-
-    // The top-level client window whose name is the given one, searched through the whole tree.
-    Window findWindow(const std::string& name) { return find(DefaultRootWindow(display), name); }
-
-    Display* display;
-
-private:
-    Window find(Window window, const std::string& name) {
-        char* windowName = nullptr;
-        if (XFetchName(display, window, &windowName) && windowName) {
-            const bool match = name == windowName;
-            XFree(windowName);
-            if (match) return window;
-        }
-        Window root = 0;
-        Window parent = 0;
-        Window* children = nullptr;
-        unsigned count = 0;
-        if (!XQueryTree(display, window, &root, &parent, &children, &count)) return 0;
-        Window found = 0;
-        for (unsigned i = 0; i < count && !found; ++i) found = find(children[i], name);
-        if (children) XFree(children);
-        return found;
-    }
-};
 
 class WindowLayerOnX11 : public ::testing::Test {
 protected:
