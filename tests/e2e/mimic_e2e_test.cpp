@@ -23,6 +23,7 @@
 #include "ui/geometry.h"
 
 #include "support/eventually.h"
+#include "support/program_under_test.h"
 #include "support/screen_pixels.h"
 #include "support/x11_client.h"
 #include "support/x11_logging_window.h"
@@ -34,6 +35,8 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 using support::eventually;
+using support::read;
+using support::write;
 using support::pixel;
 using support::Rgb;
 using support::XClient;
@@ -45,17 +48,6 @@ screenshot::Image capture(const std::string& name) { return support::capture(art
 
 const Rgb labelYellow{255, 255, 128};
 const Rgb white{255, 255, 255};
-
-void write(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path) << text;
-}
-
-std::string read(const fs::path& path) {
-    std::stringstream text;
-    text << std::ifstream(path).rdbuf();
-    return text.str();
-}
 
 // Runs the program with the arguments in the directory and environment of the test; returns
 // its exit status.
@@ -187,13 +179,12 @@ std::vector<unsigned long> keysymsOf(const std::string& ascii) {
     return out;
 }
 
-class EndToEnd : public ::testing::Test {
+class EndToEnd : public ::testing::Test, protected support::ProgramUnderTest {
 protected:
+    EndToEnd() : ProgramUnderTest(VOXMERE_PROGRAM) {}
+
     void SetUp() override {
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under with-xvfb)";
-        root = fs::temp_directory_path() / ("voxmere-e2e-" + std::to_string(getpid()));
-        fs::remove_all(root);
-        data = root / "data";
         write(data / "config" / "settings.yaml",
               "microphoneThreshold: 1000\nutteranceGapMilliseconds: 500\nrecognizer: vosk\n"
               "voskRecognizerConfig:\n  model: " VOXMERE_TEST_VOSK_MODEL "\nargumentCompletion: done\n"
@@ -217,42 +208,11 @@ protected:
         write(data / "help" / "mode-template.html", "<html><body>Mode</body></html>\n");
         // The toolbar needs its images.
         fs::copy(fs::path(VOXMERE_DATA_DIR) / "images", data / "images", fs::copy_options::recursive);
-        start = root / "start";
-        fs::create_directories(start);
-        runtime = root / "runtime";
-        fs::create_directories(runtime);
-        fs::permissions(runtime, fs::perms::owner_all);
-        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     }
 
-    void TearDown() override {
-        unsetenv("BROWSER");
-        if (program > 0) {
-            kill(program, SIGKILL);
-            waitpid(program, nullptr, 0);
-        }
-        fs::remove_all(root);
-    }
-
-    // On the display of the test, or on the one named.
-    void startProgram(const std::string& display = "") {
-        program = fork();
-        if (program == 0) {
-            if (chdir(start.c_str()) != 0) _exit(127);
-            if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
-            const std::string flag = "--data_dir=" + data.string();
-            execl(VOXMERE_PROGRAM, VOXMERE_PROGRAM, flag.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-    }
+    void TearDown() override { unsetenv("BROWSER"); }
 
     int mimic(const std::string& phrase) { return run({VOXMERE_MIMIC, phrase}); }
-
-    // Waits until the program's endpoint is there; an instrumented build on a loaded machine
-    // took more than five seconds to start.
-    bool waitForEndpoint() {
-        return eventually([&] { return fs::exists(runtime / "voxmere" / "mimic.sock"); }, 30s);
-    }
 
     // Once the toolbar has appeared (a window manager may give it the focus as it maps it),
     // makes sure the keys go to the window.
@@ -268,28 +228,6 @@ protected:
         fs::copy_file(fs::path(VOXMERE_DATA_DIR) / "config" / "numbers.yaml", data / "config" / "numbers.yaml",
                       fs::copy_options::overwrite_existing);
     }
-
-    // Waits until the log holds the text.
-    bool logShows(const std::string& text) {
-        return eventually([&] { return read(start / "log.txt").find(text) != std::string::npos; });
-    }
-
-    int stopProgram() {
-        kill(program, SIGTERM);
-        return programStatus();
-    }
-
-    // The exit status once the program has ended by itself within the limit (-1 when it was
-    // killed by a signal, -2 when it is still running).
-    int programStatus(std::chrono::seconds limit = 60s) {
-        int status = 0;
-        if (!eventually([&] { return waitpid(program, &status, WNOHANG) == program; }, limit)) return -2;
-        program = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-    fs::path root, data, start, runtime;
-    pid_t program = -1;
 };
 
 TEST_F(EndToEnd, DictationThroughMimic) {
@@ -602,9 +540,9 @@ TEST_F(EndToEnd, EarlySignalsEndInOrder) {
     for (const auto delay : {0ms, 5ms, 20ms, 50ms, 100ms, 200ms}) {
         startProgram();
         // Sent once the program has its signal handling, which it sets up before anything else.
-        ASSERT_TRUE(eventually([&] { return handlesTerminate(program); }));
+        ASSERT_TRUE(eventually([&] { return handlesTerminate(pid); }));
         std::this_thread::sleep_for(delay);
-        kill(program, SIGTERM);
+        kill(pid, SIGTERM);
         EXPECT_EQ(programStatus(), 0) << "SIGTERM " << delay.count() << " ms after the program could take it";
         EXPECT_NE(read(start / "log.txt").find("Done"), std::string::npos) << delay.count() << " ms";
     }
