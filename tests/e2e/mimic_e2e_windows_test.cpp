@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/eventually.h"
 #include "support/temporary_directory.h"
 #include "support/windows_program.h"
 
@@ -44,13 +45,9 @@ void pump(std::chrono::milliseconds duration) {
     } while (std::chrono::steady_clock::now() < until);
 }
 
+// The test's own window takes its messages while the test waits.
 bool eventually(const std::function<bool()>& condition, std::chrono::seconds limit = 30s) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (condition()) return true;
-        pump(20ms);
-    }
-    return condition();
+    return support::eventually(condition, limit, [] { pump(20ms); });
 }
 
 class WindowsEndToEnd : public ::testing::Test {

@@ -23,6 +23,8 @@
 #include "log/log.h"
 #include "messaging/bus.h"
 #include "platform/utf16.h"
+#include "support/eventually.h"
+#include "support/screen_pixels.h"
 #include "support/temporary_directory.h"
 #include "ui/pointer.h"
 #include "ui/service.h"
@@ -35,32 +37,17 @@ using namespace std::chrono_literals;
 using messaging::UiRequest;
 using ::testing::HasSubstr;
 
+using support::pixel;
+using support::Rgb;
+
 const std::filesystem::path artifacts = VOXMERE_TEST_ARTIFACTS;
 
+// Wine is slow to start windows: longer waits than elsewhere.
 bool eventually(const std::function<bool()>& condition, std::chrono::seconds limit = 20s) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(20ms);
-    }
-    return condition();
+    return support::eventually(condition, limit);
 }
 
-struct Rgb {
-    int r, g, b;
-    bool operator==(const Rgb&) const = default;
-};
-std::ostream& operator<<(std::ostream& os, const Rgb& c) { return os << "rgb(" << c.r << "," << c.g << "," << c.b << ")"; }
-
-screenshot::Image capture(const std::string& name) {
-    Result<screenshot::Image> captured = screenshot::capturePrimaryMonitor();
-    EXPECT_TRUE(captured) << captured.error().message();
-    screenshot::Image image = captured ? std::move(*captured) : screenshot::Image{};
-    std::filesystem::create_directories(artifacts);
-    stbi_write_png((artifacts / ("win32-" + name + ".png")).string().c_str(), image.width, image.height, 4,
-                   image.pixels.data(), image.width * 4);
-    return image;
-}
+screenshot::Image capture(const std::string& name) { return support::capture(artifacts, "win32-" + name); }
 
 // What a window shows. Wine's screen capture leaves layered windows out (as the program's own
 // capture does on Windows), so the guide overlay is read from its own surface, where the
@@ -93,15 +80,8 @@ screenshot::Image captureWindow(const std::string& name, HWND from) {
     DeleteObject(bitmap);
     DeleteDC(memory);
     ReleaseDC(from, screen);
-    std::filesystem::create_directories(artifacts);
-    stbi_write_png((artifacts / ("win32-" + name + ".png")).string().c_str(), image.width, image.height, 4,
-                   image.pixels.data(), image.width * 4);
+    support::keep(image, artifacts, "win32-" + name);
     return image;
-}
-
-Rgb pixel(const screenshot::Image& image, int x, int y) {
-    const std::uint8_t* p = image.at(x, y);
-    return {p[0], p[1], p[2]};
 }
 
 const Rgb toolbarGrey{30, 30, 30};
