@@ -35,8 +35,8 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 using support::eventually;
-using support::read;
-using support::write;
+using support::readText;
+using support::writeText;
 using support::pixel;
 using support::Rgb;
 using support::XClient;
@@ -91,7 +91,7 @@ public:
             _exit(127);
         }
         std::string number;
-        eventually([&] { return !(number = read(numberFile)).empty() && number.back() == '\n'; });
+        eventually([&] { return !(number = readText(numberFile)).empty() && number.back() == '\n'; });
         if (!number.empty()) {
             name_.assign(1, ':');
             name_.append(number, 0, number.size() - 1);
@@ -185,15 +185,15 @@ protected:
 
     void SetUp() override {
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under with-xvfb)";
-        write(data / "config" / "settings.yaml",
+        writeText(data / "config" / "settings.yaml",
               "microphoneThreshold: 1000\nutteranceGapMilliseconds: 500\nrecognizer: vosk\n"
               "voskRecognizerConfig:\n  model: " VOXMERE_TEST_VOSK_MODEL "\nargumentCompletion: done\n"
               "caseChangeUpper: upper\ncaseChangeLower: lower\ntitleSkip: [the]\n");
-        write(data / "config" / "numbers.yaml",
+        writeText(data / "config" / "numbers.yaml",
               "numberWords:\n  - word: one\n    value: 1\n    alternates: ['1']\n"
               "  - word: two\n    value: 2\n    alternates: ['2']\n"
               "  - word: three\n    value: 3\n    alternates: ['3']\n");
-        write(data / "config" / "modes" / "global.yaml",
+        writeText(data / "config" / "modes" / "global.yaml",
               "name: global\ncommands:\n"
               "  - name: new line\n    functions:\n      - name: keyPress\n        fixedArguments: [enter]\n"
               "  - name: snake\n    functions:\n      - name: snake\n        utteranceArguments: 100\n"
@@ -204,8 +204,8 @@ protected:
               "  - name: guide close\n    functions:\n      - name: closeMouseGuide\n"
               "  - name: ruler open\n    functions:\n      - name: openMouseGuide\n        fixedArguments: [pixels, left]\n"
               "  - name: labels open\n    functions:\n      - name: openMouseGuide\n        fixedArguments: [screen, left]\n");
-        write(data / "help" / "home-template.html", "<html><body>Modes</body></html>\n");
-        write(data / "help" / "mode-template.html", "<html><body>Mode</body></html>\n");
+        writeText(data / "help" / "home-template.html", "<html><body>Modes</body></html>\n");
+        writeText(data / "help" / "mode-template.html", "<html><body>Mode</body></html>\n");
         // The toolbar needs its images.
         fs::copy(fs::path(VOXMERE_DATA_DIR) / "images", data / "images", fs::copy_options::recursive);
     }
@@ -245,7 +245,7 @@ TEST_F(EndToEnd, DictationThroughMimic) {
     EXPECT_EQ(stopProgram(), 0);
     EXPECT_EQ(mimic("anyone there"), 1);
 
-    const std::string log = read(start / "log.txt");
+    const std::string log = readText(start / "log.txt");
     EXPECT_NE(log.find("Mimic: received \"Hello, World.\""), std::string::npos) << log;
     EXPECT_NE(log.find("Interpreter processing words: [Hello World]"), std::string::npos) << log;
     EXPECT_NE(log.find("Interpreter received quit signal"), std::string::npos) << log;
@@ -268,7 +268,7 @@ TEST_F(EndToEnd, CommandsFromModeFiles) {
     EXPECT_EQ(mimic("broken"), 0);
     EXPECT_EQ(stopProgram(), 0);
 
-    const std::string log = read(start / "log.txt");
+    const std::string log = readText(start / "log.txt");
     EXPECT_NE(log.find("Calling command: new line"), std::string::npos) << log;
     EXPECT_NE(log.find("Calling command: broken"), std::string::npos) << log;
 }
@@ -289,7 +289,7 @@ TEST_F(EndToEnd, GuideGridClick) {
     EXPECT_EQ(window.pointer(), (std::pair<int, int>{1600, 180}));
     EXPECT_EQ(stopProgram(), 0);
 
-    const std::string log = read(start / "log.txt");
+    const std::string log = readText(start / "log.txt");
     EXPECT_NE(log.find("Interpreter: setting guide window close action: left"), std::string::npos) << log;
     EXPECT_NE(log.find("UI: guide window closed"), std::string::npos) << log;
     EXPECT_EQ(log.find("Interpreter timeout while waiting for guide window to close"), std::string::npos) << log;
@@ -332,7 +332,7 @@ TEST_F(EndToEnd, GuidePixelsClick) {
     EXPECT_NE(pixel(image, 299, 700), white);
     EXPECT_EQ(stopProgram(), 0);
 
-    const std::string log = read(start / "log.txt");
+    const std::string log = readText(start / "log.txt");
     EXPECT_NE(log.find("UI: Updating mouse guide window: 730"), std::string::npos) << log;
     EXPECT_NE(log.find("UI: Updating mouse guide window: 410"), std::string::npos) << log;
     EXPECT_NE(log.find("UI: guide window closed"), std::string::npos) << log;
@@ -395,7 +395,7 @@ TEST_F(EndToEnd, GuideScreenLabelsClick) {
     capture("guide-screen-closed");
     EXPECT_EQ(stopProgram(), 0);
 
-    const std::string log = read(start / "log.txt");
+    const std::string log = readText(start / "log.txt");
     EXPECT_NE(log.find("Interpreter: screenshot analysis showing 3 labels"), std::string::npos) << log;
     EXPECT_NE(log.find("UI: guide window closed"), std::string::npos) << log;
 }
@@ -407,7 +407,7 @@ TEST_F(EndToEnd, HelpButtonOpensTheBrowser) {
         GTEST_SKIP() << "chromium is not installed: run scripts/setup to include the help page test";
     }
     // The help home page: a red block and a heading on white.
-    write(data / "help" / "home-template.html",
+    writeText(data / "help" / "home-template.html",
           "<html><body style=\"margin:0;background:#fff\">"
           "<div style=\"width:400px;height:300px;background:rgb(200,30,30)\"></div><h1>Voxmere help</h1></body></html>\n");
     const fs::path shot = artifacts / "help-page.png";
@@ -415,7 +415,7 @@ TEST_F(EndToEnd, HelpButtonOpensTheBrowser) {
     fs::remove(shot);
     // The browser: headless Chromium rendering the page to a picture; it notes its exit status.
     const fs::path wrapper = root / "browser.sh";
-    write(wrapper, "#!/bin/sh\n"
+    writeText(wrapper, "#!/bin/sh\n"
                    "echo \"$1\" > '" + (root / "opened").string() + "'\n"
                    "'" + chromium.string() + "' --headless --no-sandbox --disable-gpu --disable-background-networking"
                    " --disable-component-update --disable-sync --no-first-run --user-data-dir='" + (root / "profile").string() +
@@ -444,14 +444,14 @@ TEST_F(EndToEnd, HelpButtonOpensTheBrowser) {
     device->moveTo({geometry.window.x + help.x + help.w / 2, geometry.window.y + help.y + help.h / 2});
     device->click(input::Button::Left, false);
 
-    ASSERT_TRUE(eventually([&] { return fs::exists(root / "status"); }, 90s)) << read(start / "log.txt");
-    EXPECT_EQ(read(root / "status"), "0\n") << read(root / "chromium.log");
-    EXPECT_EQ(read(root / "opened"), (data / "help" / "index.html").string() + "\n");
+    ASSERT_TRUE(eventually([&] { return fs::exists(root / "status"); }, 90s)) << readText(start / "log.txt");
+    EXPECT_EQ(readText(root / "status"), "0\n") << readText(root / "chromium.log");
+    EXPECT_EQ(readText(root / "opened"), (data / "help" / "index.html").string() + "\n");
     int width = 0;
     int height = 0;
     int channels = 0;
     stbi_uc* png = stbi_load(shot.c_str(), &width, &height, &channels, 3);
-    ASSERT_NE(png, nullptr) << "no picture of the page: " << read(root / "chromium.log");
+    ASSERT_NE(png, nullptr) << "no picture of the page: " << readText(root / "chromium.log");
     ASSERT_EQ(width, 800);
     ASSERT_EQ(height, 600);
     const auto at = [&](int px, int py) {
@@ -469,7 +469,7 @@ TEST_F(EndToEnd, HelpButtonOpensTheBrowser) {
     EXPECT_EQ(stopProgram(), 0);
     unsetenv("BROWSER");
 
-    const std::string log = read(start / "log.txt");
+    const std::string log = readText(start / "log.txt");
     EXPECT_NE(log.find("help button clicked"), std::string::npos) << log;
 }
 
@@ -500,7 +500,7 @@ TEST_F(EndToEnd, DefaultDataDirectory) {
     EXPECT_EQ(window.keysyms(11), keysymsOf("still here "));
     EXPECT_EQ(stopProgram(), 0);
 
-    const std::string log = read(start / "log.txt");
+    const std::string log = readText(start / "log.txt");
     EXPECT_NE(log.find("Calling command: mouse go"), std::string::npos) << log;
     EXPECT_NE(log.find("Interpreter processing words: [still here]"), std::string::npos) << log;
 }
@@ -515,7 +515,7 @@ TEST_F(EndToEnd, LosingTheDisplayShutsDownInOrder) {
     display.stop();
     EXPECT_EQ(programStatus(), 0);
 
-    const std::string log = read(start / "log.txt");
+    const std::string log = readText(start / "log.txt");
     EXPECT_NE(log.find("X11: SYSTEM ERROR: lost the connection to the X server"), std::string::npos) << log;
     EXPECT_NE(log.find("Received quit request"), std::string::npos) << log;
     EXPECT_NE(log.find("Done"), std::string::npos) << log;
@@ -525,8 +525,8 @@ TEST_F(EndToEnd, LosingTheDisplayShutsDownInOrder) {
 // SIGTERM, so that the signal no longer ends it at once.
 bool handlesTerminate(pid_t pid) {
     const std::string proc = "/proc/" + std::to_string(pid) + "/";
-    if (read(proc + "comm") != "voxmere\n") return false;
-    std::istringstream status(read(proc + "status"));
+    if (readText(proc + "comm") != "voxmere\n") return false;
+    std::istringstream status(readText(proc + "status"));
     std::string line;
     unsigned long long handled = 0;
     while (std::getline(status, line)) {
@@ -544,7 +544,7 @@ TEST_F(EndToEnd, EarlySignalsEndInOrder) {
         std::this_thread::sleep_for(delay);
         kill(pid, SIGTERM);
         EXPECT_EQ(programStatus(), 0) << "SIGTERM " << delay.count() << " ms after the program could take it";
-        EXPECT_NE(read(start / "log.txt").find("Done"), std::string::npos) << delay.count() << " ms";
+        EXPECT_NE(readText(start / "log.txt").find("Done"), std::string::npos) << delay.count() << " ms";
     }
 }
 

@@ -10,49 +10,38 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "support/eventually.h"
+#include "support/temporary_directory.h"
 
 namespace voxmere::support {
 
 namespace fs = std::filesystem;
 
-inline void write(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path) << text;
-}
-
-inline std::string read(const fs::path& path) {
-    std::stringstream text;
-    text << std::ifstream(path).rdbuf();
-    return text.str();
-}
-
 class ProgramUnderTest {
+    TemporaryDirectory folder_;  // first: the directories below lie in it
+
 public:
-    // The directories under a fresh folder of this process; XDG_RUNTIME_DIR points at its own.
-    explicit ProgramUnderTest(fs::path program, const std::string& folder = "voxmere-e2e")
-        : root(fs::temp_directory_path() / (folder + "-" + std::to_string(getpid()))),
+    // The directories in a fresh folder; XDG_RUNTIME_DIR points at the runtime one.
+    explicit ProgramUnderTest(fs::path program)
+        : root(folder_.path()),
           data(root / "data"),
           start(root / "start"),
           runtime(root / "runtime"),
           program_(std::move(program)) {
-        fs::remove_all(root);
         fs::create_directories(data);
         fs::create_directories(start);
         fs::create_directories(runtime);
         fs::permissions(runtime, fs::perms::owner_all);
         setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     }
+    // Ends a program still running before its folder goes.
     ~ProgramUnderTest() {
         if (pid > 0) {
             kill(pid, SIGKILL);
             waitpid(pid, nullptr, 0);
         }
-        fs::remove_all(root);
     }
     ProgramUnderTest(const ProgramUnderTest&) = delete;
     ProgramUnderTest& operator=(const ProgramUnderTest&) = delete;
@@ -84,7 +73,7 @@ public:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
-    std::string log() const { return read(start / "log.txt"); }
+    std::string log() const { return readText(start / "log.txt"); }
 
     // Waits until the log holds the text.
     bool logShows(const std::string& text) {
