@@ -11,7 +11,7 @@ namespace {
 using messaging::ArgumentWords;
 
 // A run of spoken arguments longer than this is rare; the grammar stays small.
-constexpr int maxSpokenArguments = 4;
+constexpr int maxSpokenArguments = 2;
 
 // The words each built-in function reads from the utterance.
 std::vector<ArgumentWords> wordsTakenBy(const std::string& function) {

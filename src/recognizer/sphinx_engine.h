@@ -33,8 +33,10 @@ struct SphinxRecognition {
 class SphinxEngine {
 public:
     // A command decode counts as sure when its per-frame score is within this many natural-log
-    // units of the phone decode's.
-    static constexpr double defaultMinimumFit = -0.45;
+    // units of the phone decode's. Set from espeak-ng speech of the default commands
+    // (bench/recognizer_offline): it drops about half of the wrong decodes and a quarter of the
+    // right ones.
+    static constexpr double defaultMinimumFit = -0.0035;
 
     static Result<SphinxEngine> load(const SphinxFiles& files);
 

@@ -133,9 +133,14 @@ SphinxGrammar buildSphinxGrammar(const messaging::SpeechVocabulary& vocabulary, 
     std::string text = "#JSGF V1.0;\ngrammar commands;\n";
     for (const auto& [kind, list] : words) {
         if (!argumentRules.contains(ruleName(kind))) continue;
-        // A number is one or more number words.
-        const char* repeat = kind == ArgumentWords::Numbers ? "+" : "";
-        text += fmt::format("<{}> = ({}){};\n", ruleName(kind), alternatives(list), repeat);
+        if (kind == ArgumentWords::Numbers) {
+            // A number is one to three number words ("two hundred fifty"); a longer free run
+            // would soak up noise as numbers.
+            text += fmt::format("<numberword> = ({});\n<number> = <numberword> [<numberword> [<numberword>]];\n",
+                                alternatives(list));
+        } else {
+            text += fmt::format("<{}> = ({});\n", ruleName(kind), alternatives(list));
+        }
     }
     text += fmt::format("public <command> = {};\n", alternatives(commands));
     grammar.jsgf = std::move(text);

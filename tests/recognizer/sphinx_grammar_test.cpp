@@ -56,7 +56,7 @@ TEST(SphinxGrammar, ArgumentsFollowTheirCommandUpToTheirCountThenTheCompletionWo
     // Free words are not in a grammar: the phrase stands alone.
     EXPECT_NE(jsgf.find("| say;"), std::string::npos) << jsgf;
     // Numbers repeat; argument words the dictionary lacks are left out without a report.
-    EXPECT_NE(jsgf.find("<number> = (two | hundred)+;"), std::string::npos) << jsgf;
+    EXPECT_NE(jsgf.find("<numberword> = (two | hundred);\n<number> = <numberword> [<numberword> [<numberword>]];"), std::string::npos) << jsgf;
     EXPECT_NE(jsgf.find("<key> = (escape | page up | page down);"), std::string::npos) << jsgf;
     EXPECT_NE(jsgf.find("<mode> = (mouse);"), std::string::npos) << jsgf;
     EXPECT_EQ(grammar.missingWords, (std::set<std::string>{"voxmere"}));

@@ -56,6 +56,11 @@ Result<Decoder> Decoder::create(const DecoderFiles& files) {
     quietLibrary();
     cmd_ln_t* config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", files.acousticModel.c_str(), "-dict",
                                    files.dictionary.c_str(), "-lm", files.languageModel.c_str(), "-bestpath", "yes",
+                                   // Context-independent phones keep the reference decode fast.
+                                   "-allphone_ci", "yes",
+                                   // A higher word insertion penalty than the default (0.65) keeps short argument words
+                                   // from filling pauses, and halves the decode time.
+                                   "-wip", "1e-3",
                                    nullptr);
     if (!config) return libraryError("could not set up the pocketsphinx options");
     ps_decoder_t* decoder = ps_init(config);
