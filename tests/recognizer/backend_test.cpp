@@ -72,6 +72,9 @@ TEST_F(BackEndTest, WhisperWithMissingModelIsFatal) {
 }
 
 TEST_F(BackEndTest, PocketsphinxWithMissingModelFailsWithTheLibrarysReason) {
+#ifndef VOXMERE_HAVE_POCKETSPHINX
+    GTEST_SKIP() << "built without PocketSphinx";
+#endif
     settings::Settings.PocketsphinxRecognizerConfig.Model = "no/such/en-us";
     expectFatalStart("pocketsphinx", "\nLoading PocketSphinx speech recognition model...",
                      "Recognizer: error loading pocketsphinx model: could not load the pocketsphinx model: "
