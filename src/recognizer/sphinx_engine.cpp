@@ -55,6 +55,9 @@ Result<std::set<std::string>> SphinxEngine::setVocabulary(const messaging::Speec
     }
     hasGrammar_ = !grammar.jsgf.empty();
     if (!hasGrammar_ || grammar.jsgf == grammarText_) return unreported;
+    // The grammar is replaced only while another search is current, so the decoder never holds
+    // on to the search being freed.
+    if (MaybeError error = decoder_.useSearch(pocketsphinx::Decoder::phoneSearch)) return *error;
     for (const auto& [word, phones] : grammar.addedWords) {
         if (decoder_.pronunciation(word)) continue;
         if (MaybeError error = decoder_.addWord(word, phones)) return *error;

@@ -39,7 +39,11 @@ void collectErrors(void*, err_lvl_t level, const char* format, ...) {
 
 void quietLibrary() {
     static std::once_flag once;
-    std::call_once(once, [] { err_set_callback(collectErrors, nullptr); });
+    std::call_once(once, [] {
+        err_set_callback(collectErrors, nullptr);
+        // The option table is printed straight to the log stream, past the callback.
+        err_set_logfp(nullptr);
+    });
 }
 
 Error libraryError(const std::string& what) {
