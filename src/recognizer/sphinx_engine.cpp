@@ -98,20 +98,17 @@ Result<SphinxRecognition> SphinxEngine::recognize(const std::vector<std::int16_t
     auto reference = phoneScore(samples);
     if (!reference) return reference.error();
     const int frames = decoder_.frames();
-    if (hasGrammar_) {
-        auto commands = decodeWith(grammarSearch, samples, *reference, frames);
-        if (!commands) return commands.error();
-        if (!commands->empty() && std::log(commands->front().confidence) >= minimumFit) {
-            recognition.responses = std::move(commands).value();
-            return recognition;
-        }
-        if (!commands->empty() && !commands->front().text.empty()) recognition.rejected = commands->front().text;
+    // Only when no command can be said does the language model take the words: measured on
+    // commands it is nearly always wrong, and a wrong action is worse than none, so an unsure
+    // command decode is dropped rather than typed.
+    const char* search = hasGrammar_ ? grammarSearch : pocketsphinx::Decoder::languageModelSearch;
+    auto responses = decodeWith(search, samples, *reference, frames);
+    if (!responses) return responses.error();
+    if (hasGrammar_ && !responses->empty() && std::log(responses->front().confidence) < minimumFit) {
+        recognition.rejected = responses->front().text;
+        return recognition;
     }
-    if (!freeWords_) return recognition;
-    auto words = decodeWith(pocketsphinx::Decoder::languageModelSearch, samples, *reference, frames);
-    if (!words) return words.error();
-    recognition.responses = std::move(words).value();
-    recognition.rejected.clear();
+    recognition.responses = std::move(responses).value();
     return recognition;
 }
 

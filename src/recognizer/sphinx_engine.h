@@ -1,7 +1,7 @@
 #pragma once
 // PocketSphinx with this program's grammar: decodes an utterance against the commands that can
 // be said now, judges how sure the decode is against an unconstrained phone decode of the same
-// audio, and falls back to the language model for free words.
+// audio, and uses the language model for free words when no command can be said.
 
 #include <cstdint>
 #include <optional>
