@@ -89,6 +89,10 @@ public:
     std::string findMode(const std::string& name) const;
     void updateActiveCommands();
     void updateUiModes();
+    // The two halves of updateUiModes: the modes and states to the UI, and what can be said now
+    // to the recognizer (only when that changed).
+    void sendUiModes();
+    void publishVocabulary();
     std::vector<std::string> statesList() const;
 
     // Argument binding.
@@ -168,6 +172,8 @@ public:
     bool pLowerCase = true;
     bool pCommandsOnly = false;
     std::set<std::string> held;
+    // The vocabulary last sent to the recognizer.
+    std::shared_ptr<const messaging::SpeechVocabulary> pVocabulary;
     std::map<std::string, std::string> bank;
     // A capital or lowercase word that ended an upper or lower call, with no letter after it:
     // the next such call starts in that case, so a word-by-word spelling mode can say

@@ -88,4 +88,11 @@ SpokenKey spokenKeyName(const std::vector<std::string>& words) {
     return found;
 }
 
+std::vector<std::string> spokenKeyForms() {
+    std::vector<std::string> forms(keysAllowed().begin(), keysAllowed().end());
+    for (const auto& [spoken, name] : spokenKeyNames()) forms.push_back(spoken);
+    std::sort(forms.begin(), forms.end());
+    return forms;
+}
+
 }  // namespace voxmere::interpreter

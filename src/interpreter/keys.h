@@ -22,6 +22,9 @@ struct SpokenKey {
 };
 SpokenKey spokenKeyName(const std::vector<std::string>& words);
 
+// Every way a key may be said: the key names and their spoken forms, words joined by spaces.
+std::vector<std::string> spokenKeyForms();
+
 // The two keys that are typed as text rather than tapped.
 inline constexpr const char* tildeKey = "~";
 inline constexpr const char* graveKey = "`";

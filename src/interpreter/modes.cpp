@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "interpreter/interpreter.h"
+#include "interpreter/vocabulary.h"
 #include "log/log.h"
 
 namespace voxmere::interpreter {
@@ -127,8 +128,9 @@ void Interpreter::updateActiveCommands() {
             for (const std::string& alternate : command.Alternates) enter(alternate, shared);
         }
     }
-    updateUiModes();
+    sendUiModes();
     bus.RecognizerChannel.send(RecognizerRequest{.Type = RecognizerRequestType_BiasUpdate, .ActiveBiases = std::move(biases)});
+    publishVocabulary();
     if (!duplicates.empty()) {
         std::string text = duplicateText;
         for (const auto& [phrase, count] : duplicates) text += fmt::format("{}: {}\n", phrase, count);
@@ -148,9 +150,23 @@ std::vector<std::string> Interpreter::statesList() const {
 }
 
 void Interpreter::updateUiModes() {
+    sendUiModes();
+    publishVocabulary();
+}
+
+void Interpreter::sendUiModes() {
     std::vector<std::string> modes;
     for (const auto& [name, mode] : activeModes) modes.push_back(name);
     bus.UiChannel.send(UiRequest{.Type = UiRequestType_ActiveModeUpdate, .ActiveStates = statesList(), .ActiveModes = std::move(modes)});
+}
+
+void Interpreter::publishVocabulary() {
+    auto vocabulary = std::make_shared<const SpeechVocabulary>(
+        buildVocabulary(activeCommands, allModes, settingsData, pCommandsOnly));
+    if (pVocabulary && *pVocabulary == *vocabulary) return;
+    pVocabulary = vocabulary;
+    bus.RecognizerChannel.send(
+        RecognizerRequest{.Type = RecognizerRequestType_VocabularyUpdate, .ActiveVocabulary = std::move(vocabulary)});
 }
 
 }  // namespace voxmere::interpreter

@@ -30,6 +30,16 @@ void signalQuit(const StartService& start, Channel<bool>& quit) {
     if (start) quit.send(true);
 }
 
+// A service that could not start leaves the program up for the user to read why, with the
+// microphone off; its requests are dropped from now on.
+void enterDegradedState(Bus& bus, const std::string& reason) {
+    log::Info("Service failed to start: {}", reason);
+    dropRequestsTo(bus.RecognizerChannel, "recognizer");
+    bus.MicrophoneChannel.send(MicrophoneRequest{.Type = MicrophoneRequestType_MicrophoneOff});
+    bus.UiChannel.send(UiRequest{.Type = UiRequestType_ErrorMessageBox, .Text = reason});
+    bus.UiChannel.send(UiRequest{.Type = UiRequestType_MicrophoneDisable});
+}
+
 void waitForQuitOrError(Bus& bus) {
     bool leave = false;
     Select select;
@@ -43,6 +53,8 @@ void waitForQuitOrError(Bus& bus) {
             if (request.Type == MasterRequestType_Quit) {
                 log::Info("Received quit request");
                 leave = true;
+            } else if (request.Type == MasterRequestType_StartFailure) {
+                enterDegradedState(bus, request.Text);
             }
         });
     while (!leave) select.wait();

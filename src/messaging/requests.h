@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "messaging/channel.h"
+#include "messaging/vocabulary.h"
 
 namespace voxmere::settings {
 struct RecognitionBias;
@@ -18,6 +19,8 @@ namespace voxmere::messaging {
 enum MasterRequestType : std::int64_t {
     MasterRequestType_Unspecified = 0,
     MasterRequestType_Quit = 1,
+    // A service could not start; Text says why. The program stays up in the degraded state.
+    MasterRequestType_StartFailure = 2,
 };
 
 enum MicrophoneRequestType : std::int64_t {
@@ -32,6 +35,7 @@ enum RecognizerRequestType : std::int64_t {
     RecognizerRequestType_Buffer = 1,
     RecognizerRequestType_BufferFloat32 = 2,
     RecognizerRequestType_BiasUpdate = 3,
+    RecognizerRequestType_VocabularyUpdate = 4,
 };
 
 enum InterpreterRequestType : std::int64_t {
@@ -62,6 +66,7 @@ enum UiRequestType : std::int64_t {
 
 struct MasterRequest {
     MasterRequestType Type = MasterRequestType_Unspecified;
+    std::string Text;
 };
 
 struct MicrophoneRequest {
@@ -78,6 +83,9 @@ struct RecognizerRequest {
     std::vector<float> BufferFloat32;
     // Every bias that applies now; the records belong to the loaded mode tables.
     BiasList ActiveBiases;
+    // What can be said now (VocabularyUpdate), sent after each change of modes or states that
+    // changes it.
+    std::shared_ptr<const SpeechVocabulary> ActiveVocabulary;
 };
 
 struct InterpreterRequest {

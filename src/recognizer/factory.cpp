@@ -12,9 +12,7 @@ public:
     explicit UnavailableRecognizer(std::string name) : name_(std::move(name)) {}
     void Start(messaging::Bus& bus, messaging::WaitGroup& waitGroup) override {
         task::launch(waitGroup, [&bus, name = name_] {
-            bus.ErrorChannel.send(
-                makeError("Recognizer: the {} recognizer is not available in this build", name));
-            task::waitForQuit(bus);
+            task::failStart(bus, makeError("Recognizer: the {} recognizer is not available in this build", name));
         });
     }
 
@@ -32,6 +30,7 @@ std::unique_ptr<Recognizer> NewRecognizer(const std::string& name) {
     const std::optional<settings::RecognizerKind> kind = settings::recognizerKind(name);
     if (kind == settings::RecognizerKind::Vosk) return newVoskRecognizer();
     if (kind == settings::RecognizerKind::WhisperCpp) return newWhisperCppRecognizer();
+    if (kind == settings::RecognizerKind::Pocketsphinx) return newPocketsphinxRecognizer();
     return newUnavailableRecognizer(name);
 }
 

@@ -101,8 +101,15 @@ void sendReadiness(messaging::Bus& bus, const std::string& readyText) {
 
 void waitForQuit(messaging::Bus& bus) { bus.RecognizerQuitChannel.receive(); }
 
+void failStart(messaging::Bus& bus, const Error& error) {
+    bus.MasterChannel.send(
+        messaging::MasterRequest{.Type = messaging::MasterRequestType_StartFailure, .Text = error.message()});
+    waitForQuit(bus);
+}
+
 void serveRequests(messaging::Bus& bus, messaging::RecognizerRequestType dataType,
-                   const std::function<void(messaging::RecognizerRequest&)>& handleBuffer) {
+                   const std::function<void(messaging::RecognizerRequest&)>& handleBuffer,
+                   const std::function<void(const messaging::SpeechVocabulary&)>& handleVocabulary) {
     bool quit = false;
     messaging::Select select;
     select
@@ -112,6 +119,9 @@ void serveRequests(messaging::Bus& bus, messaging::RecognizerRequestType dataTyp
                     handleBuffer(request);
                 } else if (request.Type == messaging::RecognizerRequestType_BiasUpdate) {
                     setBiases(std::move(request.ActiveBiases));
+                } else if (request.Type == messaging::RecognizerRequestType_VocabularyUpdate && handleVocabulary &&
+                           request.ActiveVocabulary) {
+                    handleVocabulary(*request.ActiveVocabulary);
                 }
             })
         .on(bus.RecognizerQuitChannel, [&](bool) { quit = true; });

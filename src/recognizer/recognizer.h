@@ -48,10 +48,16 @@ void sendReadiness(messaging::Bus& bus, const std::string& readyText);
 // After a fatal start failure: waits for the supervisor's quit signal.
 void waitForQuit(messaging::Bus& bus);
 
+// The engine could not start: tells the supervisor, which shows the error and keeps the program
+// up with the microphone off, and waits for the quit signal.
+void failStart(messaging::Bus& bus, const Error& error);
+
 // Serves RecognizerChannel until the quit signal: requests of dataType go to handleBuffer (an
-// empty one marks the end of an utterance), BiasUpdate replaces the biases, the rest is ignored.
+// empty one marks the end of an utterance), BiasUpdate replaces the biases, VocabularyUpdate goes
+// to handleVocabulary where the back end has one, the rest is ignored.
 void serveRequests(messaging::Bus& bus, messaging::RecognizerRequestType dataType,
-                   const std::function<void(messaging::RecognizerRequest&)>& handleBuffer);
+                   const std::function<void(messaging::RecognizerRequest&)>& handleBuffer,
+                   const std::function<void(const messaging::SpeechVocabulary&)>& handleVocabulary = {});
 
 // Runs body on a new task that the wait group counts.
 void launch(messaging::WaitGroup& waitGroup, std::function<void()> body);

@@ -25,8 +25,7 @@ public:
         vosk::SetLogLevel(-3);
         auto model = vosk::Model::NewModel(modelPath_);
         if (MaybeError error = model.maybeError()) {
-            bus_.ErrorChannel.send(makeError("Recognizer: error creating model: {}", *error));
-            task::waitForQuit(bus_);
+            task::failStart(bus_, makeError("Recognizer: error creating model: {}", *error));
             return;
         }
         model_ = std::move(model).value();

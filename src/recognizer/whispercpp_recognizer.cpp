@@ -39,8 +39,7 @@ public:
                                  .Text = "\nLoading Whisper speech recognition model..."});
         auto context = whispercpp::Context::Load(modelPath_);
         if (MaybeError error = context.maybeError()) {
-            bus_.ErrorChannel.send(makeError("Recognizer: error creating model: {}", *error));
-            task::waitForQuit(bus_);
+            task::failStart(bus_, makeError("Recognizer: error creating model: {}", *error));
             return;
         }
         context_ = std::move(context).value();

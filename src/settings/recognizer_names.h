@@ -8,19 +8,20 @@
 
 namespace voxmere::settings {
 
-enum class RecognizerKind { Vosk, Deepgram, GoogleV1, GoogleV2, WhisperCpp };
+enum class RecognizerKind { Vosk, Deepgram, GoogleV1, GoogleV2, WhisperCpp, Pocketsphinx };
 
 struct RecognizerName {
     RecognizerKind kind;
     std::string_view name;  // as the settings file's recognizer value gives it
 };
 
-inline constexpr std::array<RecognizerName, 5> recognizerNames{{
+inline constexpr std::array<RecognizerName, 6> recognizerNames{{
     {RecognizerKind::Vosk, "vosk"},
     {RecognizerKind::Deepgram, "deepgram"},
     {RecognizerKind::GoogleV1, "google_v1"},
     {RecognizerKind::GoogleV2, "google_v2"},
     {RecognizerKind::WhisperCpp, "whispercpp"},
+    {RecognizerKind::Pocketsphinx, "pocketsphinx"},
 }};
 
 constexpr std::string_view recognizerName(RecognizerKind kind) {

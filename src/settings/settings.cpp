@@ -60,6 +60,9 @@ MaybeError checkRecognizer(const SettingsData& settings) {
         }
         break;
     }
+    case RecognizerKind::Pocketsphinx:
+        log::Info("Using pocketsphinx recognizer");
+        break;
     case RecognizerKind::WhisperCpp:
         log::Info("Using whispercpp recognizer");
         AudioDataFormat = AudioDataFormatFloat32;

@@ -101,6 +101,18 @@ struct WhisperCppRecognizer {
     bool AllowPunctuation = false;
 };
 
+// Empty paths stand for the model that comes with the program's installation.
+struct PocketsphinxRecognizer {
+    // The acoustic model directory.
+    std::string Model;
+    // The pronunciation dictionary.
+    std::string Dictionary;
+    // The language model for free words.
+    std::string LanguageModel;
+    // Optional: a dictionary of the user's own words, in the same format.
+    std::string ExtraDictionary;
+};
+
 struct DeepgramRecognizer {
     std::string SecretKey;
     std::string Model;
@@ -117,6 +129,7 @@ struct SettingsData {
     GoogleV1Recognizer GoogleV1RecognizerConfig;
     VoskRecognizer VoskRecognizerConfig;
     WhisperCppRecognizer WhisperCppRecognizerConfig;
+    PocketsphinxRecognizer PocketsphinxRecognizerConfig;
     DeepgramRecognizer DeepgramRecognizerConfig;
     NumericData NumericInterpretation;
     std::string ArgumentCompletion;

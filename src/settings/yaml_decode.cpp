@@ -317,6 +317,15 @@ public:
         });
     }
 
+    void decode(const YAML::Node& node, PocketsphinxRecognizer& out) {
+        record(node, "settings.PocketsphinxRecognizer", [&](const std::string& key, const YAML::Node& value) {
+            if (key == "model") decode(value, out.Model);
+            else if (key == "dictionary") decode(value, out.Dictionary);
+            else if (key == "languageModel") decode(value, out.LanguageModel);
+            else if (key == "extraDictionary") decode(value, out.ExtraDictionary);
+        });
+    }
+
     void decode(const YAML::Node& node, DeepgramRecognizer& out) {
         record(node, "settings.DeepgramRecognizer", [&](const std::string& key, const YAML::Node& value) {
             if (key == "secretKey") decode(value, out.SecretKey);
@@ -336,6 +345,7 @@ public:
             else if (key == "googleV1RecognizerConfig") decode(value, out.GoogleV1RecognizerConfig);
             else if (key == "voskRecognizerConfig") decode(value, out.VoskRecognizerConfig);
             else if (key == "whisperCppRecognizerConfig") decode(value, out.WhisperCppRecognizerConfig);
+            else if (key == "pocketsphinxRecognizerConfig") decode(value, out.PocketsphinxRecognizerConfig);
             else if (key == "deepgramRecognizerConfig") decode(value, out.DeepgramRecognizerConfig);
             else if (key == "numericInterpretation") decode(value, out.NumericInterpretation);
             else if (key == "argumentCompletion") decode(value, out.ArgumentCompletion);

@@ -51,6 +51,21 @@ TEST_F(Modes, FirstLoadActivatesGlobalAndInitialModesAndPublishes) {
     EXPECT_FALSE(interpreter->activeCommands.contains("save"));
 }
 
+TEST_F(Modes, WhatCanBeSaidGoesToTheRecognizerWhenAStateChangesIt) {
+    drain();
+    interpreter->pCommandsOnly = true;
+    interpreter->updateUiModes();
+    auto update = recognizer.tryReceive();
+    ASSERT_TRUE(update);
+    EXPECT_EQ(update->Type, messaging::RecognizerRequestType_VocabularyUpdate);
+    ASSERT_TRUE(update->ActiveVocabulary);
+    EXPECT_FALSE(update->ActiveVocabulary->freeWords);
+    // A state change that leaves the vocabulary as it was sends nothing to the recognizer.
+    interpreter->updateUiModes();
+    EXPECT_FALSE(recognizer.tryReceive());
+    EXPECT_FALSE(drainUi().empty());
+}
+
 TEST_F(Modes, Toggling) {
     struct Step {
         std::string name;

@@ -106,6 +106,30 @@ TEST(Supervisor, InTheDegradedStateRequestsToStoppedServicesNeverBlock) {
     EXPECT_EQ(fake.quitOrder, (std::vector<std::string>{"ui"}));
 }
 
+TEST(Supervisor, ARecognizerThatCannotStartLeavesTheProgramUpWithTheErrorShownAndTheMicrophoneOff) {
+    FakeServices fake;
+    std::thread supervisor([&] { Start(fake.bus, fake.services(std::nullopt)); });
+    fake.bus.MasterChannel.send(MasterRequest{.Type = MasterRequestType_StartFailure,
+                                              .Text = "Recognizer: error creating model: no model"});
+    fake.uiRequestTaken.receive();
+    fake.uiRequestTaken.receive();
+    ASSERT_EQ(fake.uiRequests.size(), 2u);
+    EXPECT_EQ(fake.uiRequests[0].Type, UiRequestType_ErrorMessageBox);
+    EXPECT_EQ(fake.uiRequests[0].Text, "Recognizer: error creating model: no model");
+    EXPECT_EQ(fake.uiRequests[1].Type, UiRequestType_MicrophoneDisable);
+    auto microphone = fake.bus.MicrophoneChannel.tryReceive();
+    ASSERT_TRUE(microphone);
+    EXPECT_EQ(microphone->Type, MicrophoneRequestType_MicrophoneOff);
+    // Still running: nothing was stopped. The recognizer's requests no longer queue up.
+    EXPECT_TRUE(fake.quitOrder.empty());
+    for (int i = 0; i < 250; ++i) fake.bus.RecognizerChannel.send(RecognizerRequest{RecognizerRequestType_Buffer});
+    EXPECT_EQ(fake.bus.RecognizerChannel.size(), 0u);
+    // The user reads the message and quits: an orderly shutdown of everything started.
+    fake.bus.MasterChannel.send(MasterRequest{MasterRequestType_Quit});
+    supervisor.join();
+    EXPECT_EQ(fake.quitOrder, (std::vector<std::string>{"interpreter", "microphone", "recognizer", "ui"}));
+}
+
 TEST(Supervisor, AnErrorEndsTheProgramLikeAQuitRequest) {
     FakeServices fake;
     fake.bus.ErrorChannel.send(Error("Microphone: open error: Invalid device"));

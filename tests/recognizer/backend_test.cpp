@@ -29,9 +29,12 @@ protected:
             EXPECT_EQ(loading->Type, messaging::UiRequestType_UtteranceComplete);
             EXPECT_EQ(loading->Text, loadingText);
         }
-        auto fatal = bus.ErrorChannel.receiveFor(std::chrono::seconds(10));
+        // The supervisor hears of it and keeps the program up; nothing ends it.
+        auto fatal = bus.MasterChannel.receiveFor(std::chrono::seconds(10));
         ASSERT_TRUE(fatal);
-        EXPECT_EQ(fatal->message(), error);
+        EXPECT_EQ(fatal->Type, messaging::MasterRequestType_StartFailure);
+        EXPECT_EQ(fatal->Text, error);
+        EXPECT_EQ(bus.ErrorChannel.size(), 0u);
         // The task waits for the quit signal instead of ending on its own.
         bus.RecognizerQuitChannel.send(true);
         waitGroup.wait();
@@ -66,6 +69,17 @@ TEST_F(BackEndTest, WhisperWithMissingModelIsFatal) {
     expectFatalStart("whispercpp", "\nLoading Whisper speech recognition model...",
                      "Recognizer: error creating model: Failed to load whisper model: 1");
     ::testing::internal::GetCapturedStderr();
+}
+
+TEST_F(BackEndTest, PocketsphinxWithMissingModelFailsWithTheLibrarysReason) {
+#ifndef VOXMERE_HAVE_POCKETSPHINX
+    GTEST_SKIP() << "built without PocketSphinx";
+#endif
+    settings::Settings.PocketsphinxRecognizerConfig.Model = "no/such/en-us";
+    expectFatalStart("pocketsphinx", "\nLoading PocketSphinx speech recognition model...",
+                     "Recognizer: error loading pocketsphinx model: could not load the pocketsphinx model: "
+                     "Folder 'no/such/en-us' does not contain acoustic model definition 'mdef'");
+    settings::Settings.PocketsphinxRecognizerConfig.Model.clear();
 }
 
 TEST(VoskResultTest, AlternativesKeepOrderAndSurviveWordLists) {

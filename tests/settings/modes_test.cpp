@@ -353,7 +353,10 @@ protected:
 
 TEST_F(ShippedData, LoadsWithoutErrorsOrWarnings) {
     ASSERT_FALSE(readMainSettings());
-    EXPECT_EQ(Settings.Recognizer, "vosk");
+    // The engine that hears speech on a fresh installation, with the installed model.
+    EXPECT_EQ(Settings.Recognizer, "pocketsphinx");
+    EXPECT_TRUE(Settings.PocketsphinxRecognizerConfig.Model.empty());
+    EXPECT_TRUE(Settings.PocketsphinxRecognizerConfig.Dictionary.empty());
     EXPECT_EQ(Settings.MicrophoneThreshold, 1000);
     EXPECT_EQ(Settings.UtteranceGapMilliseconds, 500);
     EXPECT_EQ(Settings.UserInterfaceHeight, 48);

@@ -1,0 +1,157 @@
+// The offline PocketSphinx engine on real speech: a corpus of the default data directory's
+// commands spoken by espeak-ng (two voices, two speeds) is decoded with the grammar of the
+// initially active modes, and with the language model alone. Reports the decode time per
+// utterance (the whole of the back end's work between the end-of-utterance marker and its
+// interpreter request) and the shares of utterances decoded right, wrong and rejected as unsure.
+// VOXMERE_BENCH_DEBUG=1 prints each decode.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "interpreter/vocabulary.h"
+#include "messaging/bus.h"
+#include "recognizer/factory.h"
+#include "recognizer/pocketsphinx_files.h"
+#include "recognizer/sphinx_engine.h"
+#include "settings/settings.h"
+
+namespace {
+
+using namespace voxmere;
+namespace fs = std::filesystem;
+
+struct Utterance {
+    std::string text;
+    std::vector<std::int16_t> samples;
+};
+
+std::vector<std::int16_t> speak(const std::string& voice, int speed, const std::string& text) {
+    const std::string command = fmt::format(
+        "espeak-ng -v {} -s {} --stdout '{}' | sox -t wav - -t raw -r 16000 -c 1 -b 16 -e signed-integer -L - "
+        "pad 0.3 0.3",
+        voice, speed, text);
+    std::vector<std::int16_t> samples;
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    if (!pipe) return samples;
+    std::int16_t buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, sizeof buffer[0], 4096, pipe.get())) > 0;) {
+        samples.insert(samples.end(), buffer, buffer + n);
+    }
+    return samples;
+}
+
+// The phrases spoken: commands alone, with numbers and with key names.
+const std::vector<std::string> phrases{
+    "scroll down", "scroll up", "mouse up", "mouse left", "click", "double click", "right click",
+    "go up", "go down three", "go left", "go right two", "tab key", "backspace", "delete",
+    "press escape", "press enter", "press page down", "press control s", "press alt f four",
+    "scroll down five", "hang on five hundred", "mode on spelling", "show help", "new line",
+    "spacing off", "capitals on", "commands only", "dictation too", "microphone off", "scratch that",
+    "spot twelve", "undo that", "copy that", "paste that", "select all", "go to sleep", "word left", "line end",
+    "stop scrolling", "middle click",
+};
+
+// The default data directory, copied: loading the mode files writes the help pages.
+struct Corpus {
+    std::vector<Utterance> utterances;
+    messaging::SpeechVocabulary vocabulary;
+    recognizer::SphinxFiles files;
+    bool ok = false;
+
+    Corpus() {
+        const fs::path data = fs::temp_directory_path() / fmt::format("voxmere-bench-data-{}", getpid());
+        fs::remove_all(data);
+        fs::copy(VOXMERE_DATA_DIR, data, fs::copy_options::recursive);
+        const fs::path home = fs::current_path();
+        fs::current_path(data);
+        const bool loaded = !settings::readMainSettings() && !settings::ReadNumberSettings() &&
+                            !settings::ReadModeFiles();
+        fs::current_path(home);
+        fs::remove_all(data);
+        if (!loaded) return;
+        std::map<std::string, settings::ModePtr> allModes;
+        std::unordered_map<std::string, std::shared_ptr<const settings::Command>> active;
+        for (const settings::ModePtr& mode : settings::Settings.Modes) {
+            allModes[mode->Name] = mode;
+            if (mode->Name != "global" && !mode->InitiallyActive) continue;
+            for (const settings::Command& command : mode->Commands) {
+                std::shared_ptr<const settings::Command> shared(mode, &command);
+                active[command.Name] = shared;
+                for (const std::string& alternate : command.Alternates) active[alternate] = shared;
+            }
+        }
+        vocabulary = interpreter::buildVocabulary(active, allModes, settings::Settings, false);
+        auto defaults = recognizer::pocketsphinxFiles(settings::Settings.PocketsphinxRecognizerConfig);
+        if (!defaults) return;
+        files.decoder = *defaults;
+        for (const std::string voice : {"en-us", "en-gb"}) {
+            for (int speed : {150, 190}) {
+                for (const std::string& phrase : phrases) utterances.push_back({phrase, speak(voice, speed, phrase)});
+            }
+        }
+        ok = true;
+    }
+};
+
+const Corpus& corpus() {
+    static const Corpus instance;
+    return instance;
+}
+
+void decode(benchmark::State& state, bool grammar) {
+    const Corpus& data = corpus();
+    if (!data.ok) {
+        state.SkipWithError("the default data directory or the pocketsphinx model could not be loaded");
+        return;
+    }
+    auto engine = recognizer::SphinxEngine::load(data.files);
+    if (!engine) {
+        state.SkipWithError(engine.error().message().c_str());
+        return;
+    }
+    messaging::SpeechVocabulary vocabulary = data.vocabulary;
+    if (!grammar) vocabulary.commands.clear();
+    vocabulary.freeWords = !grammar;
+    (void)engine->setVocabulary(vocabulary);
+    std::size_t right = 0, wrong = 0, rejected = 0, total = 0, next = 0;
+    for (auto _ : state) {
+        const Utterance& utterance = data.utterances[next];
+        next = (next + 1) % data.utterances.size();
+        auto recognition = engine->recognize(utterance.samples);
+        ++total;
+        if (std::getenv("VOXMERE_BENCH_DEBUG")) {
+            fmt::print(stderr, "{:25} -> {:30} {:.4f} rejected={}\n", utterance.text,
+                       recognition && !recognition->responses.empty() ? recognition->responses.front().text : "",
+                       recognition && !recognition->responses.empty() ? recognition->responses.front().confidence : 0.0,
+                       recognition ? recognition->rejected : "");
+        }
+        if (!recognition || recognition->responses.empty()) {
+            ++rejected;
+        } else if (recognition->responses.front().text == utterance.text) {
+            ++right;
+        } else {
+            ++wrong;
+        }
+    }
+    state.counters["right%"] = 100.0 * static_cast<double>(right) / static_cast<double>(total);
+    state.counters["wrong%"] = 100.0 * static_cast<double>(wrong) / static_cast<double>(total);
+    state.counters["rejected%"] = 100.0 * static_cast<double>(rejected) / static_cast<double>(total);
+}
+
+void BM_PocketsphinxDecodeWithGrammar(benchmark::State& state) { decode(state, true); }
+BENCHMARK(BM_PocketsphinxDecodeWithGrammar)->Unit(benchmark::kMillisecond)->Iterations(static_cast<benchmark::IterationCount>(phrases.size() * 4));
+
+void BM_PocketsphinxDecodeWithLanguageModel(benchmark::State& state) { decode(state, false); }
+// The language model is slow: one voice and speed is enough to see its time and accuracy.
+BENCHMARK(BM_PocketsphinxDecodeWithLanguageModel)->Unit(benchmark::kMillisecond)->Iterations(static_cast<benchmark::IterationCount>(phrases.size()));
+
+}  // namespace

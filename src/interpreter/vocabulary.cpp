@@ -1,0 +1,96 @@
+#include "interpreter/vocabulary.h"
+
+#include <algorithm>
+#include <set>
+
+#include "interpreter/keys.h"
+
+namespace voxmere::interpreter {
+namespace {
+
+using messaging::ArgumentWords;
+
+// A run of spoken arguments longer than this is rare; the grammar stays small.
+constexpr int maxSpokenArguments = 2;
+
+// The words each built-in function reads from the utterance.
+std::vector<ArgumentWords> wordsTakenBy(const std::string& function) {
+    static const std::map<std::string, std::vector<ArgumentWords>> table{
+        {"keyPress", {ArgumentWords::KeyNames, ArgumentWords::Numbers}},
+        {"keyHold", {ArgumentWords::KeyNames}},
+        {"keyRelease", {ArgumentWords::KeyNames}},
+        {"keyRepeat", {ArgumentWords::Numbers}},
+        {"sleep", {ArgumentWords::Numbers}},
+        {"number", {ArgumentWords::Numbers}},
+        {"updateMouseGuide", {ArgumentWords::Numbers}},
+        {"mouseMove", {ArgumentWords::Numbers}},
+        {"mouseScroll", {ArgumentWords::Numbers}},
+        {"autoScrollStart", {ArgumentWords::Numbers}},
+        {"mouseGo", {ArgumentWords::Numbers, ArgumentWords::Directions}},
+        {"toggleMode", {ArgumentWords::ModeNames}},
+        {"openHelp", {ArgumentWords::ModeNames}},
+    };
+    if (auto found = table.find(function); found != table.end()) return found->second;
+    // Every other function that reads words takes them as text (type, snake, bankCopy, ...).
+    return {ArgumentWords::FreeWords};
+}
+
+bool speakable(const std::string& phrase) {
+    return !phrase.empty() && phrase != "_default" &&
+           std::none_of(phrase.begin(), phrase.end(), [](unsigned char c) { return c >= 'A' && c <= 'Z'; });
+}
+
+messaging::SpokenCommand spokenCommand(const std::string& phrase, const settings::Command& command) {
+    messaging::SpokenCommand spoken{.phrase = phrase};
+    std::set<ArgumentWords> kinds;
+    std::int64_t count = 0;
+    for (const settings::Function& function : command.Functions) {
+        if (function.UtteranceArguments <= 0) continue;
+        count += function.UtteranceArguments;
+        for (ArgumentWords kind : wordsTakenBy(function.Name)) kinds.insert(kind);
+    }
+    spoken.arguments.assign(kinds.begin(), kinds.end());
+    spoken.maxArguments = static_cast<int>(std::min<std::int64_t>(count, maxSpokenArguments));
+    return spoken;
+}
+
+std::vector<std::string> numberWords(const settings::NumericData& numbers) {
+    std::set<std::string> words;
+    for (const settings::SignWord& sign : numbers.SignWords) words.insert(sign.Word);
+    for (const settings::NumberWord& number : numbers.NumberWords) {
+        words.insert(number.Word);
+        words.insert(number.Alternates.begin(), number.Alternates.end());
+    }
+    for (const settings::Magnitude& magnitude : numbers.Magnitudes) words.insert(magnitude.Word);
+    words.erase("");
+    return {words.begin(), words.end()};
+}
+
+}  // namespace
+
+messaging::SpeechVocabulary buildVocabulary(
+    const std::unordered_map<std::string, std::shared_ptr<const settings::Command>>& activeCommands,
+    const std::map<std::string, settings::ModePtr>& allModes, const settings::SettingsData& settings,
+    bool commandsOnly) {
+    messaging::SpeechVocabulary vocabulary;
+    for (const auto& [phrase, command] : activeCommands) {
+        if (speakable(phrase)) vocabulary.commands.push_back(spokenCommand(phrase, *command));
+    }
+    // The table is unordered; a fixed order lets a receiver tell a changed vocabulary from a
+    // repeated one.
+    std::sort(vocabulary.commands.begin(), vocabulary.commands.end(),
+              [](const auto& a, const auto& b) { return a.phrase < b.phrase; });
+    vocabulary.numberWords = numberWords(settings.NumericInterpretation);
+    vocabulary.keyNames = spokenKeyForms();
+    std::set<std::string> modeNames;
+    for (const auto& [name, mode] : allModes) {
+        modeNames.insert(name);
+        modeNames.insert(mode->Alternates.begin(), mode->Alternates.end());
+    }
+    vocabulary.modeNames.assign(modeNames.begin(), modeNames.end());
+    vocabulary.completionWord = settings.ArgumentCompletion;
+    vocabulary.freeWords = !commandsOnly || activeCommands.contains("_default");
+    return vocabulary;
+}
+
+}  // namespace voxmere::interpreter

@@ -1,0 +1,140 @@
+#include "recognizer/pocketsphinx/pocketsphinx_api.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
+#include <set>
+
+#include <pocketsphinx.h>
+#include <sphinxbase/err.h>
+
+namespace voxmere::pocketsphinx {
+namespace {
+
+// The library reports through one process-wide callback; the last error line it wrote is kept
+// for the next error this wrapper returns.
+std::mutex errorMutex;
+std::string pendingLine;
+std::string lastErrorLine;
+
+void collectErrors(void*, err_lvl_t level, const char* format, ...) {
+    if (level < ERR_ERROR) return;
+    char text[1024];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    std::lock_guard lock(errorMutex);
+    pendingLine += text;
+    if (!pendingLine.empty() && pendingLine.back() == '\n') {
+        pendingLine.pop_back();
+        // Lines start with the level and the source place: ERROR: "acmod.c", line 78: ".
+        if (auto place = pendingLine.find(", line "); place != std::string::npos) {
+            if (auto end = pendingLine.find(": ", place); end != std::string::npos) pendingLine.erase(0, end + 2);
+        }
+        lastErrorLine = std::move(pendingLine);
+        pendingLine.clear();
+    }
+}
+
+void quietLibrary() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        err_set_callback(collectErrors, nullptr);
+        // The option table is printed straight to the log stream, past the callback.
+        err_set_logfp(nullptr);
+    });
+}
+
+Error libraryError(const std::string& what) {
+    std::lock_guard lock(errorMutex);
+    std::string reason = std::exchange(lastErrorLine, {});
+    return reason.empty() ? Error(what) : makeError("{}: {}", what, reason);
+}
+
+}  // namespace
+
+void Decoder::Free::operator()(ps_decoder_s* decoder) const { ps_free(decoder); }
+
+Result<Decoder> Decoder::create(const DecoderFiles& files) {
+    quietLibrary();
+    cmd_ln_t* config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", files.acousticModel.c_str(), "-dict",
+                                   files.dictionary.c_str(), "-lm", files.languageModel.c_str(), "-bestpath", "yes",
+                                   // Context-independent phones keep the reference decode fast.
+                                   "-allphone_ci", "yes",
+                                   // A higher word insertion penalty than the default (0.65) keeps short argument words
+                                   // from filling pauses, and halves the decode time.
+                                   "-wip", "1e-3",
+                                   nullptr);
+    if (!config) return libraryError("could not set up the pocketsphinx options");
+    ps_decoder_t* decoder = ps_init(config);
+    // The decoder keeps its own reference to the options.
+    cmd_ln_free_r(config);
+    if (!decoder) return libraryError("could not load the pocketsphinx model");
+    Decoder result(decoder);
+    if (ps_set_allphone(decoder, phoneSearch, nullptr) < 0) return libraryError("could not set up the phone search");
+    return result;
+}
+
+std::optional<std::string> Decoder::pronunciation(const std::string& word) const {
+    char* phones = ps_lookup_word(decoder_.get(), word.c_str());
+    if (!phones) return std::nullopt;
+    std::string text(phones);
+    ckd_free(phones);
+    return text;
+}
+
+MaybeError Decoder::addWord(const std::string& word, const std::string& phones) {
+    // Not yet the current search's vocabulary: the next setGrammar takes it up.
+    if (ps_add_word(decoder_.get(), word.c_str(), phones.c_str(), FALSE) < 0) {
+        return libraryError(fmt::format("could not add the word {} ({})", word, phones));
+    }
+    return std::nullopt;
+}
+
+MaybeError Decoder::setGrammar(const std::string& name, const std::string& jsgf) {
+    if (ps_set_jsgf_string(decoder_.get(), name.c_str(), jsgf.c_str()) < 0) {
+        return libraryError("could not build the command grammar");
+    }
+    return std::nullopt;
+}
+
+MaybeError Decoder::useSearch(const std::string& name) {
+    if (ps_get_search(decoder_.get()) == name) return std::nullopt;
+    if (ps_set_search(decoder_.get(), name.c_str()) < 0) return libraryError("could not switch to the search " + name);
+    return std::nullopt;
+}
+
+Result<std::vector<Hypothesis>> Decoder::decode(const std::vector<std::int16_t>& samples, std::size_t maxHypotheses) {
+    ps_decoder_t* decoder = decoder_.get();
+    if (ps_start_utt(decoder) < 0) return libraryError("could not start decoding");
+    if (!samples.empty() && ps_process_raw(decoder, samples.data(), samples.size(), FALSE, TRUE) < 0) {
+        ps_end_utt(decoder);
+        return libraryError("could not decode the audio");
+    }
+    if (ps_end_utt(decoder) < 0) return libraryError("could not finish decoding");
+
+    logmath_t* logmath = ps_get_logmath(decoder);
+    std::vector<Hypothesis> hypotheses;
+    std::set<std::string> seen;
+    auto add = [&](const char* text, std::int32_t score) {
+        if (!text || !seen.insert(text).second) return;
+        hypotheses.push_back({.text = text, .score = logmath_log_to_ln(logmath, score)});
+    };
+    std::int32_t bestScore = 0;
+    const char* best = ps_get_hyp(decoder, &bestScore);
+    add(best, bestScore);
+    ps_nbest_t* nbest = ps_nbest(decoder);
+    while (nbest && hypotheses.size() < maxHypotheses) {
+        std::int32_t score = 0;
+        add(ps_nbest_hyp(nbest, &score), score);
+        // Frees the iterator itself after the last hypothesis.
+        nbest = ps_nbest_next(nbest);
+    }
+    if (nbest) ps_nbest_free(nbest);
+    return hypotheses;
+}
+
+int Decoder::frames() const { return ps_get_n_frames(decoder_.get()); }
+
+}  // namespace voxmere::pocketsphinx

@@ -1,0 +1,115 @@
+#include "recognizer/sphinx_engine.h"
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "recognizer/sphinx_grammar.h"
+
+namespace voxmere::recognizer {
+namespace {
+
+constexpr const char* grammarSearch = "commands";
+constexpr std::size_t maxAlternatives = 5;
+
+}  // namespace
+
+Result<std::vector<std::pair<std::string, std::string>>> readExtraDictionary(const std::string& path) {
+    std::ifstream file(path);
+    if (!file) return makeError("could not open the extra dictionary {}", path);
+    std::vector<std::pair<std::string, std::string>> words;
+    for (std::string line; std::getline(file, line);) {
+        if (line.starts_with(";;")) continue;
+        std::istringstream stream(line);
+        std::string word;
+        if (!(stream >> word)) continue;
+        std::string phones;
+        for (std::string phone; stream >> phone;) phones += (phones.empty() ? "" : " ") + phone;
+        if (phones.empty()) return makeError("the extra dictionary {} gives no phones for {}", path, word);
+        words.emplace_back(word, phones);
+    }
+    return words;
+}
+
+Result<SphinxEngine> SphinxEngine::load(const SphinxFiles& files) {
+    auto decoder = pocketsphinx::Decoder::create(files.decoder);
+    if (!decoder) return decoder.error();
+    SphinxEngine engine(std::move(decoder).value());
+    if (!files.extraDictionary.empty()) {
+        auto words = readExtraDictionary(files.extraDictionary);
+        if (!words) return words.error();
+        for (const auto& [word, phones] : *words) {
+            if (MaybeError error = engine.decoder_.addWord(word, phones)) return *error;
+        }
+    }
+    return engine;
+}
+
+Result<std::set<std::string>> SphinxEngine::setVocabulary(const messaging::SpeechVocabulary& vocabulary) {
+    freeWords_ = vocabulary.freeWords;
+    SphinxGrammar grammar = buildSphinxGrammar(
+        vocabulary, [this](const std::string& word) { return decoder_.pronunciation(word); });
+    std::set<std::string> unreported;
+    for (const std::string& word : grammar.missingWords) {
+        if (reported_.insert(word).second) unreported.insert(word);
+    }
+    hasGrammar_ = !grammar.jsgf.empty();
+    if (!hasGrammar_ || grammar.jsgf == grammarText_) return unreported;
+    // The grammar is replaced only while another search is current, so the decoder never holds
+    // on to the search being freed.
+    if (MaybeError error = decoder_.useSearch(pocketsphinx::Decoder::phoneSearch)) return *error;
+    for (const auto& [word, phones] : grammar.addedWords) {
+        if (decoder_.pronunciation(word)) continue;
+        if (MaybeError error = decoder_.addWord(word, phones)) return *error;
+    }
+    if (MaybeError error = decoder_.setGrammar(grammarSearch, grammar.jsgf)) {
+        hasGrammar_ = false;
+        return *error;
+    }
+    grammarText_ = std::move(grammar.jsgf);
+    return unreported;
+}
+
+Result<double> SphinxEngine::phoneScore(const std::vector<std::int16_t>& samples) {
+    if (MaybeError error = decoder_.useSearch(pocketsphinx::Decoder::phoneSearch)) return *error;
+    auto phones = decoder_.decode(samples, 1);
+    if (!phones) return phones.error();
+    return phones->empty() ? 0.0 : phones->front().score;
+}
+
+Result<std::vector<response>> SphinxEngine::decodeWith(const char* search, const std::vector<std::int16_t>& samples,
+                                                       double reference, int frames) {
+    if (MaybeError error = decoder_.useSearch(search)) return *error;
+    auto hypotheses = decoder_.decode(samples, maxAlternatives);
+    if (!hypotheses) return hypotheses.error();
+    std::vector<response> responses;
+    for (const pocketsphinx::Hypothesis& hypothesis : *hypotheses) {
+        // How well the words explain the audio, per 10 ms frame, against any phones at all:
+        // 1 when they fit as well as the free phone decode, smaller the worse they fit.
+        const double fit = std::min(0.0, (hypothesis.score - reference) / std::max(frames, 1));
+        responses.push_back({.confidence = std::exp(fit), .text = hypothesis.text});
+    }
+    return responses;
+}
+
+Result<SphinxRecognition> SphinxEngine::recognize(const std::vector<std::int16_t>& samples) {
+    SphinxRecognition recognition;
+    if (!hasGrammar_ && !freeWords_) return recognition;
+    auto reference = phoneScore(samples);
+    if (!reference) return reference.error();
+    const int frames = decoder_.frames();
+    // Only when no command can be said does the language model take the words: measured on
+    // commands it is nearly always wrong, and a wrong action is worse than none, so an unsure
+    // command decode is dropped rather than typed.
+    const char* search = hasGrammar_ ? grammarSearch : pocketsphinx::Decoder::languageModelSearch;
+    auto responses = decodeWith(search, samples, *reference, frames);
+    if (!responses) return responses.error();
+    if (hasGrammar_ && !responses->empty() && std::log(responses->front().confidence) < minimumFit) {
+        recognition.rejected = responses->front().text;
+        return recognition;
+    }
+    recognition.responses = std::move(responses).value();
+    return recognition;
+}
+
+}  // namespace voxmere::recognizer

@@ -1,0 +1,68 @@
+#pragma once
+// PocketSphinx with this program's grammar: decodes an utterance against the commands that can
+// be said now, judges how sure the decode is against an unconstrained phone decode of the same
+// audio, and uses the language model for free words when no command can be said.
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "error/error.h"
+#include "messaging/vocabulary.h"
+#include "recognizer/pocketsphinx/pocketsphinx_api.h"
+#include "recognizer/recognizer.h"
+
+namespace voxmere::recognizer {
+
+struct SphinxFiles {
+    pocketsphinx::DecoderFiles decoder;
+    // Optional: the user's own words, one per line, "word PH O N E S".
+    std::string extraDictionary;
+};
+
+struct SphinxRecognition {
+    // Alternatives for selectResponse, best first; empty when nothing was heard or the decode
+    // was rejected.
+    std::vector<response> responses;
+    // The best command decode, when it was rejected as unsure; else empty.
+    std::string rejected;
+};
+
+class SphinxEngine {
+public:
+    // A command decode counts as sure when its per-frame score is within this many natural-log
+    // units of the phone decode's. Set from espeak-ng speech of the default commands
+    // (bench/recognizer_offline): it drops about half of the wrong decodes and a quarter of the
+    // right ones.
+    static constexpr double defaultMinimumFit = -0.0035;
+
+    static Result<SphinxEngine> load(const SphinxFiles& files);
+
+    // Builds and selects the search for what can be said now; gives the words that cannot be
+    // heard and were not reported before.
+    Result<std::set<std::string>> setVocabulary(const messaging::SpeechVocabulary& vocabulary);
+
+    Result<SphinxRecognition> recognize(const std::vector<std::int16_t>& samples);
+
+    double minimumFit = defaultMinimumFit;
+
+private:
+    explicit SphinxEngine(pocketsphinx::Decoder decoder) : decoder_(std::move(decoder)) {}
+    Result<double> phoneScore(const std::vector<std::int16_t>& samples);
+    Result<std::vector<response>> decodeWith(const char* search, const std::vector<std::int16_t>& samples,
+                                             double reference, int frames);
+
+    pocketsphinx::Decoder decoder_;
+    bool hasGrammar_ = false;
+    bool freeWords_ = false;
+    std::string grammarText_;
+    std::set<std::string> reported_;
+};
+
+// Reads a dictionary file of the user's own words: "word phones..." per line; blank lines and
+// lines starting with ";;" are skipped.
+Result<std::vector<std::pair<std::string, std::string>>> readExtraDictionary(const std::string& path);
+
+}  // namespace voxmere::recognizer

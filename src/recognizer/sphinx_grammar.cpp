@@ -1,0 +1,150 @@
+#include "recognizer/sphinx_grammar.h"
+
+#include <sstream>
+#include <vector>
+
+#include <fmt/format.h>
+
+namespace voxmere::recognizer {
+namespace {
+
+using messaging::ArgumentWords;
+
+std::vector<std::string> splitWords(const std::string& phrase) {
+    std::istringstream stream(phrase);
+    std::vector<std::string> words;
+    for (std::string word; stream >> word;) words.push_back(word);
+    return words;
+}
+
+// Characters that have a meaning in JSGF, or that a dictionary word never holds.
+bool plainWord(const std::string& word) {
+    return !word.empty() && word.find_first_of(";=|*+<>()[]{}/\\\"'!#") == std::string::npos;
+}
+
+class GrammarWriter {
+public:
+    GrammarWriter(const PronunciationLookup& lookup, SphinxGrammar& grammar) : lookup_(lookup), grammar_(grammar) {}
+
+    // Whether every word of the phrase can be heard (after spelling missing ones from two
+    // dictionary words). reportMissing: phrases the user wrote, whose gaps the user should hear of.
+    bool hearable(const std::string& phrase, bool reportMissing) {
+        const std::vector<std::string> words = splitWords(phrase);
+        bool all = !words.empty();
+        for (const std::string& word : words) {
+            if (hearable(word)) continue;
+            all = false;
+            if (reportMissing) grammar_.missingWords.insert(word);
+        }
+        return all;
+    }
+
+private:
+    bool hearable(const std::string& word) {
+        if (!plainWord(word)) return false;
+        if (known_.contains(word)) return true;
+        if (lookup_(word)) {
+            known_.insert(word);
+            return true;
+        }
+        for (std::size_t split = 2; split + 2 <= word.size(); ++split) {
+            const auto first = lookup_(word.substr(0, split));
+            if (!first) continue;
+            const auto second = lookup_(word.substr(split));
+            if (!second) continue;
+            grammar_.addedWords[word] = *first + " " + *second;
+            known_.insert(word);
+            return true;
+        }
+        return false;
+    }
+
+    const PronunciationLookup& lookup_;
+    SphinxGrammar& grammar_;
+    std::set<std::string> known_;
+};
+
+std::string alternatives(const std::vector<std::string>& phrases) {
+    std::string text;
+    for (const std::string& phrase : phrases) {
+        if (!text.empty()) text += " | ";
+        text += phrase;
+    }
+    return text;
+}
+
+const char* ruleName(ArgumentWords kind) {
+    switch (kind) {
+    case ArgumentWords::Numbers: return "number";
+    case ArgumentWords::KeyNames: return "key";
+    case ArgumentWords::Directions: return "direction";
+    case ArgumentWords::ModeNames: return "mode";
+    case ArgumentWords::FreeWords: break;
+    }
+    return "";
+}
+
+}  // namespace
+
+SphinxGrammar buildSphinxGrammar(const messaging::SpeechVocabulary& vocabulary, const PronunciationLookup& lookup) {
+    SphinxGrammar grammar;
+    GrammarWriter writer(lookup, grammar);
+    auto hearableOf = [&](const std::vector<std::string>& phrases, bool report) {
+        std::vector<std::string> kept;
+        for (const std::string& phrase : phrases) {
+            if (writer.hearable(phrase, report)) kept.push_back(phrase);
+        }
+        return kept;
+    };
+
+    std::map<ArgumentWords, std::vector<std::string>> words{
+        {ArgumentWords::Numbers, hearableOf(vocabulary.numberWords, false)},
+        {ArgumentWords::KeyNames, hearableOf(vocabulary.keyNames, false)},
+        {ArgumentWords::Directions, hearableOf({"up", "down", "left", "right"}, false)},
+        {ArgumentWords::ModeNames, hearableOf(vocabulary.modeNames, true)},
+    };
+    const bool completion = !vocabulary.completionWord.empty() && writer.hearable(vocabulary.completionWord, true);
+
+    std::string rules;
+    std::vector<std::string> commands;
+    std::set<std::string> argumentRules;
+    for (const messaging::SpokenCommand& command : vocabulary.commands) {
+        if (!writer.hearable(command.phrase, true)) continue;
+        std::vector<std::string> kinds;
+        for (ArgumentWords kind : command.arguments) {
+            if (kind == ArgumentWords::FreeWords || words[kind].empty()) continue;
+            kinds.push_back(fmt::format("<{}>", ruleName(kind)));
+        }
+        std::string alternative = command.phrase;
+        if (command.maxArguments > 0 && !kinds.empty()) {
+            const std::string rule = fmt::format("({})", alternatives(kinds));
+            // Arguments are optional to the grammar: the interpreter reports missing ones.
+            for (int argument = 0; argument < command.maxArguments; ++argument) alternative += " [" + rule;
+            alternative += std::string(static_cast<std::size_t>(command.maxArguments), ']');
+            if (completion) alternative += " [" + vocabulary.completionWord + "]";
+            for (ArgumentWords kind : command.arguments) {
+                if (kind != ArgumentWords::FreeWords && !words[kind].empty()) argumentRules.insert(ruleName(kind));
+            }
+        }
+        commands.push_back(alternative);
+    }
+    if (commands.empty()) return grammar;
+
+    std::string text = "#JSGF V1.0;\ngrammar commands;\n";
+    for (const auto& [kind, list] : words) {
+        if (!argumentRules.contains(ruleName(kind))) continue;
+        if (kind == ArgumentWords::Numbers) {
+            // A number is one to three number words ("two hundred fifty"); a longer free run
+            // would soak up noise as numbers.
+            text += fmt::format("<numberword> = ({});\n<number> = <numberword> [<numberword> [<numberword>]];\n",
+                                alternatives(list));
+        } else {
+            text += fmt::format("<{}> = ({});\n", ruleName(kind), alternatives(list));
+        }
+    }
+    text += fmt::format("public <command> = {};\n", alternatives(commands));
+    grammar.jsgf = std::move(text);
+    return grammar;
+}
+
+}  // namespace voxmere::recognizer

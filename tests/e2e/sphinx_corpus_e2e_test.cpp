@@ -1,0 +1,163 @@
+// The default data directory with PocketSphinx, heard through the virtual microphone: espeak-ng
+// speaks commands of the default modes (with numbers and key names) in two voices at two
+// speeds, the real program records and decodes them, and the history says what each became.
+// Run under tests/support/with-pulseaudio and tests/support/with-xvfb.
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+namespace voxmere::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::string read(const fs::path& path) {
+    std::stringstream text;
+    text << std::ifstream(path).rdbuf();
+    return text.str();
+}
+
+int shell(const std::string& command) { return std::system(command.c_str()); }
+
+// Commands that leave the program as it was: no mode, microphone or quit commands, so every
+// utterance meets the same grammar.
+const std::vector<std::string> phrases{
+    "scroll down", "scroll up three", "mouse up", "mouse left two", "go down", "go right three",
+    "tab key", "word left", "line end", "stop scrolling", "press escape", "press page down",
+    "select all", "copy that", "capitals on",
+};
+
+// What became of the utterances, by the history lines.
+struct Outcome {
+    std::size_t right = 0, wrong = 0, unsure = 0;
+};
+
+TEST(SphinxCorpus, DefaultCommandsThroughTheMicrophone) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under with-xvfb)";
+    const char* sink = std::getenv("VOXMERE_TEST_SINK");
+    if (!sink) GTEST_SKIP() << "needs a virtual microphone (run under with-pulseaudio)";
+    if (!fs::exists("/usr/share/pocketsphinx/model/en-us/en-us")) GTEST_SKIP() << "no installed model";
+
+    const fs::path root = fs::temp_directory_path() / fmt::format("voxmere-sphinx-corpus-{}", getpid());
+    fs::remove_all(root);
+    const fs::path data = root / "data", start = root / "start", speech = root / "speech";
+    fs::create_directories(start);
+    fs::copy(VOXMERE_DATA_DIR, data, fs::copy_options::recursive);
+    fs::create_directories(speech);
+    // Synthetic speech averages well above this level; the silence of the sink is 0.
+    std::string settings = read(data / "config" / "settings.yaml");
+    settings = std::regex_replace(settings, std::regex("microphoneThreshold: \\d+"), "microphoneThreshold: 300");
+    std::ofstream(data / "config" / "settings.yaml") << settings;
+
+    struct Utterance {
+        std::string text;
+        fs::path file;
+    };
+    std::vector<Utterance> corpus;
+    for (const std::string voice : {"en-us", "en-gb"}) {
+        for (int speed : {150, 190}) {
+            for (const std::string& phrase : phrases) {
+                const fs::path file = speech / fmt::format("{}.wav", corpus.size());
+                ASSERT_EQ(shell(fmt::format("espeak-ng -v {} -s {} --stdout '{}' | sox -t wav - -r 16000 -c 1 -b 16 "
+                                            "-e signed-integer {} pad 0.2 0.2",
+                                            voice, speed, phrase, file.string())),
+                          0);
+                corpus.push_back({phrase, file});
+            }
+        }
+    }
+
+    const pid_t program = fork();
+    if (program == 0) {
+        if (chdir(start.c_str()) != 0) _exit(127);
+        const std::string flag = fmt::format("--data_dir={}", data.string());
+        execl(VOXMERE_PROGRAM, VOXMERE_PROGRAM, flag.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    auto logged = [&](const std::string& text) { return read(start / "log.txt").find(text) != std::string::npos; };
+    auto waitFor = [&](const std::function<bool()>& condition, std::chrono::seconds limit) {
+        // The condition is asked once per look: it may count what it has seen.
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        for (;;) {
+            if (condition()) return true;
+            if (std::chrono::steady_clock::now() >= deadline) return false;
+            std::this_thread::sleep_for(20ms);
+        }
+    };
+    ASSERT_TRUE(waitFor([&] { return logged("Microphone: started stream") && logged(" Ready."); }, 60s))
+        << read(start / "log.txt");
+
+    // Each utterance ends in a numbered history entry or an unsure line; wait for one of them.
+    Outcome outcome;
+    std::size_t entries = 0, unsureLines = 0;
+    const std::regex entry(R"re(WM_VOXMERE_APPEND_HISTORY: \n(\d+)\. Recognizer \(\d+ms\): "([^"]*)")re");
+    for (const Utterance& utterance : corpus) {
+        ASSERT_EQ(shell(fmt::format("paplay --device={} {}", sink, utterance.file.string())), 0);
+        std::string heard;
+        const bool answered = waitFor(
+            [&] {
+                const std::string log = read(start / "log.txt");
+                std::size_t count = 0;
+                for (auto it = std::sregex_iterator(log.begin(), log.end(), entry); it != std::sregex_iterator(); ++it) {
+                    if (++count > entries) heard = (*it)[2];
+                }
+                std::size_t unsure = 0;
+                for (auto at = log.find("not sure of"); at != std::string::npos; at = log.find("not sure of", at + 1)) {
+                    ++unsure;
+                }
+                if (count > entries) {
+                    entries = count;
+                    return true;
+                }
+                if (unsure > unsureLines) {
+                    unsureLines = unsure;
+                    heard.clear();
+                    return true;
+                }
+                return false;
+            },
+            10s);
+        std::cout << fmt::format("{:20} -> {}\n", utterance.text, answered ? heard : "(nothing)");
+        if (!answered || heard.empty()) {
+            ++outcome.unsure;
+        } else if (heard == utterance.text) {
+            ++outcome.right;
+        } else {
+            ++outcome.wrong;
+        }
+    }
+    kill(program, SIGTERM);
+    int status = 0;
+    waitpid(program, &status, 0);
+    const double total = static_cast<double>(corpus.size());
+    const double right = 100.0 * static_cast<double>(outcome.right) / total;
+    const double wrong = 100.0 * static_cast<double>(outcome.wrong) / total;
+    std::cout << fmt::format("{} utterances: {:.1f} % right, {:.1f} % wrong, {} unsure or unheard\n", corpus.size(),
+                             right, wrong, outcome.unsure);
+    // Set from the measured figures (README): a fall below the floor or a rise over the ceiling
+    // means the engine, its grammar or its rejection got worse.
+    EXPECT_GE(right, VOXMERE_SPHINX_RIGHT_FLOOR);
+    EXPECT_LE(wrong, VOXMERE_SPHINX_WRONG_CEILING);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    fs::remove_all(root);
+}
+
+}  // namespace
+}  // namespace voxmere::testing
