@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/eventually.h"
+#include "support/shipped_data.h"
 #include "support/temporary_directory.h"
 #include "support/windows_program.h"
 
@@ -55,8 +56,9 @@ protected:
     void SetUp() override {
         data = directory.path() / "data";
         fs::copy(VOXMERE_DATA_DIR, data, fs::copy_options::recursive);
-        // The tiny test model stands in where the default settings expect a Vosk model.
+        // The tiny test model stands in where the settings expect a Vosk model.
         fs::copy(VOXMERE_TEST_VOSK_MODEL, data / "models" / "vosk-model-small-en-us-0.15", fs::copy_options::recursive);
+        support::useVoskRecognizer(data);
 
         WNDCLASSW windowClass{};
         windowClass.lpfnWndProc = recordingProc;

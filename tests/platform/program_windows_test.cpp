@@ -10,6 +10,7 @@
 
 #include "platform/utf16.h"
 #include "settings/files.h"
+#include "support/shipped_data.h"
 #include "support/temporary_directory.h"
 #include "support/windows_program.h"
 
@@ -45,6 +46,7 @@ TEST(ProgramTest, StartsOnAUtf8DataDirectoryAndLogsInTheStartingDirectory) {
 #ifdef VOXMERE_TEST_VOSK_MODEL
     fs::copy(VOXMERE_TEST_VOSK_MODEL, settings::toPath(dataDirectory) / "models" / "vosk-model-small-en-us-0.15",
              fs::copy_options::recursive);
+    support::useVoskRecognizer(settings::toPath(dataDirectory));
 #endif
     Program program(VOXMERE_PROGRAM, "-data_dir \"" + dataDirectory + "\"", directory.path());
     ASSERT_TRUE(program.started());
