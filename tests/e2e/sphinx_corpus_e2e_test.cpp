@@ -13,7 +13,6 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -21,6 +20,7 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <re2/re2.h>
 
 namespace voxmere::testing {
 namespace {
@@ -63,7 +63,8 @@ TEST(SphinxCorpus, DefaultCommandsThroughTheMicrophone) {
     fs::create_directories(speech);
     // Synthetic speech averages well above this level; the silence of the sink is 0.
     std::string settings = read(data / "config" / "settings.yaml");
-    settings = std::regex_replace(settings, std::regex("microphoneThreshold: \\d+"), "microphoneThreshold: 300");
+    // RE2, not std::regex: GCC 12 misreports std::regex when optimising.
+    re2::RE2::Replace(&settings, "microphoneThreshold: \\d+", "microphoneThreshold: 300");
     std::ofstream(data / "config" / "settings.yaml") << settings;
 
     struct Utterance {
@@ -107,7 +108,7 @@ TEST(SphinxCorpus, DefaultCommandsThroughTheMicrophone) {
     // Each utterance ends in a numbered history entry or an unsure line; wait for one of them.
     Outcome outcome;
     std::size_t entries = 0, unsureLines = 0;
-    const std::regex entry(R"re(WM_VOXMERE_APPEND_HISTORY: \n(\d+)\. Recognizer \(\d+ms\): "([^"]*)")re");
+    const re2::RE2 entry(R"re(WM_VOXMERE_APPEND_HISTORY: \n\d+\. Recognizer \(\d+ms\): "([^"]*)")re");
     for (const Utterance& utterance : corpus) {
         ASSERT_EQ(shell(fmt::format("paplay --device={} {}", sink, utterance.file.string())), 0);
         std::string heard;
@@ -115,8 +116,9 @@ TEST(SphinxCorpus, DefaultCommandsThroughTheMicrophone) {
             [&] {
                 const std::string log = read(start / "log.txt");
                 std::size_t count = 0;
-                for (auto it = std::sregex_iterator(log.begin(), log.end(), entry); it != std::sregex_iterator(); ++it) {
-                    if (++count > entries) heard = (*it)[2];
+                re2::StringPiece rest(log);
+                for (std::string text; re2::RE2::FindAndConsume(&rest, entry, &text);) {
+                    if (++count > entries) heard = text;
                 }
                 std::size_t unsure = 0;
                 for (auto at = log.find("not sure of"); at != std::string::npos; at = log.find("not sure of", at + 1)) {
