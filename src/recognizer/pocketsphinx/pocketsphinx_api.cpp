@@ -100,8 +100,11 @@ MaybeError Decoder::setGrammar(const std::string& name, const std::string& jsgf)
 }
 
 MaybeError Decoder::useSearch(const std::string& name) {
-    if (ps_get_search(decoder_.get()) == name) return std::nullopt;
+    // The current search is remembered here: the library's ps_get_search leaks an iterator on
+    // every call, twice per utterance otherwise.
+    if (currentSearch_ == name) return std::nullopt;
     if (ps_set_search(decoder_.get(), name.c_str()) < 0) return libraryError("could not switch to the search " + name);
+    currentSearch_ = name;
     return std::nullopt;
 }
 

@@ -55,6 +55,7 @@ private:
     };
     explicit Decoder(ps_decoder_s* decoder) : decoder_(decoder) {}
     std::unique_ptr<ps_decoder_s, Free> decoder_;
+    std::string currentSearch_;
 };
 
 }  // namespace voxmere::pocketsphinx
