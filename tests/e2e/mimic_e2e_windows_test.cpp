@@ -13,6 +13,7 @@
 #include "support/eventually.h"
 #include "support/shipped_data.h"
 #include "support/temporary_directory.h"
+#include "support/window_messages.h"
 #include "support/windows_program.h"
 
 namespace voxmere {
@@ -21,7 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using support::Program;
-using support::readAll;
+using support::readText;
 
 std::wstring gTyped;
 
@@ -33,22 +34,9 @@ LRESULT CALLBACK recordingProc(HWND window, UINT message, WPARAM wParam, LPARAM 
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-// Handles this thread's window messages for a while.
-void pump(std::chrono::milliseconds duration) {
-    const auto until = std::chrono::steady_clock::now() + duration;
-    do {
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        }
-        std::this_thread::sleep_for(5ms);
-    } while (std::chrono::steady_clock::now() < until);
-}
-
 // The test's own window takes its messages while the test waits.
 bool eventually(const std::function<bool()>& condition, std::chrono::seconds limit = 30s) {
-    return support::eventually(condition, limit, [] { pump(20ms); });
+    return support::eventually(condition, limit, [] { support::pumpWindowMessages(20ms); });
 }
 
 class WindowsEndToEnd : public ::testing::Test {
@@ -94,7 +82,7 @@ protected:
         return status;
     }
 
-    std::string log() const { return readAll(directory.path() / "log.txt"); }
+    std::string log() const { return readText(directory.path() / "log.txt"); }
 
     support::TemporaryDirectory directory;
     fs::path data;

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "input/input.h"
+#include "support/window_messages.h"
 
 namespace voxmere::input {
 namespace {
@@ -67,12 +68,12 @@ protected:
         const auto deadline = std::chrono::steady_clock::now() + 30s;
         while ((GetForegroundWindow() != window || GetFocus() != window) &&
                std::chrono::steady_clock::now() < deadline) {
-            pump(10ms);
+            support::pumpWindowMessages(10ms);
             SetForegroundWindow(window);
             SetFocus(window);
         }
         ASSERT_EQ(GetForegroundWindow(), window) << "the test window never came to the front";
-        pump(20ms);
+        support::pumpWindowMessages(20ms);
         gEvents.clear();
         auto made = makeDevice();
         ASSERT_TRUE(made);
@@ -85,7 +86,7 @@ protected:
     // Handles messages until count events were recorded (the limit only bounds a failing run).
     std::vector<std::string> collect(std::size_t count) {
         const auto deadline = std::chrono::steady_clock::now() + 30s;
-        while (gEvents.size() < count && std::chrono::steady_clock::now() < deadline) pump(10ms);
+        while (gEvents.size() < count && std::chrono::steady_clock::now() < deadline) support::pumpWindowMessages(10ms);
         return std::exchange(gEvents, {});
     }
     // Handles messages until the given event was recorded: for inputs whose other events vary.
@@ -93,20 +94,9 @@ protected:
         const auto deadline = std::chrono::steady_clock::now() + 30s;
         while (std::find(gEvents.begin(), gEvents.end(), last) == gEvents.end() &&
                std::chrono::steady_clock::now() < deadline) {
-            pump(10ms);
+            support::pumpWindowMessages(10ms);
         }
         return std::exchange(gEvents, {});
-    }
-    static void pump(std::chrono::milliseconds duration) {
-        const auto until = std::chrono::steady_clock::now() + duration;
-        do {
-            MSG message;
-            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-                TranslateMessage(&message);
-                DispatchMessageW(&message);
-            }
-            std::this_thread::sleep_for(2ms);
-        } while (std::chrono::steady_clock::now() < until);
     }
 
     HWND window = nullptr;

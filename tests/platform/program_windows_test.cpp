@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 using support::Program;
-using support::readAll;
+using support::readText;
 
 TEST(ProgramTest, AnUnknownFlagEndsWithTheUsageAndStatusTwo) {
     support::TemporaryDirectory directory;
@@ -53,10 +53,10 @@ TEST(ProgramTest, StartsOnAUtf8DataDirectoryAndLogsInTheStartingDirectory) {
 
     const fs::path log = directory.path() / "log.txt";
     const auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (readAll(log).find("Ready\n") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    while (readText(log).find("Ready\n") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
         if (program.waitForExit(50ms) != STILL_ACTIVE) break;
     }
-    const std::string started = readAll(log);
+    const std::string started = readText(log);
     EXPECT_NE(started.find("Change working directory to data directory flag: " + dataDirectory + "\n"),
               std::string::npos)
         << started;
@@ -77,12 +77,12 @@ TEST(ProgramTest, StartsOnAUtf8DataDirectoryAndLogsInTheStartingDirectory) {
         if (toolbar != nullptr && IsWindowVisible(toolbar)) break;
         Sleep(50);
     }
-    ASSERT_NE(toolbar, nullptr) << readAll(log);
+    ASSERT_NE(toolbar, nullptr) << readText(log);
     HWND closeButton = GetDlgItem(toolbar, 104);
     ASSERT_NE(closeButton, nullptr);
     PostMessageW(toolbar, WM_COMMAND, MAKEWPARAM(104, STN_CLICKED), reinterpret_cast<LPARAM>(closeButton));
-    EXPECT_EQ(program.waitForExit(30s), 0u) << readAll(log);
-    const std::string ended = readAll(log);
+    EXPECT_EQ(program.waitForExit(30s), 0u) << readText(log);
+    const std::string ended = readText(log);
     EXPECT_NE(ended.find("Win32: close button clicked\n"), std::string::npos) << ended;
     EXPECT_NE(ended.find("Win32: WM_DESTROY for primary window\n"), std::string::npos) << ended;
 }

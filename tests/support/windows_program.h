@@ -5,20 +5,14 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "platform/utf16.h"
+#include "support/temporary_directory.h"
 
 namespace voxmere::support {
 
 namespace fs = std::filesystem;
-
-inline std::string readAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // A program run as a user runs it, its output kept in a file; ended when the test ends.
 class Program {
@@ -62,7 +56,7 @@ public:
         return status;
     }
 
-    std::string output() const { return readAll(errorFile_); }
+    std::string output() const { return readText(errorFile_); }
 
 private:
     fs::path errorFile_;
