@@ -1,10 +1,11 @@
-// The PocketSphinx engine with the installed model on espeak-ng speech: the grammar follows the
-// vocabulary without a reload, and a phrase outside it is not heard as itself.
+// The PocketSphinx engine with the installed model (on Windows the copy beside the program) on
+// espeak-ng speech: the grammar follows the vocabulary without a reload, and a phrase outside it is
+// not heard as itself.
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include <fmt/format.h>
@@ -21,17 +22,13 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:jsgf_parse_s
 namespace voxmere::recognizer {
 namespace {
 
-std::vector<std::int16_t> speak(const std::string& text) {
-    const std::string command = fmt::format(
-        "espeak-ng -v en-us -s 150 --stdout '{}' | sox -t wav - -t raw -r 16000 -c 1 -b 16 -e signed-integer -L - "
-        "pad 0.3 0.3",
-        text);
+// espeak-ng speech made at build time: 16 kHz mono signed 16-bit samples, 0.3 s of silence
+// around the words.
+std::vector<std::int16_t> speech(const std::string& name) {
     std::vector<std::int16_t> samples;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    std::int16_t buffer[4096];
-    for (std::size_t n; pipe && (n = std::fread(buffer, sizeof buffer[0], 4096, pipe.get())) > 0;) {
-        samples.insert(samples.end(), buffer, buffer + n);
-    }
+    std::ifstream file(fmt::format("{}/{}.raw", VOXMERE_TEST_SPEECH_DIR, name), std::ios::binary);
+    std::int16_t sample;
+    while (file.read(reinterpret_cast<char*>(&sample), sizeof sample)) samples.push_back(sample);
     return samples;
 }
 
@@ -53,8 +50,8 @@ TEST(SphinxEngine, TheGrammarFollowsTheVocabularyWithoutAReload) {
     auto missing = engine->setVocabulary(commands({"scroll down", "mouse up", "voxmere help"}));
     ASSERT_TRUE(missing);
     EXPECT_TRUE(missing->empty()) << "voxmere is spelt from vox and mere";
-    const std::vector<std::int16_t> scrollDown = speak("scroll down");
-    ASSERT_FALSE(scrollDown.empty()) << "espeak-ng and sox are needed";
+    const std::vector<std::int16_t> scrollDown = speech("scroll-down");
+    ASSERT_FALSE(scrollDown.empty());
     auto heard = engine->recognize(scrollDown);
     ASSERT_TRUE(heard);
     ASSERT_FALSE(heard->responses.empty());
@@ -64,7 +61,7 @@ TEST(SphinxEngine, TheGrammarFollowsTheVocabularyWithoutAReload) {
     missing = engine->setVocabulary(commands({"mouse up", "copy that", "frobnicate"}));
     ASSERT_TRUE(missing);
     EXPECT_EQ(*missing, (std::set<std::string>{"frobnicate"}));
-    heard = engine->recognize(speak("copy that"));
+    heard = engine->recognize(speech("copy-that"));
     ASSERT_TRUE(heard);
     ASSERT_FALSE(heard->responses.empty());
     EXPECT_EQ(heard->responses.front().text, "copy that");
