@@ -12,5 +12,7 @@ extern const BackendFactory createWhisperCppRecognizer;
 // Offline recognition with PocketSphinx against a grammar of the active commands
 // (pocketsphinxRecognizerConfig).
 extern const BackendFactory createPocketsphinxRecognizer;
+// Google Speech V1 streaming recognition over gRPC (googleV1RecognizerConfig).
+extern const BackendFactory createGoogleV1Recognizer;
 
 }  // namespace voxmere::recognizer

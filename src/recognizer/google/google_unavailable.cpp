@@ -1,0 +1,9 @@
+// Built without gRPC or the fetched Speech protos, and on Windows: the settings refuse the names.
+
+#include "recognizer/backends.h"
+
+namespace voxmere::recognizer {
+
+const BackendFactory createGoogleV1Recognizer = nullptr;
+
+}  // namespace voxmere::recognizer
