@@ -14,5 +14,8 @@ extern const BackendFactory createWhisperCppRecognizer;
 extern const BackendFactory createPocketsphinxRecognizer;
 // Google Speech V1 streaming recognition over gRPC (googleV1RecognizerConfig).
 extern const BackendFactory createGoogleV1Recognizer;
+// Google Speech V2 over gRPC against a recognizer resource in the user's project
+// (googleV2RecognizerConfig).
+extern const BackendFactory createGoogleV2Recognizer;
 
 }  // namespace voxmere::recognizer

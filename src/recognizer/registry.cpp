@@ -54,9 +54,8 @@ MaybeError checkPocketsphinxSettings(const SettingsData&) {
     return std::nullopt;
 }
 
-// The cloud back ends not yet written.
+// The cloud back end not yet written.
 const BackendFactory createDeepgramRecognizer = nullptr;
-const BackendFactory createGoogleV2Recognizer = nullptr;
 
 const std::array<Backend, 6>& allBackends() {
     static const std::array<Backend, 6> list{{

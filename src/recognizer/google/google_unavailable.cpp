@@ -5,5 +5,6 @@
 namespace voxmere::recognizer {
 
 const BackendFactory createGoogleV1Recognizer = nullptr;
+const BackendFactory createGoogleV2Recognizer = nullptr;
 
 }  // namespace voxmere::recognizer

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "fake_speech_service.h"
+#include "support/temporary_directory.h"
 #include "messaging/bus.h"
 #include "recognizer/factory.h"
 #include "recognizer/recognizer.h"
 #include "settings/settings.h"
-#include "support/temporary_directory.h"
 
 namespace voxmere::recognizer {
 namespace {
@@ -31,15 +31,6 @@ constexpr std::size_t bufferBytes = 3200;
 
 class GoogleV1Test : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        directory_ = new support::TemporaryDirectory();
-        credentials_ = new TestCredentials(directory_->path());
-    }
-    static void TearDownTestSuite() {
-        delete credentials_;
-        delete directory_;
-    }
-
     void SetUp() override {
         ::setenv("GOOGLE_APPLICATION_CREDENTIALS", credentials_->serviceAccountFile.c_str(), 1);
         service_ = std::make_unique<FakeSpeechService>(*credentials_);
@@ -97,8 +88,7 @@ protected:
         return service_->v1Streams();
     }
 
-    static inline support::TemporaryDirectory* directory_ = nullptr;
-    static inline TestCredentials* credentials_ = nullptr;
+    const TestCredentials* credentials_ = &testing::testCredentials();
     std::unique_ptr<FakeSpeechService> service_;
     messaging::Bus bus_{1000};
     messaging::WaitGroup waitGroup_;
