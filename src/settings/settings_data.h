@@ -90,6 +90,15 @@ struct NumericData {
 
 struct GoogleV1Recognizer {
     std::string Model;
+    // The service's host and port; empty: the public service. Always over TLS.
+    std::string Endpoint;
+};
+
+struct GoogleV2Recognizer {
+    // The service's host and port; empty: the public service. Always over TLS.
+    std::string Endpoint;
+    // The project that keeps the recognizer resource; empty: the credentials file's project_id.
+    std::string Project;
 };
 
 struct VoskRecognizer {
@@ -127,6 +136,7 @@ struct SettingsData {
     std::int64_t LabelFontHeight = 0;
     std::string Recognizer;
     GoogleV1Recognizer GoogleV1RecognizerConfig;
+    GoogleV2Recognizer GoogleV2RecognizerConfig;
     VoskRecognizer VoskRecognizerConfig;
     WhisperCppRecognizer WhisperCppRecognizerConfig;
     PocketsphinxRecognizer PocketsphinxRecognizerConfig;

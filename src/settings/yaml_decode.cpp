@@ -301,6 +301,14 @@ public:
     void decode(const YAML::Node& node, GoogleV1Recognizer& out) {
         record(node, "settings.GoogleV1Recognizer", [&](const std::string& key, const YAML::Node& value) {
             if (key == "model") decode(value, out.Model);
+            else if (key == "endpoint") decode(value, out.Endpoint);
+        });
+    }
+
+    void decode(const YAML::Node& node, GoogleV2Recognizer& out) {
+        record(node, "settings.GoogleV2Recognizer", [&](const std::string& key, const YAML::Node& value) {
+            if (key == "endpoint") decode(value, out.Endpoint);
+            else if (key == "project") decode(value, out.Project);
         });
     }
 
@@ -343,6 +351,7 @@ public:
             else if (key == "labelFontHeight") decode(value, out.LabelFontHeight);
             else if (key == "recognizer") decode(value, out.Recognizer);
             else if (key == "googleV1RecognizerConfig") decode(value, out.GoogleV1RecognizerConfig);
+            else if (key == "googleV2RecognizerConfig") decode(value, out.GoogleV2RecognizerConfig);
             else if (key == "voskRecognizerConfig") decode(value, out.VoskRecognizerConfig);
             else if (key == "whisperCppRecognizerConfig") decode(value, out.WhisperCppRecognizerConfig);
             else if (key == "pocketsphinxRecognizerConfig") decode(value, out.PocketsphinxRecognizerConfig);

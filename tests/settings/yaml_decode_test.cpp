@@ -32,7 +32,8 @@ utteranceGapMilliseconds: 700
 userInterfaceHeight: 50
 labelFontHeight: 12
 recognizer: deepgram
-googleV1RecognizerConfig: {model: latest_long}
+googleV1RecognizerConfig: {model: latest_long, endpoint: "eu-speech.example:443"}
+googleV2RecognizerConfig: {endpoint: "127.0.0.1:8443", project: my-project}
 voskRecognizerConfig:
   model: models/vosk
 whisperCppRecognizerConfig:
@@ -54,6 +55,9 @@ titleSkip: [a, of, the]
     EXPECT_EQ(settings.LabelFontHeight, 12);
     EXPECT_EQ(settings.Recognizer, "deepgram");
     EXPECT_EQ(settings.GoogleV1RecognizerConfig.Model, "latest_long");
+    EXPECT_EQ(settings.GoogleV1RecognizerConfig.Endpoint, "eu-speech.example:443");
+    EXPECT_EQ(settings.GoogleV2RecognizerConfig.Endpoint, "127.0.0.1:8443");
+    EXPECT_EQ(settings.GoogleV2RecognizerConfig.Project, "my-project");
     EXPECT_EQ(settings.VoskRecognizerConfig.Model, "models/vosk");
     EXPECT_EQ(settings.WhisperCppRecognizerConfig.Model, "models/w.bin");
     EXPECT_TRUE(settings.WhisperCppRecognizerConfig.AllowPunctuation);

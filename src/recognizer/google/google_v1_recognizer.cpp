@@ -1,0 +1,171 @@
+// The Google Speech V1 back end: one streaming recognition call per utterance, opened at its
+// first buffer; every result goes through selectResponse.
+
+#include <fmt/format.h>
+
+#include <memory>
+#include <vector>
+
+#include "google/cloud/speech/v1/cloud_speech.grpc.pb.h"
+#include "log/log.h"
+#include "messaging/bus.h"
+#include "recognizer/backends.h"
+#include "recognizer/google/google_client.h"
+#include "settings/settings.h"
+
+namespace voxmere::recognizer {
+namespace {
+
+namespace speech = ::google::cloud::speech::v1;
+
+using Call = grpc::ClientReaderWriter<speech::StreamingRecognizeRequest, speech::StreamingRecognizeResponse>;
+
+// One utterance's call; the context must outlive the call.
+struct Stream {
+    grpc::ClientContext context;
+    std::unique_ptr<Call> call;
+};
+
+// Trailing silence makes the service finish short utterances promptly.
+constexpr int shortUtteranceBuffers = 3 * settings::AudioBuffersPerSecond;
+const std::vector<std::uint8_t> silentBuffer(settings::AudioSamplesPerBuffer * settings::AudioByteDepth, 0);
+
+speech::StreamingRecognizeRequest configRequest(const settings::GoogleV1Recognizer& settings) {
+    speech::StreamingRecognizeRequest request;
+    speech::StreamingRecognitionConfig& streaming = *request.mutable_streaming_config();
+    speech::RecognitionConfig& config = *streaming.mutable_config();
+    config.set_encoding(speech::RecognitionConfig::LINEAR16);
+    config.set_sample_rate_hertz(settings::AudioSampleRate);
+    config.set_language_code("en-US");
+    config.set_max_alternatives(5);
+    config.mutable_enable_spoken_punctuation()->set_value(false);
+    config.set_model(settings.Model);
+    streaming.set_single_utterance(false);
+    streaming.set_interim_results(false);
+    return request;
+}
+
+class GoogleV1Task {
+public:
+    GoogleV1Task(messaging::Bus& bus, settings::GoogleV1Recognizer settings)
+        : bus_(bus), settings_(std::move(settings)) {}
+
+    void start() {
+        log::Info("Recognizer: Google V1 config: {{Model:{} Endpoint:{}}}", settings_.Model, settings_.Endpoint);
+        Result<std::shared_ptr<grpc::Channel>> channel = google::openChannel(settings_.Endpoint);
+        if (!channel) {
+            task::failStart(bus_, makeError("Recognizer: error creating client: {}", channel.error()));
+            return;
+        }
+        client_ = speech::Speech::NewStub(*channel);
+        task::sendReadiness(bus_, "\nGoogle Cloud Speech-to-Text V1 is ready.");
+        task::serveRequests(bus_, messaging::RecognizerRequestType_Buffer,
+                            [this](messaging::RecognizerRequest& request) { handleBuffer(request.Buffer); });
+        if (stream_) stream_->context.TryCancel();
+    }
+
+private:
+    void reportUtteranceError(const std::string& what, const std::string& error) {
+        const int number = bus_.utterances.next();
+        bus_.UiChannel.send(messaging::UiRequest{
+            .Type = messaging::UiRequestType_UtteranceComplete,
+            .Text = fmt::format("\n{}. Recognizer: ERROR {}: {}. ", number, what, error)});
+    }
+
+    // Ends a call whose last operation failed and says why.
+    std::string finishFailed() {
+        const grpc::Status status = stream_->call->Finish();
+        stream_.reset();
+        return google::describe(status);
+    }
+
+    void handleBuffer(const std::vector<std::uint8_t>& buffer) {
+        if (!stream_) {
+            auto stream = std::make_unique<Stream>();
+            stream->call = client_->StreamingRecognize(&stream->context);
+            if (!stream->call) {
+                reportUtteranceError("creating stream", "the call could not be opened");
+                return;
+            }
+            stream_ = std::move(stream);
+            if (!stream_->call->Write(configRequest(settings_))) {
+                // A refused connection or failed handshake shows here, with the reason in the status.
+                reportUtteranceError("sending config data", finishFailed());
+                return;
+            }
+            bufferCount_ = 0;
+        }
+        if (!buffer.empty()) {
+            sendBuffer(buffer);
+            return;
+        }
+        if (bufferCount_ < shortUtteranceBuffers) {
+            for (int i = 0; i < settings::AudioBuffersPerSecond; ++i) sendBuffer(silentBuffer);
+        }
+        handleResponse();
+    }
+
+    void sendBuffer(const std::vector<std::uint8_t>& buffer) {
+        if (!stream_) return;
+        speech::StreamingRecognizeRequest request;
+        request.set_audio_content(buffer.data(), buffer.size());
+        if (!stream_->call->Write(request)) {
+            stream_->call->WritesDone();
+            reportUtteranceError("sending audio data", finishFailed());
+        }
+        ++bufferCount_;
+    }
+
+    void handleResponse() {
+        log::Verbose("Recognizer: handleResponse");
+        log::Verbose("Recognizer: closing sending side of stream");
+        if (!stream_) return;
+        setResponseStart();
+        if (!stream_->call->WritesDone()) {
+            reportUtteranceError("closing stream", finishFailed());
+            return;
+        }
+        speech::StreamingRecognizeResponse received;
+        while (stream_->call->Read(&received)) {
+            log::Info("Recognizer: {} results", received.results_size());
+            for (const speech::StreamingRecognitionResult& result : received.results()) {
+                log::Info("Recognizer: result: {}", result.ShortDebugString());
+                std::vector<response> responses;
+                for (const speech::SpeechRecognitionAlternative& alternative : result.alternatives()) {
+                    responses.push_back({.confidence = alternative.confidence(), .text = alternative.transcript()});
+                }
+                selectResponse(bus_, responses, 0);
+            }
+        }
+        const grpc::Status status = stream_->call->Finish();
+        stream_.reset();
+        if (status.ok()) {
+            log::Info("Recognizer: EOF");
+        } else {
+            reportUtteranceError("receiving response", google::describe(status));
+        }
+    }
+
+    messaging::Bus& bus_;
+    settings::GoogleV1Recognizer settings_;
+    std::unique_ptr<speech::Speech::Stub> client_;
+    std::unique_ptr<Stream> stream_;
+    int bufferCount_ = 0;
+};
+
+class GoogleV1Recognizer final : public Recognizer {
+public:
+    void Start(messaging::Bus& bus, messaging::WaitGroup& waitGroup) override {
+        task::launch(waitGroup, [&bus, settings = settings::Settings.GoogleV1RecognizerConfig] {
+            GoogleV1Task(bus, settings).start();
+        });
+    }
+};
+
+}  // namespace
+
+const BackendFactory createGoogleV1Recognizer = []() -> std::unique_ptr<Recognizer> {
+    return std::make_unique<GoogleV1Recognizer>();
+};
+
+}  // namespace voxmere::recognizer

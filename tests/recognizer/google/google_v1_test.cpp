@@ -1,0 +1,234 @@
+// The Google Speech V1 back end against the fake service on 127.0.0.1 over TLS, with a freshly
+// made service-account file: what the service receives, what the history and the interpreter
+// get, and every per-utterance failure text.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fake_speech_service.h"
+#include "support/temporary_directory.h"
+#include "messaging/bus.h"
+#include "recognizer/factory.h"
+#include "recognizer/recognizer.h"
+#include "settings/settings.h"
+
+namespace voxmere::recognizer {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::FakeSpeechService;
+using testing::TestCredentials;
+using testing::V1Answer;
+using testing::v1Response;
+
+constexpr std::size_t bufferBytes = 3200;
+
+class GoogleV1Test : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::setenv("GOOGLE_APPLICATION_CREDENTIALS", credentials_->serviceAccountFile.c_str(), 1);
+        service_ = std::make_unique<FakeSpeechService>(*credentials_);
+        settings::Settings.GoogleV1RecognizerConfig = {.Model = "latest_short", .Endpoint = service_->endpoint()};
+        setBiases({});
+    }
+
+    void TearDown() override {
+        if (started_) {
+            bus_.RecognizerQuitChannel.send(true);
+            waitGroup_.wait();
+        }
+        settings::Settings.GoogleV1RecognizerConfig = {};
+    }
+
+    // Starts the back end and expects its readiness sequence.
+    void startReady() {
+        start();
+        const auto ready = bus_.UiChannel.receiveFor(10s);
+        ASSERT_TRUE(ready);
+        EXPECT_EQ(ready->Type, messaging::UiRequestType_UtteranceComplete);
+        EXPECT_EQ(ready->Text, "\nGoogle Cloud Speech-to-Text V1 is ready.");
+        const auto microphone = bus_.MicrophoneChannel.receiveFor(5s);
+        ASSERT_TRUE(microphone);
+        EXPECT_EQ(microphone->Type, messaging::MicrophoneRequestType_MicrophoneOn);
+        const auto uiMicrophone = bus_.UiChannel.receiveFor(5s);
+        ASSERT_TRUE(uiMicrophone);
+        EXPECT_EQ(uiMicrophone->Type, messaging::UiRequestType_MicrophoneOn);
+    }
+
+    void start() {
+        NewRecognizer("google_v1")->Start(bus_, waitGroup_);
+        started_ = true;
+    }
+
+    // An utterance of the given number of buffers, then the end marker.
+    void speak(int buffers) {
+        for (int i = 0; i < buffers; ++i) {
+            bus_.RecognizerChannel.send(messaging::RecognizerRequest{
+                .Type = messaging::RecognizerRequestType_Buffer,
+                .Buffer = std::vector<std::uint8_t>(bufferBytes, static_cast<std::uint8_t>(i + 1))});
+        }
+        bus_.RecognizerChannel.send(messaging::RecognizerRequest{.Type = messaging::RecognizerRequestType_Buffer});
+    }
+
+    std::string nextHistoryText() {
+        const auto request = bus_.UiChannel.receiveFor(10s);
+        EXPECT_TRUE(request);
+        return request ? request->Text : "";
+    }
+
+    // Waits until the service has seen the number of calls.
+    std::vector<testing::ReceivedV1Stream> streamsAfter(std::size_t count) {
+        for (int i = 0; i < 500 && service_->v1Streams().size() < count; ++i) std::this_thread::sleep_for(10ms);
+        return service_->v1Streams();
+    }
+
+    const TestCredentials* credentials_ = &testing::testCredentials();
+    std::unique_ptr<FakeSpeechService> service_;
+    messaging::Bus bus_{1000};
+    messaging::WaitGroup waitGroup_;
+    bool started_ = false;
+};
+
+TEST_F(GoogleV1Test, EachUtteranceIsOneCallWithTheConfigFirstAndSilenceAfterShortUtterances) {
+    struct Case {
+        int buffers;
+        std::size_t audioRequests;  // with the trailing silence
+    };
+    startReady();
+    const std::vector<Case> cases{{1, 11}, {29, 39}, {30, 30}, {31, 31}};
+    for (const Case& c : cases) {
+        speak(c.buffers);
+        // The service answers nothing: the end of its stream is all the back end waits for.
+    }
+    const auto streams = streamsAfter(cases.size());
+    ASSERT_EQ(streams.size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].buffers);
+        const testing::ReceivedV1Stream& stream = streams[i];
+        EXPECT_TRUE(stream.configFirst);
+        EXPECT_EQ(stream.configCount, 1);
+        EXPECT_TRUE(stream.halfClosed);
+        EXPECT_TRUE(stream.authorized);
+        ASSERT_EQ(stream.audioSizes.size(), cases[i].audioRequests);
+        for (std::size_t size : stream.audioSizes) EXPECT_EQ(size, bufferBytes);
+        const auto& config = stream.config;
+        EXPECT_EQ(config.config().encoding(), testing::speech_v1::RecognitionConfig::LINEAR16);
+        EXPECT_EQ(config.config().sample_rate_hertz(), 16000);
+        EXPECT_EQ(config.config().language_code(), "en-US");
+        EXPECT_EQ(config.config().max_alternatives(), 5);
+        ASSERT_TRUE(config.config().has_enable_spoken_punctuation());
+        EXPECT_FALSE(config.config().enable_spoken_punctuation().value());
+        EXPECT_EQ(config.config().model(), "latest_short");
+        EXPECT_FALSE(config.single_utterance());
+        EXPECT_FALSE(config.interim_results());
+        EXPECT_EQ(config.config().speech_contexts_size(), 0);
+        EXPECT_FALSE(config.config().enable_automatic_punctuation());
+    }
+}
+
+TEST_F(GoogleV1Test, EveryResultIsItsOwnUtteranceWithTheBestAlternative) {
+    service_->answerV1({V1Answer{.responses = {v1Response({{{"scroll down", 0.5f}, {"scroll town", 0.75f}},
+                                                           {},
+                                                           {{"go left", 0.25f}}})}}});
+    startReady();
+    speak(3);
+    for (const char* expected : {"scroll town", "go left"}) {
+        const auto info = bus_.UiChannel.receiveFor(10s);
+        ASSERT_TRUE(info);
+        EXPECT_EQ(info->Type, messaging::UiRequestType_UtteranceInfo);
+        EXPECT_TRUE(info->Text.ends_with(std::string("ms): \"") + expected + "\" -> ")) << info->Text;
+        const auto heard = bus_.InterpreterChannel.receiveFor(5s);
+        ASSERT_TRUE(heard);
+        EXPECT_EQ(heard->Utterance, expected);
+    }
+    EXPECT_FALSE(bus_.InterpreterChannel.receiveFor(200ms));
+}
+
+TEST_F(GoogleV1Test, FailuresAreNumberedHistoryLinesAndTheNextUtteranceWorks) {
+    struct Case {
+        std::string name;
+        V1Answer answer;
+        bool serviceDown;
+        std::string text;  // the history line up to the status description
+    };
+    const std::vector<Case> cases{
+        {"receive", V1Answer{.status = grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "audio too loud")}, false,
+         "Recognizer: ERROR receiving response: rpc error: code = InvalidArgument desc = audio too loud. "},
+        {"receive after a result without alternatives",
+         V1Answer{.responses = {v1Response({{}})}, .status = grpc::Status(grpc::StatusCode::UNAUTHENTICATED, "who")},
+         false, "Recognizer: ERROR receiving response: rpc error: code = Unauthenticated desc = who. "},
+        {"no service", V1Answer{}, true, "Recognizer: ERROR sending config data: rpc error: code = Unavailable"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int number = bus_.utterances.current() + 1;
+        service_ = std::make_unique<FakeSpeechService>(*credentials_);
+        service_->answerV1({c.answer, V1Answer{.responses = {v1Response({{{"next", 0.5f}}})}}});
+        if (c.serviceDown) {
+            settings::Settings.GoogleV1RecognizerConfig.Endpoint = "127.0.0.1:1";
+        } else {
+            settings::Settings.GoogleV1RecognizerConfig.Endpoint = service_->endpoint();
+        }
+        started_ = false;
+        waitGroup_.wait();
+        startReady();
+        speak(2);
+        const std::string text = nextHistoryText();
+        EXPECT_TRUE(text.starts_with("\n" + std::to_string(number) + ". " + c.text)) << text;
+        EXPECT_TRUE(text.ends_with(". ")) << text;
+        if (!c.serviceDown) {
+            speak(2);
+            const auto info = bus_.UiChannel.receiveFor(10s);
+            ASSERT_TRUE(info);
+            EXPECT_TRUE(info->Text.starts_with("\n" + std::to_string(number + 1) + ". Recognizer (")) << info->Text;
+        }
+        bus_.RecognizerQuitChannel.send(true);
+        waitGroup_.wait();
+        started_ = false;
+        while (bus_.InterpreterChannel.tryReceive()) {
+        }
+    }
+}
+
+TEST_F(GoogleV1Test, NoSecretReachesTheLogOrTheHistory) {
+    service_->answerV1({V1Answer{.responses = {v1Response({{{"open file", 0.5f}}})}},
+                        V1Answer{.status = grpc::Status(grpc::StatusCode::PERMISSION_DENIED, "denied")}});
+    const std::string account = support::readText(credentials_->serviceAccountFile);
+    const auto keyStart = account.find("-----BEGIN PRIVATE KEY-----\\n") + 29;
+    ::testing::internal::CaptureStdout();
+    std::string history;
+    startReady();
+    speak(2);
+    speak(2);
+    for (int i = 0; i < 2; ++i) history += nextHistoryText();
+    bus_.RecognizerQuitChannel.send(true);
+    waitGroup_.wait();
+    started_ = false;
+    const std::string output = ::testing::internal::GetCapturedStdout() + history;
+    EXPECT_NE(output.find("Recognizer: Google V1 config: {Model:latest_short Endpoint:"), std::string::npos) << output;
+    EXPECT_NE(output.find("denied"), std::string::npos) << output;
+    for (const std::string& secret : {account.substr(keyStart, 40), std::string("PRIVATE KEY"),
+                                     std::string("0123456789abcdef0123456789abcdef01234567"), std::string("Bearer"),
+                                     std::string("eyJ")}) {
+        EXPECT_EQ(output.find(secret), std::string::npos) << secret;
+    }
+}
+
+TEST_F(GoogleV1Test, WithoutCredentialsTheStartFailsAndTheProgramStaysUp) {
+    ::unsetenv("GOOGLE_APPLICATION_CREDENTIALS");
+    start();
+    const auto failure = bus_.MasterChannel.receiveFor(10s);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->Type, messaging::MasterRequestType_StartFailure);
+    EXPECT_TRUE(failure->Text.starts_with("Recognizer: error creating client: ")) << failure->Text;
+    EXPECT_EQ(bus_.MicrophoneChannel.size(), 0u);
+}
+
+}  // namespace
+}  // namespace voxmere::recognizer
