@@ -6,6 +6,7 @@
 #include "platform/process.h"
 #include "microphone/microphone.h"
 #include "recognizer/factory.h"
+#include "recognizer/registry.h"
 #include "settings/settings.h"
 #include "ui/ui.h"
 
@@ -18,7 +19,7 @@ int main(int argc, char** argv) {
     voxmere::master::QuitSignals quitSignals(bus);
     voxmere::platform::ProcessSetup process(argc, argv);
     voxmere::master::Services services;
-    services.readSettings = [&process] { return voxmere::settings::Initialize(process.argc(), process.argv()); };
+    services.readSettings = [&process] { return voxmere::settings::Initialize(process.argc(), process.argv(), voxmere::recognizer::checkChosenRecognizer); };
     services.startUi = voxmere::ui::Start;
     services.startInterpreter = voxmere::interpreter::Start;
     services.startMimic = voxmere::mimic::Start;

@@ -1,22 +1,16 @@
 #pragma once
-// The back ends built into this program.
+// The back ends' constructors; each is null when this build lacks the engine.
 
-#include <memory>
-#include <string>
-
-#include "recognizer/recognizer.h"
+#include "recognizer/registry.h"
 
 namespace voxmere::recognizer {
 
 // Offline recognition with a Vosk model directory (voskRecognizerConfig.model).
-std::unique_ptr<Recognizer> newVoskRecognizer();
+extern const BackendFactory createVoskRecognizer;
 // Offline transcription with a whisper.cpp model file (whisperCppRecognizerConfig.model).
-std::unique_ptr<Recognizer> newWhisperCppRecognizer();
+extern const BackendFactory createWhisperCppRecognizer;
 // Offline recognition with PocketSphinx against a grammar of the active commands
 // (pocketsphinxRecognizerConfig).
-std::unique_ptr<Recognizer> newPocketsphinxRecognizer();
-// A back end whose task reports that the named recognizer is missing from this build (a fatal
-// error) and waits for the quit signal.
-std::unique_ptr<Recognizer> newUnavailableRecognizer(const std::string& name);
+extern const BackendFactory createPocketsphinxRecognizer;
 
 }  // namespace voxmere::recognizer

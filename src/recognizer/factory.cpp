@@ -1,12 +1,12 @@
 #include "recognizer/factory.h"
 
 #include "messaging/bus.h"
-#include "recognizer/backends.h"
-#include "settings/recognizer_names.h"
+#include "recognizer/registry.h"
 
 namespace voxmere::recognizer {
 namespace {
 
+// Only reached when the settings check was skipped: the settings refuse such a name.
 class UnavailableRecognizer final : public Recognizer {
 public:
     explicit UnavailableRecognizer(std::string name) : name_(std::move(name)) {}
@@ -22,16 +22,10 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Recognizer> newUnavailableRecognizer(const std::string& name) {
-    return std::make_unique<UnavailableRecognizer>(name);
-}
-
 std::unique_ptr<Recognizer> NewRecognizer(const std::string& name) {
-    const std::optional<settings::RecognizerKind> kind = settings::recognizerKind(name);
-    if (kind == settings::RecognizerKind::Vosk) return newVoskRecognizer();
-    if (kind == settings::RecognizerKind::WhisperCpp) return newWhisperCppRecognizer();
-    if (kind == settings::RecognizerKind::Pocketsphinx) return newPocketsphinxRecognizer();
-    return newUnavailableRecognizer(name);
+    const Backend* backend = findBackend(name);
+    if (backend && backend->create) return backend->create();
+    return std::make_unique<UnavailableRecognizer>(name);
 }
 
 }  // namespace voxmere::recognizer

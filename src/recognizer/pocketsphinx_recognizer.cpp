@@ -117,6 +117,8 @@ public:
 
 }  // namespace
 
-std::unique_ptr<Recognizer> newPocketsphinxRecognizer() { return std::make_unique<PocketsphinxRecognizer>(); }
+const BackendFactory createPocketsphinxRecognizer = []() -> std::unique_ptr<Recognizer> {
+    return std::make_unique<PocketsphinxRecognizer>();
+};
 
 }  // namespace voxmere::recognizer

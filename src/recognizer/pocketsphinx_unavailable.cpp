@@ -1,13 +1,9 @@
-// Built when PocketSphinx was not installed before configuring.
+// Built when the engine was missing at configure time: the settings refuse its name.
 
 #include "recognizer/backends.h"
-#include "settings/recognizer_names.h"
 
 namespace voxmere::recognizer {
 
-std::unique_ptr<Recognizer> newPocketsphinxRecognizer() {
-    return newUnavailableRecognizer(
-        std::string(settings::recognizerName(settings::RecognizerKind::Pocketsphinx)));
-}
+const BackendFactory createPocketsphinxRecognizer = nullptr;
 
 }  // namespace voxmere::recognizer

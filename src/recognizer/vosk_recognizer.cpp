@@ -93,6 +93,8 @@ public:
 
 }  // namespace
 
-std::unique_ptr<Recognizer> newVoskRecognizer() { return std::make_unique<VoskRecognizer>(); }
+const BackendFactory createVoskRecognizer = []() -> std::unique_ptr<Recognizer> {
+    return std::make_unique<VoskRecognizer>();
+};
 
 }  // namespace voxmere::recognizer

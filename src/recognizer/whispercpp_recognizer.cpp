@@ -88,8 +88,8 @@ public:
 
 }  // namespace
 
-std::unique_ptr<Recognizer> newWhisperCppRecognizer() {
+const BackendFactory createWhisperCppRecognizer = []() -> std::unique_ptr<Recognizer> {
     return std::make_unique<WhisperCppRecognizer>();
-}
+};
 
 }  // namespace voxmere::recognizer

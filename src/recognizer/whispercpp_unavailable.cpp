@@ -1,12 +1,9 @@
-// Built when the engine's library was not fetched before configuring.
+// Built when the engine was missing at configure time: the settings refuse its name.
 
 #include "recognizer/backends.h"
-#include "settings/recognizer_names.h"
 
 namespace voxmere::recognizer {
 
-std::unique_ptr<Recognizer> newWhisperCppRecognizer() {
-    return newUnavailableRecognizer(std::string(settings::recognizerName(settings::RecognizerKind::WhisperCpp)));
-}
+const BackendFactory createWhisperCppRecognizer = nullptr;
 
 }  // namespace voxmere::recognizer

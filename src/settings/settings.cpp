@@ -8,15 +8,12 @@
 #include "settings/files.h"
 #include "settings/flags.h"
 #include "settings/platform.h"
-#include "settings/recognizer_names.h"
 #include "settings/yaml_decode.h"
 
 namespace voxmere::settings {
 namespace {
 
 std::string inConfigDirectory(const char* name) { return fromPath(std::filesystem::path("config") / name); }
-
-const std::string googleCredentialsFileName = "secret_google_credentials.json";
 
 void applyThresholdAndGapRules(SettingsData& settings) {
     if (settings.MicrophoneThreshold <= 0) {
@@ -28,47 +25,6 @@ void applyThresholdAndGapRules(SettingsData& settings) {
         log::Info("Updating microphone gap from {} to {}", settings.UtteranceGapMilliseconds, gap);
         settings.UtteranceGapMilliseconds = gap;
     }
-}
-
-MaybeError checkRecognizer(const SettingsData& settings) {
-    const std::optional<RecognizerKind> kind = recognizerKind(settings.Recognizer);
-    if (!kind) return makeError("Unknown recognizer in settings file: {}", settings.Recognizer);
-    switch (*kind) {
-    case RecognizerKind::Vosk:
-        log::Info("Using vosk recognizer");
-        break;
-    case RecognizerKind::Deepgram:
-        log::Info("Using deepgram recognizer");
-        if (settings.DeepgramRecognizerConfig.SecretKey.empty()) {
-            return makeError("Deepgram API key is missing from settings file.");
-        }
-        break;
-    case RecognizerKind::GoogleV1:
-    case RecognizerKind::GoogleV2: {
-        const Result<bool> found = exists(googleCredentialsFileName);
-        if (!found) return makeError("Could not check for existence of google credentials file: {}", found.error());
-        if (!*found) {
-            Error missing =
-                makeError("Google credentials file {} does not exist in application directory", googleCredentialsFileName);
-            log::Info("{}", missing);
-            return missing;
-        }
-        log::Info("Found google credentials file");
-        // The Google client libraries find the credentials through this variable.
-        if (MaybeError error = setEnvironmentVariable("GOOGLE_APPLICATION_CREDENTIALS", googleCredentialsFileName)) {
-            return error;
-        }
-        break;
-    }
-    case RecognizerKind::Pocketsphinx:
-        log::Info("Using pocketsphinx recognizer");
-        break;
-    case RecognizerKind::WhisperCpp:
-        log::Info("Using whispercpp recognizer");
-        AudioDataFormat = AudioDataFormatFloat32;
-        break;
-    }
-    return std::nullopt;
 }
 
 }  // namespace
@@ -94,8 +50,7 @@ MaybeError readMainSettings() {
 
     applyThresholdAndGapRules(Settings);
     setDynamicSettings(Settings.MicrophoneThreshold, Settings.UtteranceGapMilliseconds);
-    AudioDataFormat = AudioDataFormatInt16;
-    return checkRecognizer(Settings);
+    return std::nullopt;
 }
 
 MaybeError ReadNumberSettings() {
@@ -108,7 +63,7 @@ MaybeError ReadNumberSettings() {
     return std::nullopt;
 }
 
-MaybeError Initialize(int argc, char** argv) {
+MaybeError Initialize(int argc, char** argv, const RecognizerCheck& checkRecognizer) {
     const Flags flags = parseCommandLine(argc, argv);
     if (MaybeError error = log::Initialize(flags.Verbose)) {
         return makeError(
@@ -120,6 +75,7 @@ MaybeError Initialize(int argc, char** argv) {
     log::Info("Operating system: {}", OperatingSystem);
     if (MaybeError error = findDataDirectory(flags.DataDir)) return error;
     if (MaybeError error = readMainSettings()) return error;
+    if (MaybeError error = checkRecognizer(Settings)) return error;
     if (MaybeError error = ReadNumberSettings()) return error;
     return ReadModeFiles();
 }

@@ -3,6 +3,7 @@
 // mode files. Filled once at start-up; afterwards only the interpreter's reload changes the
 // numbers and the modes.
 
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -31,12 +32,16 @@ extern const std::string settingsFileName;
 extern const std::string numbersFileName;
 extern const std::string modeFilesDirectory;
 
-// Parses the command line, opens the log, finds the data directory (which becomes the working
-// directory) and reads the settings, numbers and mode files.
-MaybeError Initialize(int argc, char** argv);
+// Checks the recognizer that the settings name and sets AudioDataFormat; the recognizer package
+// knows the back ends.
+using RecognizerCheck = std::function<MaybeError(const SettingsData&)>;
 
-// Reads config/settings.yaml into Settings, applies its rules, sets the dynamic settings and
-// checks what the chosen recognizer needs.
+// Parses the command line, opens the log, finds the data directory (which becomes the working
+// directory), reads the main settings, checks their recognizer, and reads the numbers and mode
+// files.
+MaybeError Initialize(int argc, char** argv, const RecognizerCheck& checkRecognizer);
+
+// Reads config/settings.yaml into Settings, applies its rules and sets the dynamic settings.
 MaybeError readMainSettings();
 
 // Re-reads config/numbers.yaml; on failure the previous numbers stay.

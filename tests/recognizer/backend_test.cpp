@@ -8,6 +8,7 @@
 #include "messaging/bus.h"
 #include "recognizer/factory.h"
 #include "recognizer/recognizer.h"
+#include "recognizer/registry.h"
 #include "recognizer/vosk_result.h"
 #include "recognizer/whispercpp_transcript.h"
 #include "settings/settings.h"
@@ -43,10 +44,14 @@ protected:
     }
 };
 
-TEST_F(BackEndTest, CloudRecognizersReportThatTheyAreMissing) {
-    for (const std::string name : {"google_v1", "google_v2", "deepgram"}) {
-        expectFatalStart(name, "",
-                         "Recognizer: the " + name + " recognizer is not available in this build");
+// The settings refuse these names; started anyway, the back end reports that it is missing.
+TEST_F(BackEndTest, RecognizersMissingFromTheBuildReportThatTheyAreMissing) {
+    std::vector<std::string> names{"no such recognizer"};
+    for (const Backend& backend : backends()) {
+        if (!backend.create) names.emplace_back(backend.name);
+    }
+    for (const std::string& name : names) {
+        expectFatalStart(name, "", "Recognizer: the " + name + " recognizer is not available in this build");
     }
 }
 

@@ -118,45 +118,6 @@ TEST_F(MainSettings, ThresholdAndGapRules) {
     }
 }
 
-TEST_F(MainSettings, RecognizerChecks) {
-    struct Case {
-        std::string text;
-        std::string error;  // empty: accepted
-        AudioDataFormatType format;
-    };
-    for (const Case& c : {
-             Case{"recognizer: vosk\n", "", AudioDataFormatInt16},
-             Case{"recognizer: whispercpp\n", "", AudioDataFormatFloat32},
-             Case{"recognizer: deepgram\ndeepgramRecognizerConfig: {secretKey: k}\n", "", AudioDataFormatInt16},
-             Case{"recognizer: deepgram\n", "Deepgram API key is missing from settings file.", AudioDataFormatInt16},
-             Case{"recognizer: Vosk\n", "Unknown recognizer in settings file: Vosk", AudioDataFormatInt16},
-             Case{"", "Unknown recognizer in settings file: ", AudioDataFormatInt16},
-             Case{"recognizer: google_v1\n",
-                  "Google credentials file secret_google_credentials.json does not exist in application directory",
-                  AudioDataFormatInt16},
-             Case{"recognizer: google_v2\n",
-                  "Google credentials file secret_google_credentials.json does not exist in application directory",
-                  AudioDataFormatInt16},
-         }) {
-        SCOPED_TRACE(c.text);
-        write("config/settings.yaml", c.text);
-        const MaybeError error = readMainSettings();
-        EXPECT_EQ(error ? error->message() : "", c.error);
-        EXPECT_EQ(AudioDataFormat, c.format);
-    }
-}
-
-TEST_F(MainSettings, GoogleCredentialsAreNamedInTheEnvironment) {
-    ASSERT_FALSE(setEnvironmentVariable("GOOGLE_APPLICATION_CREDENTIALS", ""));
-    write("config/settings.yaml", "recognizer: google_v2\n");
-    write("secret_google_credentials.json", "{}");
-    ASSERT_FALSE(readMainSettings());
-    const char* value = std::getenv("GOOGLE_APPLICATION_CREDENTIALS");
-    ASSERT_NE(value, nullptr);
-    EXPECT_STREQ(value, "secret_google_credentials.json");
-    ASSERT_FALSE(setEnvironmentVariable("GOOGLE_APPLICATION_CREDENTIALS", ""));
-}
-
 TEST_F(MainSettings, NumbersAndModesSectionsHaveNoEffect) {
     Settings.NumericInterpretation.SignWords.push_back(SignWord{.Word = "minus", .Value = -1});
     write("config/settings.yaml",
@@ -209,9 +170,14 @@ TEST_F(InitializeSettings, LoadsTheShippedDataDirectoryAndLogsInTheStartingDirec
     std::string program = "voxmere";
     std::string flag = "-data_dir=" + (root() / "data").string();
     char* argv[] = {program.data(), flag.data(), nullptr};
-    const MaybeError error = Initialize(2, argv);
+    std::string checkedRecognizer;
+    const MaybeError error = Initialize(2, argv, [&](const SettingsData& settings) -> MaybeError {
+        checkedRecognizer = settings.Recognizer;
+        return std::nullopt;
+    });
     log::Terminate();
     ASSERT_FALSE(error) << error->message();
+    EXPECT_EQ(checkedRecognizer, "pocketsphinx");
     EXPECT_EQ(fs::current_path(), root() / "data");
     const std::string logText = read("start/log.txt");
     EXPECT_TRUE(logText.starts_with(std::string("Voxmere Voice version: 1.09\nOperating system: ") + VOXMERE_OPERATING_SYSTEM + "\n"
@@ -221,6 +187,19 @@ TEST_F(InitializeSettings, LoadsTheShippedDataDirectoryAndLogsInTheStartingDirec
     EXPECT_NE(logText.find("Reading mode file: " + testing::native("config/modes/global.yaml") + "\n"), std::string::npos);
     EXPECT_FALSE(fs::exists(root() / "data" / "log.txt"));
     EXPECT_EQ(GetErrorMessages(), "");
+}
+
+TEST_F(InitializeSettings, ARefusedRecognizerStopsTheLoadBeforeTheModes) {
+    fs::copy(VOXMERE_SHIPPED_DATA_DIR, root() / "data", fs::copy_options::recursive);
+    std::string program = "voxmere";
+    std::string flag = "-data_dir=" + (root() / "data").string();
+    char* argv[] = {program.data(), flag.data(), nullptr};
+    const MaybeError error =
+        Initialize(2, argv, [](const SettingsData&) -> MaybeError { return makeError("refused"); });
+    log::Terminate();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->message(), "refused");
+    EXPECT_TRUE(Settings.Modes.empty());
 }
 
 }  // namespace
