@@ -12,5 +12,7 @@ extern const BackendFactory createWhisperCppRecognizer;
 // Offline recognition with PocketSphinx against a grammar of the active commands
 // (pocketsphinxRecognizerConfig).
 extern const BackendFactory createPocketsphinxRecognizer;
+// Live transcription by the Deepgram service over one secure WebSocket (deepgramRecognizerConfig).
+extern const BackendFactory createDeepgramRecognizer;
 
 }  // namespace voxmere::recognizer

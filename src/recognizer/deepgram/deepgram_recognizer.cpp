@@ -2,7 +2,7 @@
 // utterances, asks the service to finalize at the end of each, and selects among the merged final
 // results on the socket's receiving thread.
 
-#include "recognizer/deepgram/deepgram_recognizer.h"
+#include "recognizer/backends.h"
 
 #include <mutex>
 
@@ -176,6 +176,8 @@ public:
 
 }  // namespace
 
-std::unique_ptr<Recognizer> newDeepgramRecognizer() { return std::make_unique<DeepgramRecognizer>(); }
+const BackendFactory createDeepgramRecognizer = []() -> std::unique_ptr<Recognizer> {
+    return std::make_unique<DeepgramRecognizer>();
+};
 
 }  // namespace voxmere::recognizer

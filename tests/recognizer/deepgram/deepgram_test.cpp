@@ -12,7 +12,7 @@
 #include "log/log.h"
 #include "messaging/bus.h"
 #include "recognizer/deepgram/deepgram_protocol.h"
-#include "recognizer/deepgram/deepgram_recognizer.h"
+#include "recognizer/backends.h"
 #include "recognizer/deepgram/fake_live_service.h"
 #include "recognizer/deepgram/live_socket.h"
 #include "settings/settings.h"
@@ -113,7 +113,7 @@ protected:
     void TearDown() override { settings::Settings.DeepgramRecognizerConfig = {}; }
 
     void startAndExpectReadiness() {
-        newDeepgramRecognizer()->Start(bus, waitGroup);
+        createDeepgramRecognizer()->Start(bus, waitGroup);
         const auto ready = bus.UiChannel.receiveFor(15s);
         ASSERT_TRUE(ready);
         EXPECT_EQ(ready->Type, messaging::UiRequestType_UtteranceComplete);
@@ -270,7 +270,7 @@ TEST_F(DeepgramTest, ServiceConversationsGiveTheirHistoryAndLogTexts) {
         configure(service.url(), c.minConfidence);
         ::testing::internal::CaptureStdout();
 
-        newDeepgramRecognizer()->Start(caseBus, caseWaitGroup);
+        createDeepgramRecognizer()->Start(caseBus, caseWaitGroup);
         std::vector<std::string> texts;
         auto nextUi = [&] {
             auto request = caseBus.UiChannel.receiveFor(15s);
@@ -375,7 +375,7 @@ TEST_F(DeepgramTest, NoConnectionAfterThreeAttemptsDisablesTheRecognizer) {
         support::TemporaryDirectory elsewhere;
         configure(failure.url(elsewhere.path()));
         FakeLiveService::trust(other.certificateFile());
-        newDeepgramRecognizer()->Start(caseBus, caseWaitGroup);
+        createDeepgramRecognizer()->Start(caseBus, caseWaitGroup);
         ASSERT_TRUE(caseBus.UiChannel.receiveFor(15s));
         ASSERT_TRUE(caseBus.UiChannel.receiveFor(15s));
         for (int buffer = 0; buffer < 3; ++buffer) {
@@ -471,7 +471,7 @@ TEST(DeepgramProtocolTest, ConfigLineMasksTheKey) {
 
 TEST_F(DeepgramTest, AnAddressThatIsNotWssFailsTheStart) {
     configure("https://speech.example/v1/listen");
-    newDeepgramRecognizer()->Start(bus, waitGroup);
+    createDeepgramRecognizer()->Start(bus, waitGroup);
     const auto fatal = bus.MasterChannel.receiveFor(15s);
     ASSERT_TRUE(fatal);
     EXPECT_EQ(fatal->Text,
