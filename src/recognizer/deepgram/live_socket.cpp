@@ -50,6 +50,9 @@ struct LiveSocket::State {
             lowest.expires_after(stepTimeout);
             lowest.async_connect(found, [&](beast::error_code error, const tcp::endpoint&) {
                 if (error) return fail("connect", error);
+                // Small messages (Finalize) go out at once rather than waiting for an earlier
+                // frame's acknowledgement.
+                lowest.socket().set_option(tcp::no_delay(true), error);
                 // The certificate must name the host, which the server learns from SNI.
                 SSL_set_tlsext_host_name(socket.next_layer().native_handle(), endpoint.host.c_str());
                 socket.next_layer().set_verify_mode(ssl::verify_peer);

@@ -106,8 +106,10 @@ struct FakeLiveService::State {
     }
 
     void serve(tcp::socket socket, int number) {
-        websocket::stream<beast::ssl_stream<tcp::socket>> stream(std::move(socket), tls);
         beast::error_code error;
+        // Answers go out at once, as a real service's do.
+        socket.set_option(tcp::no_delay(true), error);
+        websocket::stream<beast::ssl_stream<tcp::socket>> stream(std::move(socket), tls);
         stream.next_layer().handshake(ssl::stream_base::server, error);
         if (error) return;
         beast::flat_buffer buffer;
