@@ -17,5 +17,7 @@ extern const BackendFactory createGoogleV1Recognizer;
 // Google Speech V2 over gRPC against a recognizer resource in the user's project
 // (googleV2RecognizerConfig).
 extern const BackendFactory createGoogleV2Recognizer;
+// Live transcription by the Deepgram service over one secure WebSocket (deepgramRecognizerConfig).
+extern const BackendFactory createDeepgramRecognizer;
 
 }  // namespace voxmere::recognizer

@@ -5,6 +5,7 @@
 
 #include "log/log.h"
 #include "recognizer/backends.h"
+#include "recognizer/deepgram/deepgram_protocol.h"
 #include "settings/files.h"
 #include "settings/platform.h"
 
@@ -26,6 +27,10 @@ MaybeError checkDeepgramSettings(const SettingsData& settings) {
     log::Info("Using deepgram recognizer");
     if (settings.DeepgramRecognizerConfig.SecretKey.empty()) {
         return makeError("Deepgram API key is missing from settings file.");
+    }
+    // A wrong address is named now rather than when the first utterance is spoken.
+    if (const auto endpoint = deepgram::serviceEndpoint(settings.DeepgramRecognizerConfig); !endpoint) {
+        return makeError("Deepgram url in settings file cannot be used: {}", endpoint.error());
     }
     return std::nullopt;
 }
@@ -53,9 +58,6 @@ MaybeError checkPocketsphinxSettings(const SettingsData&) {
     log::Info("Using pocketsphinx recognizer");
     return std::nullopt;
 }
-
-// The cloud back end not yet written.
-const BackendFactory createDeepgramRecognizer = nullptr;
 
 const std::array<Backend, 6>& allBackends() {
     static const std::array<Backend, 6> list{{

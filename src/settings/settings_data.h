@@ -127,6 +127,9 @@ struct DeepgramRecognizer {
     std::string Model;
     std::int64_t Alternatives = 0;
     double MinConfidence = 0;
+    // The live-transcription address; empty for the public service (self-hosted deployments and
+    // tests name their own).
+    std::string Url;
 };
 
 struct SettingsData {

@@ -340,6 +340,7 @@ public:
             else if (key == "model") decode(value, out.Model);
             else if (key == "alternatives") decode(value, out.Alternatives);
             else if (key == "minConfidence") decode(value, out.MinConfidence);
+            else if (key == "url") decode(value, out.Url);
         });
     }
 

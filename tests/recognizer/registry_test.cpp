@@ -45,6 +45,11 @@ TEST_F(RecognizerSettings, ChecksOfEachRecognizer) {
              Case{"recognizer: pocketsphinx\n", ""},
              Case{"recognizer: deepgram\ndeepgramRecognizerConfig: {secretKey: k}\n", ""},
              Case{"recognizer: deepgram\n", "Deepgram API key is missing from settings file."},
+             Case{"recognizer: deepgram\ndeepgramRecognizerConfig: {secretKey: k, url: 'wss://dg.example:8443/v1/listen'}\n",
+                  ""},
+             Case{"recognizer: deepgram\ndeepgramRecognizerConfig: {secretKey: k, url: 'http://dg.example/v1/listen'}\n",
+                  "Deepgram url in settings file cannot be used: the service address "
+                  "\"http://dg.example/v1/listen\" is not a wss:// address"},
              Case{"recognizer: google_v1\n",
                   "Google credentials file secret_google_credentials.json does not exist in application directory"},
              Case{"recognizer: google_v2\n",

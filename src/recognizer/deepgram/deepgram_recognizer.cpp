@@ -1,0 +1,183 @@
+// The Deepgram back end: streams each utterance's audio over one WebSocket that stays open across
+// utterances, asks the service to finalize at the end of each, and selects among the merged final
+// results on the socket's receiving thread.
+
+#include "recognizer/backends.h"
+
+#include <mutex>
+
+#include "log/log.h"
+#include "messaging/bus.h"
+#include "recognizer/deepgram/deepgram_protocol.h"
+#include "recognizer/deepgram/live_socket.h"
+#include "recognizer/shared_state.h"
+#include "settings/settings.h"
+
+namespace voxmere::recognizer {
+namespace {
+
+using deepgram::LiveSocket;
+
+// A numbered history text about one utterance, counted like the utterances themselves.
+void reportUtteranceError(messaging::Bus& bus, std::string_view what) {
+    auto& state = detail::sharedState();
+    std::lock_guard lock(state.mutex);
+    const int number = bus.utterances.next();
+    bus.UiChannel.send(messaging::UiRequest{.Type = messaging::UiRequestType_UtteranceComplete,
+                                            .Text = fmt::format("\n{}. Recognizer: ERROR: {}. ", number, what)});
+}
+
+// What the service says, handled on the socket's receiving thread.
+class DeepgramCallback {
+public:
+    DeepgramCallback(messaging::Bus& bus, double minConfidence) : bus_(bus), minConfidence_(minConfidence) {}
+
+    void Message(std::string_view text) {
+        deepgram::ServiceMessage message = deepgram::parseServiceMessage(text);
+        std::visit([this](auto& parsed) { handle(parsed); }, message);
+    }
+
+    // Results of a socket that has ended belong to no utterance that can still complete.
+    void forgetGathered() { gathered_.clear(); }
+
+private:
+    void handle(deepgram::Results& results) {
+        if (results.alternatives.empty()) return reportUtteranceError(bus_, "Received no transcripts");
+        // Interim results are off, so this is not expected.
+        if (!results.isFinal) return reportUtteranceError(bus_, "Unfinished speech");
+        gathered_.push_back(std::move(results.alternatives));
+        // A final result of the service's own cutting: more follow for this utterance.
+        if (!results.fromFinalize) return;
+        log::Info("Recognizer: {} partial alternative lists", gathered_.size());
+        std::vector<response> merged = deepgram::mergeAlternatives(gathered_);
+        gathered_.clear();
+        selectResponse(bus_, merged, minConfidence_);
+    }
+    void handle(const deepgram::Metadata& metadata) {
+        log::Info("Recognizer: Callback Metadata: {}", metadata.fields);
+    }
+    void handle(const deepgram::SpeechStarted& started) {
+        log::Info("Recognizer: Callback SpeechStarted: {}", started.fields);
+    }
+    void handle(const deepgram::UtteranceEnd& end) { log::Info("Recognizer: Callback UtteranceEnd: {}", end.fields); }
+    void handle(const deepgram::ServiceError& error) {
+        log::Info("Recognizer: Callback Error: {}", error.fields);
+        reportUtteranceError(bus_, error.description);
+    }
+    void handle(const deepgram::UnhandledEvent& event) {
+        log::Info("Recognizer: Callback UnhandledEvent: {}", event.raw);
+    }
+
+    messaging::Bus& bus_;
+    const double minConfidence_;
+    // The alternative lists of the final results since the last completed utterance.
+    std::vector<std::vector<response>> gathered_;
+};
+
+class DeepgramTask {
+public:
+    DeepgramTask(messaging::Bus& bus, settings::DeepgramRecognizer config)
+        : bus_(bus), config_(std::move(config)), callback_(bus, config_.MinConfidence) {}
+
+    void start() {
+        log::Info("Recognizer: Deepgram config: {}", deepgram::describeConfig(config_));
+        auto endpoint = deepgram::serviceEndpoint(config_);
+        if (!endpoint) {
+            task::failStart(bus_, makeError("Recognizer: error creating client: {}", endpoint.error()));
+            return;
+        }
+        options_.endpoint = std::move(endpoint).value();
+        options_.authorization = "Token " + config_.SecretKey;
+        task::sendReadiness(bus_, "\nDeepgram recognizer is ready.");
+        task::serveRequests(bus_, messaging::RecognizerRequestType_Buffer,
+                            [this](messaging::RecognizerRequest& request) { handleBuffer(request.Buffer); });
+        if (socket_) socket_->close();
+    }
+
+private:
+    void handleBuffer(const std::vector<std::uint8_t>& buffer) {
+        if (unusable_) return;
+        if (buffer.empty()) return finishUtterance();
+        if (utteranceStarting_) {
+            utteranceStarting_ = false;
+            utteranceBroken_ = false;
+            // A socket that the service closed (idle, network change) is replaced at the start of
+            // an utterance, not mid-way.
+            if ((!socket_ || !socket_->isOpen()) && !openSocket()) return;
+        }
+        // After one failed write the rest of the utterance would fail alike: one text says it.
+        if (utteranceBroken_) return;
+        if (MaybeError error = socket_->sendBinary(buffer)) {
+            log::Info("Recognizer: could not send data: {}", *error);
+            utteranceBroken_ = true;
+            reportUtteranceError(bus_, "could not send data");
+        }
+    }
+
+    void finishUtterance() {
+        if (utteranceStarting_) return;  // no audio since the last end
+        utteranceStarting_ = true;
+        if (utteranceBroken_) return;
+        setResponseStart();
+        if (MaybeError error = socket_->sendText(deepgram::finalizeMessage)) {
+            log::Info("Recognizer: could not finalize: {}", *error);
+            reportUtteranceError(bus_, "could not finalize");
+        }
+    }
+
+    bool openSocket() {
+        const bool reconnecting = socket_ != nullptr;
+        // Joins the old socket's receiving thread before anything else touches the callback.
+        socket_.reset();
+        callback_.forgetGathered();
+        auto connected = LiveSocket::connect(
+            options_, {.message = [this](std::string_view text) { callback_.Message(text); },
+                       .closed = [](const std::string& reason) {
+                           log::Info("Recognizer: Callback Close: {{Reason:{}}}", reason);
+                       }});
+        if (connected) {
+            socket_ = std::move(connected).value();
+            log::Info("Recognizer: Callback open: {{Host:{} Port:{}}}", options_.endpoint.host, options_.endpoint.port);
+            return true;
+        }
+        log::Info("Recognizer: could not connect: {}", connected.error());
+        if (!reconnecting) {
+            // Without a first connection the back end cannot work at all: the supervisor shows
+            // the failure and keeps the program up with the microphone disabled.
+            unusable_ = true;
+            bus_.MasterChannel.send(messaging::MasterRequest{.Type = messaging::MasterRequestType_StartFailure,
+                                                             .Text = "Recognizer: error connecting socket"});
+            return false;
+        }
+        utteranceBroken_ = true;
+        reportUtteranceError(bus_, "could not connect");
+        return false;
+    }
+
+    messaging::Bus& bus_;
+    const settings::DeepgramRecognizer config_;
+    deepgram::LiveSocketOptions options_;
+    DeepgramCallback callback_;
+    // Declared after the callback: the socket's receiving thread calls it until the socket ends.
+    std::unique_ptr<LiveSocket> socket_;
+    bool utteranceStarting_ = true;
+    bool utteranceBroken_ = false;
+    bool unusable_ = false;
+};
+
+class DeepgramRecognizer final : public Recognizer {
+public:
+    void Start(messaging::Bus& bus, messaging::WaitGroup& waitGroup) override {
+        task::launch(waitGroup, [&bus, config = settings::Settings.DeepgramRecognizerConfig] {
+            DeepgramTask(bus, config).start();
+        });
+    }
+};
+
+}  // namespace
+
+const BackendFactory createDeepgramRecognizer = []() -> std::unique_ptr<Recognizer> {
+    return std::make_unique<DeepgramRecognizer>();
+};
+
+}  // namespace voxmere::recognizer
