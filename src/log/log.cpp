@@ -12,6 +12,7 @@ namespace voxmere::log {
 namespace {
 
 std::atomic<bool> verbose{false};
+std::atomic<bool> toStandardOutput{true};
 std::mutex mu;
 std::FILE* file = nullptr;
 
@@ -39,6 +40,8 @@ void Terminate() {
 
 bool verboseEnabled() { return verbose.load(std::memory_order_relaxed); }
 
+void setStandardOutput(bool enabled) { toStandardOutput = enabled; }
+
 namespace {
 
 // The line with its newline, written in one piece to each destination.
@@ -49,8 +52,10 @@ void writeWhole(std::string_view line) {
         line = escaped;
     }
     std::lock_guard lock(mu);
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fflush(stdout);
+    if (toStandardOutput) {
+        std::fwrite(line.data(), 1, line.size(), stdout);
+        std::fflush(stdout);
+    }
     if (file != nullptr) std::fwrite(line.data(), 1, line.size(), file);
 }
 

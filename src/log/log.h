@@ -18,6 +18,9 @@ MaybeError Initialize(bool verbose);
 void Terminate();
 
 bool verboseEnabled();
+// Whether lines also go to standard output (on by default); benchmarks switch it off, so that
+// their figures do not depend on where standard output leads.
+void setStandardOutput(bool enabled);
 // Formats into a buffer on the stack (a heap one only for long lines), then writes the line.
 void writeFormatted(fmt::string_view format, fmt::format_args args);
 

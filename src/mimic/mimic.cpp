@@ -1,6 +1,8 @@
 #include "mimic/mimic.h"
 
 #include <charconv>
+#include <map>
+#include <mutex>
 #include <thread>
 
 #include "log/log.h"
@@ -75,6 +77,37 @@ std::string deliver(Bus& bus, const std::string& phrase) {
     return "ok";
 }
 
+namespace {
+
+// What Quit must reach while a service waits for clients with no time limit: the quit signal
+// itself waits for the service to take it, so the service learns of it here first.
+struct Listening {
+    Server* server = nullptr;
+    bool quitRequested = false;
+};
+std::mutex listeningMutex;
+std::map<const Bus*, Listening> listening;
+
+void setServer(const Bus& bus, Server* server) {
+    std::lock_guard lock(listeningMutex);
+    listening[&bus].server = server;
+}
+
+bool quitRequested(const Bus& bus) {
+    std::lock_guard lock(listeningMutex);
+    return listening[&bus].quitRequested;
+}
+
+void forget(const Bus& bus) {
+    std::lock_guard lock(listeningMutex);
+    listening.erase(&bus);
+}
+
+// Clients and their deadlines end a wait, and so does Quit: the service needs no other wake-up.
+constexpr auto idleWait = std::chrono::hours(1);
+
+}  // namespace
+
 void Start(Bus& bus, WaitGroup& waitGroup) {
     waitGroup.add(1);
     std::thread([&bus, &waitGroup] {
@@ -86,22 +119,28 @@ void Start(Bus& bus, WaitGroup& waitGroup) {
         } else {
             server = std::move(*opened);
             log::Info("Mimic: listening on {}", endpointName());
-        }
-        while (true) {
-            if (bus.MimicQuitChannel.tryReceive()) break;
-            if (server) {
-                server->serveFor(std::chrono::milliseconds(100),
-                                 [&bus](const std::string& phrase) { return deliver(bus, phrase); });
-            } else if (bus.MimicQuitChannel.receiveFor(std::chrono::milliseconds(100))) {
-                break;
+            setServer(bus, server.get());
+            while (!quitRequested(bus)) {
+                server->serveFor(idleWait, [&bus](const std::string& phrase) { return deliver(bus, phrase); });
             }
+            setServer(bus, nullptr);
         }
+        bus.MimicQuitChannel.receive();
+        forget(bus);
         server.reset();
         log::Info("Mimic received quit signal");
         waitGroup.done();
     }).detach();
 }
 
-void Quit(Bus& bus) { bus.MimicQuitChannel.send(true); }
+void Quit(Bus& bus) {
+    {
+        std::lock_guard lock(listeningMutex);
+        Listening& service = listening[&bus];
+        service.quitRequested = true;
+        if (service.server) service.server->wake();
+    }
+    bus.MimicQuitChannel.send(true);
+}
 
 }  // namespace voxmere::mimic

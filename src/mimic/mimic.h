@@ -25,7 +25,7 @@ MaybeError checkPhrase(std::string_view phrase);
 
 // The service: owns the endpoint and ends on its quit signal, MimicQuitChannel.
 void Start(messaging::Bus& bus, messaging::WaitGroup& waitGroup);
-// Sends the quit signal; returns once the task has taken it (within a fraction of a second).
+// Sends the quit signal and wakes the endpoint that waits for clients; the task ends at once.
 void Quit(messaging::Bus& bus);
 
 // What one delivered phrase does: number it, open its history entry, hand it to the interpreter.
@@ -81,6 +81,8 @@ public:
     // or passed their deadline; their phrases never reach handle.
     virtual void serveFor(messaging::Clock::duration limit,
                           const std::function<std::string(const std::string&)>& handle) = 0;
+    // Ends the serveFor in progress at once, or else the next one; callable from any thread.
+    virtual void wake() = 0;
 };
 
 Result<std::unique_ptr<Server>> openServer();

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pwd.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -104,26 +105,33 @@ struct Client {
 
 class UnixServer final : public Server {
 public:
-    UnixServer(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+    UnixServer(int fd, int wakeFd, std::string path) : fd_(fd), wakeFd_(wakeFd), path_(std::move(path)) {}
     ~UnixServer() override {
         for (const Client& client : clients_) close(client.fd);
         close(fd_);
+        close(wakeFd_);
         unlink(path_.c_str());
     }
+
+    void wake() override { eventfd_write(wakeFd_, 1); }
 
     void serveFor(messaging::Clock::duration limit,
                   const std::function<std::string(const std::string&)>& handle) override {
         auto wakeAt = messaging::Clock::now() + limit;
-        std::vector<pollfd> entries{{fd_, POLLIN, 0}};
+        std::vector<pollfd> entries{{fd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
         for (const Client& client : clients_) {
             entries.push_back({client.fd, POLLIN, 0});
             wakeAt = std::min(wakeAt, client.deadline);
         }
         if (poll(entries.data(), entries.size(), millisecondsUntil(wakeAt)) < 0) return;
+        if (entries[1].revents & POLLIN) {
+            eventfd_t count = 0;
+            eventfd_read(wakeFd_, &count);
+        }
         // Reading first, so that a client that finished its phrase in time is not cut off by
         // the deadline check below.
         for (std::size_t i = 0; i < clients_.size(); ++i) {
-            if (entries[i + 1].revents != 0) readFrom(clients_[i], handle);
+            if (entries[i + 2].revents != 0) readFrom(clients_[i], handle);
         }
         const auto now = messaging::Clock::now();
         std::erase_if(clients_, [now](const Client& client) {
@@ -168,6 +176,8 @@ private:
     }
 
     int fd_;
+    // Written by wake, from any thread, to end a poll.
+    int wakeFd_;
     std::string path_;
     std::vector<Client> clients_;
 };
@@ -210,7 +220,14 @@ Result<std::unique_ptr<Server>> openServer() {
         unlink(path.c_str());
         return makeError("could not listen on {}: {}", path, std::strerror(error));
     }
-    return std::make_unique<UnixServer>(fd, path);
+    const int wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wakeFd < 0) {
+        const int error = errno;
+        close(fd);
+        unlink(path.c_str());
+        return makeError("could not create an event descriptor: {}", std::strerror(error));
+    }
+    return std::make_unique<UnixServer>(fd, wakeFd, path);
 }
 
 Result<std::string> sendPhrase(const std::string& phrase) {

@@ -172,12 +172,19 @@ struct Instance {
 
 class PipeServer final : public Server {
 public:
-    explicit PipeServer(std::vector<std::unique_ptr<Instance>> instances) : instances_(std::move(instances)) {}
+    PipeServer(std::vector<std::unique_ptr<Instance>> instances, HANDLE wakeEvent)
+        : instances_(std::move(instances)), wakeEvent_(wakeEvent) {}
+    ~PipeServer() override { CloseHandle(wakeEvent_); }
+    PipeServer(const PipeServer&) = delete;
+    PipeServer& operator=(const PipeServer&) = delete;
+
+    void wake() override { SetEvent(wakeEvent_); }
 
     void serveFor(messaging::Clock::duration limit,
                   const std::function<std::string(const std::string&)>& handle) override {
         auto wakeAt = messaging::Clock::now() + limit;
-        std::vector<HANDLE> events;
+        // An auto-reset event: the wait that it ends takes it back.
+        std::vector<HANDLE> events{wakeEvent_};
         for (auto& instance : instances_) {
             if (instance->stage == Instance::Stage::Idle) instance->connect();
             if (instance->stage == Instance::Stage::Reading || instance->stage == Instance::Stage::Answered) {
@@ -200,6 +207,7 @@ public:
 
 private:
     std::vector<std::unique_ptr<Instance>> instances_;
+    HANDLE wakeEvent_;
 };
 
 }  // namespace
@@ -236,7 +244,9 @@ Result<std::unique_ptr<Server>> openServer() {
     }
     LocalFree(descriptor);
     if (failure) return *failure;
-    return std::make_unique<PipeServer>(std::move(instances));
+    HANDLE wakeEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    if (!wakeEvent) return Error("could not create an event");
+    return std::make_unique<PipeServer>(std::move(instances), wakeEvent);
 }
 
 Result<std::string> sendPhrase(const std::string& phrase) {

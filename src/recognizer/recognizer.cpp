@@ -1,12 +1,11 @@
 #include "recognizer/recognizer.h"
 
-#include <re2/re2.h>
-
 #include <chrono>
 #include <thread>
 
 #include "log/log.h"
 #include "messaging/bus.h"
+#include "recognizer/bias_matcher.h"
 #include "recognizer/shared_state.h"
 #include "settings/settings_data.h"
 
@@ -20,9 +19,12 @@ SharedState& sharedState() {
 }  // namespace detail
 
 void setBiases(messaging::BiasList biases) {
+    // Compiled (and the old matcher freed) outside the lock: a selection need not wait for it.
+    BiasMatcher matcher(biases);
     auto& state = detail::sharedState();
     std::lock_guard lock(state.mutex);
-    state.biases = std::move(biases);
+    state.biases.swap(biases);
+    std::swap(state.biasMatcher, matcher);
 }
 
 void setResponseStart(messaging::Clock::time_point when) {
@@ -47,8 +49,8 @@ void selectResponse(messaging::Bus& bus, std::vector<response>& responses, doubl
     for (response& candidate : responses) {
         fmt::format_to(std::back_inserter(unbiased), "{:10.4f} | {}\n", candidate.confidence,
                        log::quote(candidate.text));
-        for (const auto& bias : state.biases) {
-            if (!bias || !bias->Reg || !RE2::PartialMatch(candidate.text, *bias->Reg)) continue;
+        for (std::size_t position : state.biasMatcher.matching(candidate.text)) {
+            const auto& bias = state.biases[position];
             candidate.confidence *= bias->Factor;
             fmt::format_to(std::back_inserter(biasApplied), "{:10.4f} | {} matches {}\n",
                            bias->Factor, log::quote(candidate.text),

@@ -93,4 +93,10 @@ LevelBar levelBar(int w, int b, int threshold, int level, bool isUtterance) {
     return bar;
 }
 
+bool levelBarChanges(int w, int b, int threshold, int level, bool isUtterance, int newLevel,
+                     bool newIsUtterance) {
+    return levelBar(w, b, threshold, level, isUtterance) !=
+           levelBar(w, b, threshold, newLevel, newIsUtterance);
+}
+
 }  // namespace voxmere::ui

@@ -80,7 +80,14 @@ struct LevelBar {
     int barTop = 0;
     int barBottom = 0;
     bool utterance = false;
+
+    bool operator==(const LevelBar&) const = default;
 };
 LevelBar levelBar(int w, int b, int threshold, int level, bool isUtterance);
+
+// Whether a new level changes what the meter shows: the level arrives ten times a second, and a
+// redraw for every one costs more than the rest of the idle program.
+bool levelBarChanges(int w, int b, int threshold, int level, bool isUtterance, int newLevel,
+                     bool newIsUtterance);
 
 }  // namespace voxmere::ui

@@ -107,6 +107,17 @@ TEST_F(LogTest, AfterTerminateLinesGoToStandardOutputOnly) {
     EXPECT_EQ(fileText(), "");
 }
 
+TEST_F(LogTest, StandardOutputCanBeSwitchedOffWhileTheFileKeepsEveryLine) {
+    ASSERT_FALSE(Initialize(false).has_value());
+    testing::internal::CaptureStdout();
+    setStandardOutput(false);
+    Info("quiet line");
+    setStandardOutput(true);
+    Info("loud line");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "loud line\n");
+    EXPECT_EQ(fileText(), "quiet line\nloud line\n");
+}
+
 TEST_F(LogTest, AFailedOpenIsReportedAndLoggingGoesOn) {
     fs::create_directory("log.txt");  // a directory cannot be opened as the log file, even by root
     const MaybeError error = Initialize(false);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -156,6 +157,31 @@ TEST_F(Endpoint, RoundTripOnAPrivateSocket) {
     ASSERT_TRUE(reply) << reply.error().message();
     EXPECT_EQ(*reply, "ok");
     EXPECT_EQ(received, "scroll down");
+}
+
+// The service waits for clients without a time limit of its own: only a wake-up (or a client) ends
+// the wait, whether it comes during the wait or before it, and each wake-up ends one wait.
+TEST_F(Endpoint, WakeEndsAWaitWithoutLimit) {
+    auto opened = openServer();
+    ASSERT_TRUE(opened) << opened.error().message();
+    auto& server = *opened;
+    const auto nothing = [](const std::string&) { return std::string("ok"); };
+    for (const bool wakeFirst : {true, false}) {
+        std::promise<void> returned;
+        if (wakeFirst) server->wake();
+        std::thread serving([&] {
+            server->serveFor(std::chrono::hours(1), nothing);
+            returned.set_value();
+        });
+        if (!wakeFirst) server->wake();
+        const bool ended = returned.get_future().wait_for(60s) == std::future_status::ready;
+        // A wait that never ends cannot be joined; the process goes with the failure.
+        if (!ended) {
+            serving.detach();
+            FAIL() << "serveFor ignored the wake-up, wakeFirst " << wakeFirst;
+        }
+        serving.join();
+    }
 }
 
 // A client that gives up before its answer has its phrase dropped, even when all of it arrived.

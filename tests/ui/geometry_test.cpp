@@ -132,6 +132,24 @@ TEST(LevelBar, ThresholdSitsInTheMiddle) {
     EXPECT_FALSE(levelBar(16, 40, 10, 5, false).utterance);
 }
 
+TEST(LevelBar, ChangesOnlyWhenWhatTheMeterShowsChanges) {
+    struct Case {
+        int threshold, level;
+        bool utterance;
+        int newLevel;
+        bool newUtterance;
+        bool changes;
+    };
+    // meter 16 wide, 40 high, full scale at twice the threshold: 25 units a pixel at 500
+    for (const Case& c : {Case{500, 100, false, 100, false, false}, Case{500, 100, false, 110, false, false},
+                          Case{500, 100, false, 125, false, true}, Case{500, 100, false, 100, true, true},
+                          Case{500, 1000, true, 5000, true, false}, Case{500, 0, false, 24, false, false},
+                          Case{500, 0, false, 25, false, true}, Case{0, 100, false, 900, true, false}}) {
+        EXPECT_EQ(levelBarChanges(16, 40, c.threshold, c.level, c.utterance, c.newLevel, c.newUtterance), c.changes)
+            << c.threshold << " " << c.level << " -> " << c.newLevel;
+    }
+}
+
 TEST(PaneLines, BottomMarginLeavesWholeLinesAboveIt) {
     struct Case {
         int pane, padding, line, want;

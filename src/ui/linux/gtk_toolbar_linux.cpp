@@ -310,9 +310,12 @@ void Toolbar::updateMicrophoneThreshold(int threshold) {
 }
 
 void Toolbar::updateMicrophoneLevel(int amplitude, bool isUtterance) {
+    const bool changes = levelBarChanges(
+        gtk_widget_get_allocated_width(microphoneLevel_), gtk_widget_get_allocated_height(microphoneLevel_),
+        microphoneThreshold_, microphoneLevelValue_, microphoneIsUtterance_, amplitude, isUtterance);
     microphoneLevelValue_ = amplitude;
     microphoneIsUtterance_ = isUtterance;
-    gtk_widget_queue_draw(microphoneLevel_);
+    if (changes) gtk_widget_queue_draw(microphoneLevel_);
 }
 
 void Toolbar::updateActiveModes(const std::string& text) {

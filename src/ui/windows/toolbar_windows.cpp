@@ -173,9 +173,13 @@ void Toolbar::updateMicrophoneThreshold(int threshold) {
 }
 
 void Toolbar::updateMicrophoneLevel(int amplitude, bool isUtterance) {
+    RECT client{};
+    GetClientRect(microphoneLevel_, &client);
+    const bool changes = levelBarChanges(client.right, client.bottom, microphoneThreshold_, microphoneLevelValue_,
+                                         microphoneIsUtterance_, amplitude, isUtterance);
     microphoneLevelValue_ = amplitude;
     microphoneIsUtterance_ = isUtterance;
-    InvalidateRect(microphoneLevel_, nullptr, FALSE);
+    if (changes) InvalidateRect(microphoneLevel_, nullptr, FALSE);
 }
 
 void Toolbar::updateActiveModes(const std::string& text) { setRichEditText(modeEdit_, text); }
