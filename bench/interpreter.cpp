@@ -115,5 +115,29 @@ void BM_UpdateActiveCommands(benchmark::State& state) {
 }
 BENCHMARK(BM_UpdateActiveCommands)->Unit(benchmark::kMicrosecond);
 
+// Target: under 5 ms from a focus change to the updated command table, 30 modes of 50 commands:
+// the global mode, 14 modes of one program and 15 of another, which all switch at each change.
+void BM_FocusChange(benchmark::State& state) {
+    Setup setup(1, 50);
+    std::vector<settings::ModePtr> modes = makeModes(30, 50);
+    for (std::size_t m = 1; m < modes.size(); ++m) {
+        auto mode = std::make_shared<settings::Mode>(*modes[m]);
+        mode->InitiallyActive = false;
+        mode->Application = {m % 2 == 0 ? "editor*" : "browser*"};
+        modes[m] = mode;
+    }
+    setup.data.Modes = modes;
+    setup.interpreter->processSettings(false);
+    setup.drain();
+    const messaging::FocusedWindow windows[] = {{.Program = "editor"}, {.Program = "browser"}};
+    int next = 0;
+    for (auto _ : state) {
+        setup.interpreter->focusChanged(windows[next]);
+        next = 1 - next;
+        setup.drain();
+    }
+}
+BENCHMARK(BM_FocusChange)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 }  // namespace voxmere

@@ -98,6 +98,12 @@ void Interpreter::handleRequest(const InterpreterRequest& request) {
                                       .Text = fmt::format("\nERROR: Could not open the help page: {}", *error)});
                     }
                     break;
+                case InterpreterRequestType_SettingsFilesChanged:
+                    settingsFilesChanged(request.ChangedFiles);
+                    break;
+                case InterpreterRequestType_FocusChange:
+                    focusChanged(request.Focus);
+                    break;
                 case InterpreterRequestType_ScalingUpdate:
                     pScaling = request.Scaling;
                     pScreenshotAnalyzer.Scaling = request.Scaling;

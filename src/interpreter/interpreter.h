@@ -83,9 +83,15 @@ public:
     void handleText(const std::string& transcript);
 
     // Part of modes.
-    void processSettings(bool reload);
+    // False when a reload failed or warned, and the interpreter kept what it had.
+    bool processSettings(bool reload);
+    // The mode or number files were saved: reloads them as the spoken reload does.
+    void settingsFilesChanged(const std::vector<std::string>& files);
     MaybeError toggleMode(const std::string& name, bool wantActive);
     void microphoneClickOff();
+    // Another window has the focus: the application modes that belong to it come in on top of
+    // the user's modes, those of the window before go.
+    void focusChanged(const messaging::FocusedWindow& window);
     std::string findMode(const std::string& name) const;
     void updateActiveCommands();
     void updateUiModes();
@@ -165,6 +171,12 @@ public:
     std::map<std::string, settings::ModePtr> previousModes;
     std::unordered_map<std::string, std::shared_ptr<const settings::Command>> activeCommands;
     std::unordered_set<std::string> pTitleSkip;
+    messaging::FocusedWindow pFocus;
+    // The application modes that are active only because of the focus (a spoken "on" makes such
+    // a mode the user's), and all modes the focused window matches. A mode the user switched
+    // off stays off until the focus has left its application.
+    std::set<std::string> pApplicationModes;
+    std::set<std::string> pMatchedApplicationModes;
     NumberTables numbers;
 
     bool pAutoSpacing = true;
@@ -211,6 +223,14 @@ public:
     std::mt19937 dragRandom{std::random_device{}()};
 
 private:
+    struct ApplicationModeChange {
+        std::vector<std::string> switchedOn;
+        std::vector<std::string> switchedOff;
+    };
+    // Brings the active modes (or, under an exclusive mode, the modes it will restore) in line
+    // with the focus; the caller rebuilds the command table.
+    ApplicationModeChange applyApplicationModes();
+    std::string activeExclusiveMode() const;
     void interpretWords(const std::string& transcript);
     void badInput(const std::string& message);
     // After an exception nothing is known of what the failed work pressed: every hold is let go.

@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "interpreter/application_modes.h"
 #include "interpreter/interpreter.h"
 #include "interpreter/vocabulary.h"
 #include "log/log.h"
@@ -17,22 +18,22 @@ constexpr const char* duplicateText =
     "conflicting commands and the number of occurrences: \n\n";
 }
 
-void Interpreter::processSettings(bool reload) {
+bool Interpreter::processSettings(bool reload) {
     if (reload) {
         if (MaybeError error = reader.readNumberSettings()) {
             bus.UiChannel.send(UiRequest{.Type = UiRequestType_ErrorMessageBox,
                                         .Text = fmt::format("Could not read number settings file: {}", *error)});
-            return;
+            return false;
         }
         if (MaybeError error = reader.readModeFiles()) {
             bus.UiChannel.send(UiRequest{.Type = UiRequestType_ErrorMessageBox,
                                         .Text = fmt::format("Could not read mode files: {}", *error)});
-            return;
+            return false;
         }
         std::string warnings = reader.getErrorMessages();
         if (!warnings.empty()) {
             bus.UiChannel.send(UiRequest{.Type = UiRequestType_ErrorMessageBox, .Text = std::move(warnings)});
-            return;
+            return false;
         }
     }
     pTitleSkip = std::unordered_set<std::string>(settingsData.TitleSkip.begin(), settingsData.TitleSkip.end());
@@ -43,8 +44,20 @@ void Interpreter::processSettings(bool reload) {
         if (name == "global" || mode->InitiallyActive) activeModes[name] = mode;
     }
     previousModes.clear();
+    pApplicationModes.clear();
+    pMatchedApplicationModes.clear();
+    applyApplicationModes();
     numbers = processNumberSettings(settingsData.NumericInterpretation);
     updateActiveCommands();
+    return true;
+}
+
+void Interpreter::settingsFilesChanged(const std::vector<std::string>& files) {
+    const bool reloaded = processSettings(true);
+    const std::string changed = fmt::format("{}", fmt::join(files, ", "));
+    bus.UiChannel.send(UiRequest{.Type = UiRequestType_UtteranceComplete,
+                                .Text = reloaded ? "\nModes reloaded: " + changed + " changed"
+                                                 : "\nModes not reloaded: " + changed + " changed, see the message"});
 }
 
 std::string Interpreter::findMode(const std::string& name) const {
@@ -63,13 +76,7 @@ MaybeError Interpreter::toggleMode(const std::string& name, bool wantActive) {
     const std::string target = findMode(name);
     if (target.empty()) return makeError("unknown mode name: {}", name);
 
-    std::string exclusive;
-    for (const auto& [modeName, mode] : activeModes) {
-        if (mode->Exclusive) {
-            exclusive = modeName;
-            break;
-        }
-    }
+    const std::string exclusive = activeExclusiveMode();
     const settings::ModePtr& targetMode = allModes.at(target);
     if (!exclusive.empty()) {
         if (target == exclusive) {
@@ -89,18 +96,61 @@ MaybeError Interpreter::toggleMode(const std::string& name, bool wantActive) {
     } else {
         activeModes.erase(target);
     }
+    // Said by the user, on or off, the mode is the user's from now on.
+    pApplicationModes.erase(target);
     updateActiveCommands();
     return std::nullopt;
 }
 
-void Interpreter::microphoneClickOff() {
+std::string Interpreter::activeExclusiveMode() const {
     for (const auto& [name, mode] : activeModes) {
-        if (!mode->Exclusive) continue;
-        const std::string exclusive = name;
-        if (MaybeError error = toggleMode(exclusive, false)) {
-            log::Info("ERROR: could not toggle mode for microphoneClickOff: {}", *error);
+        if (mode->Exclusive) return name;
+    }
+    return {};
+}
+
+Interpreter::ApplicationModeChange Interpreter::applyApplicationModes() {
+    const std::set<std::string> matched = matchingApplicationModes(allModes, pFocus);
+    auto& modes = activeExclusiveMode().empty() ? activeModes : previousModes;
+    ApplicationModeChange change;
+    for (auto name = pApplicationModes.begin(); name != pApplicationModes.end();) {
+        if (matched.contains(*name)) {
+            ++name;
+            continue;
         }
-        return;
+        if (modes.erase(*name) > 0) change.switchedOff.push_back(*name);
+        name = pApplicationModes.erase(name);
+    }
+    for (const std::string& name : matched) {
+        if (pMatchedApplicationModes.contains(name) || modes.contains(name)) continue;
+        modes[name] = allModes.at(name);
+        pApplicationModes.insert(name);
+        change.switchedOn.push_back(name);
+    }
+    pMatchedApplicationModes = matched;
+    return change;
+}
+
+void Interpreter::focusChanged(const messaging::FocusedWindow& window) {
+    log::Verbose("focusChanged ({}, {}, {})", window.Program, window.WindowClass, window.Title);
+    pFocus = window;
+    const bool underExclusiveMode = !activeExclusiveMode().empty();
+    const ApplicationModeChange change = applyApplicationModes();
+    if (underExclusiveMode || (change.switchedOn.empty() && change.switchedOff.empty())) return;
+    std::vector<std::string> parts;
+    for (const std::string& name : change.switchedOn) parts.push_back(name + " on");
+    for (const std::string& name : change.switchedOff) parts.push_back(name + " off");
+    const std::string& application = window.Program.empty() ? window.WindowClass : window.Program;
+    bus.UiChannel.send(UiRequest{.Type = UiRequestType_UtteranceComplete,
+                                .Text = fmt::format("\nApplication {}: {}", application, fmt::join(parts, ", "))});
+    updateActiveCommands();
+}
+
+void Interpreter::microphoneClickOff() {
+    const std::string exclusive = activeExclusiveMode();
+    if (exclusive.empty()) return;
+    if (MaybeError error = toggleMode(exclusive, false)) {
+        log::Info("ERROR: could not toggle mode for microphoneClickOff: {}", *error);
     }
 }
 

@@ -3,6 +3,8 @@
 #include <memory>
 #include <thread>
 
+#include "filewatch/settings_watch.h"
+#include "focus/focus_watcher.h"
 #include "input/input.h"
 #include "interpreter/interpreter.h"
 #include "interpreter/screenshot/capture.h"
@@ -31,6 +33,22 @@ void Start(Bus& bus, WaitGroup& waitGroup) {
             Interpreter interpreter(*device, settings::Settings, loaderSettingsReader(), bus);
             interpreter.pScreenshotAnalyzer = screenshot::Screenshot(screenshot::capturePrimaryMonitor);
             interpreter.initialize();
+            // The focus watcher lives as long as the request loop: it ends with the quit signal.
+            auto focusWatcher = focus::watchFocus([&bus](const FocusedWindow& window) {
+                if (!bus.InterpreterChannel.trySend(
+                        InterpreterRequest{.Type = InterpreterRequestType_FocusChange, .Focus = window})) {
+                    log::Info("Interpreter: dropped a focus change, the request queue is full");
+                }
+            });
+            if (!focusWatcher) log::Info("Interpreter: application modes stay off: {}", focusWatcher.error());
+            // Saved mode and number files are reloaded between utterances, never in the middle of one.
+            auto settingsWatch = filewatch::watchSettingsFiles([&bus](const std::vector<std::string>& files) {
+                if (!bus.InterpreterChannel.trySend(
+                        InterpreterRequest{.Type = InterpreterRequestType_SettingsFilesChanged, .ChangedFiles = files})) {
+                    log::Info("Interpreter: dropped a settings reload, the request queue is full");
+                }
+            });
+            if (!settingsWatch) log::Info("Interpreter: saved mode files need a spoken reload: {}", settingsWatch.error());
             interpreter.run();
         }
         device.reset();

@@ -44,6 +44,10 @@ enum InterpreterRequestType : std::int64_t {
     InterpreterRequestType_MicrophoneClickOff = 2,
     InterpreterRequestType_OpenHelp = 3,
     InterpreterRequestType_ScalingUpdate = 4,
+    // Another window has the keyboard focus; FocusedWindow tells which.
+    InterpreterRequestType_FocusChange = 5,
+    // Settings files changed on disk and have settled; ChangedFiles names them.
+    InterpreterRequestType_SettingsFilesChanged = 6,
 };
 
 enum UiRequestType : std::int64_t {
@@ -88,11 +92,23 @@ struct RecognizerRequest {
     std::shared_ptr<const SpeechVocabulary> ActiveVocabulary;
 };
 
+// The window that has the keyboard focus, as the desktop names it.
+struct FocusedWindow {
+    // The program's file name without directory (and without ".exe" on Windows).
+    std::string Program;
+    // The window class: WM_CLASS's class part on X11, the registered class name on Windows.
+    std::string WindowClass;
+    std::string Title;
+    bool operator==(const FocusedWindow&) const = default;
+};
+
 struct InterpreterRequest {
     InterpreterRequestType Type = InterpreterRequestType_Unspecified;
     std::string Utterance;
     // Display scaling of the primary monitor, 1.0 = 96 dots per inch.
     double Scaling = 0;
+    FocusedWindow Focus;
+    std::vector<std::string> ChangedFiles;
 };
 
 struct UiScreenLabel {

@@ -54,6 +54,7 @@ mustache::data modeData(const Mode& mode) {
     data.set("Name", mode.Name);
     data.set("FileName", mode.FileName);
     data.set("Alternates", textList(mode.Alternates));
+    data.set("Application", textList(mode.Application));
     data.set("Description", mode.Description);
     mustache::data biases{mustache::data::type::list};
     for (const RecognitionBias& bias : mode.Biases) {

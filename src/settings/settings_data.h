@@ -49,6 +49,8 @@ struct Mode {
     bool InitiallyActive = false;
     bool Exclusive = false;
     std::vector<Command> Commands;
+    // Patterns of the programs this mode belongs to; empty for a mode the user switches alone.
+    std::vector<std::string> Application;
 };
 
 // Loaded modes are immutable and shared: tables built from one load keep its records alive for

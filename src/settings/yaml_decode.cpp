@@ -253,6 +253,7 @@ public:
             else if (key == "initiallyActive") decode(value, out.InitiallyActive);
             else if (key == "exclusive") decode(value, out.Exclusive);
             else if (key == "commands") decode(value, out.Commands);
+            else if (key == "application") decode(value, out.Application);
         });
     }
 

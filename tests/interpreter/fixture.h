@@ -41,6 +41,13 @@ inline settings::ModePtr mode(std::string name, std::vector<settings::Command> c
     return result;
 }
 
+// The mode, belonging to the programs of these patterns.
+inline settings::ModePtr withApplication(const settings::ModePtr& base, std::vector<std::string> patterns) {
+    auto result = std::make_shared<settings::Mode>(*base);
+    result->Application = std::move(patterns);
+    return result;
+}
+
 // The number words of the worked examples: zero to ninety, hundred, thousand, point, minus.
 inline settings::NumericData exampleNumbers() {
     settings::NumericData numbers;

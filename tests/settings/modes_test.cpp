@@ -96,6 +96,17 @@ TEST_F(ModeFiles, AnInvalidFileIsSkippedWithAWarning) {
     EXPECT_EQ(GetErrorMessages(), "");
 }
 
+TEST_F(ModeFiles, TheApplicationsOfAModeReachItsHelpPage) {
+    write("help/mode-template.html", "{{Name}}{{#Application}}[{{.}}]{{/Application}}");
+    write("config/modes/b.yaml", "name: browser\napplication:\n  - firefox\n  - \"title:*Mail*\"\n");
+    ASSERT_FALSE(ReadModeFiles());
+    ASSERT_EQ(Settings.Modes.size(), 2u);
+    EXPECT_EQ(Settings.Modes[0]->Application, (std::vector<std::string>{"firefox", "title:*Mail*"}));
+    EXPECT_TRUE(Settings.Modes[1]->Application.empty());  // a file without the key belongs to no program
+    EXPECT_EQ(read("help/browser.html"), "browser[firefox][title:*Mail*]");
+    EXPECT_EQ(read("help/global.html"), "global");
+}
+
 TEST_F(ModeFiles, AnUnreadableFileFailsTheLoad) {
     fs::create_directories(root() / "config/modes/folder.yaml");
     const MaybeError error = ReadModeFiles();

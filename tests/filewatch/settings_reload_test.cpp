@@ -1,0 +1,143 @@
+// Live reload over real files: the settings watch reports saved mode files, and the interpreter
+// reloads them as the spoken reload does.
+
+#include <filesystem>
+#include <mutex>
+
+#include <gtest/gtest.h>
+
+#include "filewatch/settings_watch.h"
+#include "interpreter/fake_device.h"
+#include "interpreter/interpreter.h"
+#include "settings/temp_directory.h"
+#include "support/eventually.h"
+#include "support/interpreter_bus.h"
+
+namespace voxmere::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+class SettingsReload : public settings::testing::TempDirectoryTest, public support::InterpreterBus {
+protected:
+    SettingsReload() : InterpreterBus(1000) {}
+
+    void SetUp() override {
+        TempDirectoryTest::SetUp();
+        fs::create_directories(root() / "help");
+        write("help/home-template.html", "{{#Modes}}{{Name}}{{/Modes}}");
+        write("help/mode-template.html", "{{Name}}");
+        write("config/numbers.yaml", "");
+        write("config/modes/global.yaml", "name: global\ncommands:\n  - name: quit voxmere\n");
+        write("config/modes/edit.yaml", editMode("save"));
+        ASSERT_FALSE(settings::ReadNumberSettings());
+        ASSERT_FALSE(settings::ReadModeFiles());
+        interpreter = std::make_unique<interpreter::Interpreter>(device, settings::Settings,
+                                                                 interpreter::loaderSettingsReader(), bus);
+        interpreter->processSettings(false);
+        auto started = filewatch::watchSettingsFiles(
+            [this](const std::vector<std::string>& files) {
+                std::lock_guard lock(mutex);
+                settled.push_back(files);
+            },
+            // Long enough that a test's burst of writes is always one burst.
+            500ms);
+        ASSERT_TRUE(started) << started.error().message();
+        watch = std::move(*started);
+    }
+
+    void TearDown() override {
+        watch.reset();
+        interpreter.reset();
+        TempDirectoryTest::TearDown();
+    }
+
+    static std::string editMode(const std::string& command) {
+        return "name: edit\ninitiallyActive: true\ncommands:\n  - name: " + command + "\n";
+    }
+
+    // Waits for the next settled burst and hands it to the interpreter, as the program does.
+    std::vector<std::string> nextReload() {
+        std::vector<std::string> files;
+        const bool arrived = support::eventually([&] {
+            std::lock_guard lock(mutex);
+            if (handled >= settled.size()) return false;
+            files = settled[handled++];
+            return true;
+        });
+        if (!arrived) return {};
+        interpreter->handleRequest(messaging::InterpreterRequest{
+            .Type = messaging::InterpreterRequestType_SettingsFilesChanged, .ChangedFiles = files});
+        return files;
+    }
+
+    std::vector<messaging::UiRequest> uiRequests() {
+        std::vector<messaging::UiRequest> out;
+        while (auto request = ui.tryReceive()) out.push_back(std::move(*request));
+        return out;
+    }
+
+    std::string lastOf(messaging::UiRequestType type) {
+        std::string text;
+        for (const auto& request : uiRequests()) {
+            if (request.Type == type) text = request.Text;
+        }
+        return text;
+    }
+
+    FakeDevice device;
+    std::unique_ptr<interpreter::Interpreter> interpreter;
+    std::unique_ptr<filewatch::SettingsWatch> watch;
+    std::mutex mutex;
+    std::vector<std::vector<std::string>> settled;
+    std::size_t handled = 0;
+};
+
+const std::vector<std::string> editFile{"config/modes/edit.yaml"};
+
+TEST_F(SettingsReload, AWrittenModeFileIsInForceAfterItSettles) {
+    write("config/modes/edit.yaml", editMode("save all"));
+    ASSERT_EQ(nextReload(), editFile);
+    EXPECT_TRUE(interpreter->activeCommands.contains("save all"));
+    EXPECT_FALSE(interpreter->activeCommands.contains("save"));
+    EXPECT_EQ(lastOf(messaging::UiRequestType_UtteranceComplete), "\nModes reloaded: config/modes/edit.yaml changed");
+}
+
+TEST_F(SettingsReload, AFileSavedByRenameIsReloaded) {
+    write("config/modes/.edit.yaml.new", editMode("save as"));
+    fs::rename(root() / "config/modes/.edit.yaml.new", root() / "config/modes/edit.yaml");
+    ASSERT_EQ(nextReload(), editFile);  // the temporary name is not a mode file
+    EXPECT_TRUE(interpreter->activeCommands.contains("save as"));
+}
+
+TEST_F(SettingsReload, ABrokenFileKeepsTheModesInForceAndShowsTheWarning) {
+    write("config/modes/edit.yaml", "name: [edit\n");
+    ASSERT_EQ(nextReload(), editFile);
+    const auto requests = uiRequests();
+    std::string box, history;
+    for (const auto& request : requests) {
+        if (request.Type == messaging::UiRequestType_ErrorMessageBox) box = request.Text;
+        if (request.Type == messaging::UiRequestType_UtteranceComplete) history = request.Text;
+    }
+    EXPECT_NE(box.find("Mode file " + settings::testing::native("config/modes/edit.yaml") + " is not valid YAML"),
+              std::string::npos)
+        << box;
+    EXPECT_EQ(history, "\nModes not reloaded: config/modes/edit.yaml changed, see the message");
+    EXPECT_TRUE(interpreter->activeCommands.contains("save"));
+}
+
+TEST_F(SettingsReload, ABurstOfWritesReloadsOnce) {
+    for (int i = 0; i < 20; ++i) write("config/modes/edit.yaml", editMode("save " + std::to_string(i)));
+    write("config/numbers.yaml", "");
+    ASSERT_EQ(nextReload(), (std::vector<std::string>{"config/modes/edit.yaml", "config/numbers.yaml"}));
+    EXPECT_TRUE(interpreter->activeCommands.contains("save 19"));
+    // A later change is a reload of its own, and nothing came between.
+    write("config/modes/other.yaml", "name: other\n");
+    ASSERT_EQ(nextReload(), (std::vector<std::string>{"config/modes/other.yaml"}));
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(settled.size(), 2u);
+}
+
+}  // namespace
+}  // namespace voxmere::testing

@@ -1,0 +1,129 @@
+// The focus watcher with two Win32 windows of different classes (runs under Wine in the Windows
+// build): an application mode follows them into the interpreter's active commands.
+
+#include <windows.h>
+
+#include <mutex>
+
+#include <gtest/gtest.h>
+
+#include "focus/focus_watcher.h"
+#include "interpreter/fixture.h"
+#include "support/eventually.h"
+#include "support/window_messages.h"
+
+namespace voxmere::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using messaging::FocusedWindow;
+
+// A top-level window of its own class, as another program would show it.
+class TestWindow {
+public:
+    TestWindow(const wchar_t* windowClass, const wchar_t* title) : className_(windowClass) {
+        WNDCLASSW description{};
+        description.lpfnWndProc = DefWindowProcW;
+        description.hInstance = GetModuleHandleW(nullptr);
+        description.lpszClassName = windowClass;
+        RegisterClassW(&description);
+        window_ = CreateWindowExW(0, windowClass, title, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 300, 200, nullptr,
+                                  nullptr, GetModuleHandleW(nullptr), nullptr);
+    }
+    ~TestWindow() {
+        DestroyWindow(window_);
+        UnregisterClassW(className_, GetModuleHandleW(nullptr));
+    }
+    bool created() const { return window_ != nullptr; }
+    HWND handle() const { return window_; }
+    void activate() { SetForegroundWindow(window_); }
+    void retitle(const wchar_t* title) { SetWindowTextW(window_, title); }
+
+private:
+    const wchar_t* className_;
+    HWND window_ = nullptr;
+};
+
+class FocusOnWindows : public InterpreterFixture {
+protected:
+    void SetUp() override {
+        auto editor = withApplication(mode("editor", {command("save", {call("keyPress", {"ctrl", "s"})})}),
+                                      {"VoxmereTestEditor"});
+        auto mail = withApplication(mode("mail", {command("reply", {})}), {"title:*inbox*"});
+        data.Modes = {mode("global", {}), editor, mail};
+        start();
+    }
+    void TearDown() override { watcher.reset(); }
+
+    void watch() {
+        auto started = focus::watchFocus([this](const FocusedWindow& window) {
+            std::lock_guard lock(mutex);
+            seen.push_back(window);
+            changes.send(messaging::InterpreterRequest{.Type = messaging::InterpreterRequestType_FocusChange,
+                                                       .Focus = window});
+        });
+        ASSERT_TRUE(started) << started.error().message();
+        watcher = std::move(*started);
+    }
+
+    // Hands the watcher's reports to the interpreter until the condition holds; the test's own
+    // windows answer meanwhile.
+    bool eventuallyInterpreted(const std::function<bool()>& condition) {
+        return support::eventually(
+            [&] {
+                while (auto request = changes.tryReceive()) interpreter->handleRequest(*request);
+                return condition();
+            },
+            std::chrono::seconds(15), [] { support::pumpWindowMessages(20ms); });
+    }
+
+    bool active(const std::string& name) { return interpreter->activeModes.contains(name); }
+
+    // What the watcher reported, for a failure's message.
+    std::string reports() {
+        std::lock_guard lock(mutex);
+        std::string text = "reported:";
+        for (const FocusedWindow& window : seen) text += " [" + window.Program + "|" + window.WindowClass + "|" + window.Title + "]";
+        return text + " foreground now: " + std::to_string(reinterpret_cast<std::uintptr_t>(GetForegroundWindow()));
+    }
+
+    std::unique_ptr<focus::FocusWatcher> watcher;
+    messaging::Channel<messaging::InterpreterRequest> changes{100};
+    std::mutex mutex;
+    std::vector<FocusedWindow> seen;
+};
+
+// Disabled: under Wine 8 no foreground, focus or name-change event reaches the hook (the foreground
+// window does change); to be run on Windows.
+TEST_F(FocusOnWindows, DISABLED_AnApplicationModeFollowsTheForegroundWindow) {
+    TestWindow editorWindow(L"VoxmereTestEditor", L"notes.txt");
+    TestWindow otherWindow(L"VoxmereTestTerminal", L"shell");
+    ASSERT_TRUE(editorWindow.created() && otherWindow.created());
+    support::pumpWindowMessages(50ms);
+    watch();
+
+    editorWindow.activate();
+    ASSERT_TRUE(eventuallyInterpreted([&] { return active("editor"); }))
+        << reports() << " editor " << std::uintptr_t(editorWindow.handle());
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(seen.back().WindowClass, "VoxmereTestEditor");
+        EXPECT_EQ(seen.back().Title, "notes.txt");
+        EXPECT_EQ(seen.back().Program, "focus_watcher_windows_test.exe");
+    }
+    drain();
+    interpreter->handleText("save");
+    EXPECT_EQ(device.take(), (std::vector<std::string>{"down ctrl", "tap s", "up ctrl"}));
+
+    otherWindow.activate();
+    ASSERT_TRUE(eventuallyInterpreted([&] { return !active("editor"); }));
+    drain();
+    interpreter->handleText("save");
+    EXPECT_EQ(device.take(), (std::vector<std::string>{"type save"}));
+
+    otherWindow.retitle(L"Inbox - mail");
+    ASSERT_TRUE(eventuallyInterpreted([&] { return active("mail"); }));
+}
+
+}  // namespace
+}  // namespace voxmere::testing
