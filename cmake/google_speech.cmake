@@ -6,14 +6,15 @@
 set(VOXMERE_GOOGLE_SPEECH OFF CACHE INTERNAL "The Google Speech back ends are built in")
 set(VOXMERE_SPEECH_PROTOS_BUILD_DIR ${PROJECT_SOURCE_DIR}/build-protos CACHE PATH
     "The shared build directory of the generated Google Speech code")
-if(NOT WIN32 AND EXISTS ${VOXMERE_THIRD_PARTY_DIR}/google-cloud-speech-npm/build/protos)
+# The fuzz build (clang) leaves them out rather than reconfigure the shared directory.
+if(NOT WIN32 AND NOT VOXMERE_FUZZ AND EXISTS ${VOXMERE_THIRD_PARTY_DIR}/google-cloud-speech-npm/build/protos)
   find_package(Protobuf)
   find_package(gRPC CONFIG)
 endif()
 if(Protobuf_FOUND AND gRPC_FOUND)
   execute_process(
     COMMAND ${CMAKE_COMMAND} -S ${PROJECT_SOURCE_DIR}/cmake/google_speech_protos -B ${VOXMERE_SPEECH_PROTOS_BUILD_DIR}
-            -G ${CMAKE_GENERATOR} -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER}
+            -G ${CMAKE_GENERATOR} -DCMAKE_BUILD_TYPE=Release
             -DCMAKE_CXX_COMPILER_LAUNCHER=${CMAKE_CXX_COMPILER_LAUNCHER}
             -DVOXMERE_THIRD_PARTY_DIR=${VOXMERE_THIRD_PARTY_DIR}
     RESULT_VARIABLE configured OUTPUT_QUIET)
