@@ -77,19 +77,19 @@ Result<double> SphinxEngine::phoneScore(const std::vector<std::int16_t>& samples
     return phones->empty() ? 0.0 : phones->front().score;
 }
 
-Result<std::vector<response>> SphinxEngine::decodeWith(const char* search, const std::vector<std::int16_t>& samples,
-                                                       double reference, int frames) {
+Result<std::vector<pocketsphinx::Hypothesis>> SphinxEngine::decodeWith(const char* search,
+                                                                       const std::vector<std::int16_t>& samples) {
     if (MaybeError error = decoder_.useSearch(search)) return *error;
-    auto hypotheses = decoder_.decode(samples, maxAlternatives);
-    if (!hypotheses) return hypotheses.error();
-    std::vector<response> responses;
-    for (const pocketsphinx::Hypothesis& hypothesis : *hypotheses) {
-        // How well the words explain the audio, per 10 ms frame, against any phones at all:
-        // 1 when they fit as well as the free phone decode, smaller the worse they fit.
-        const double fit = std::min(0.0, (hypothesis.score - reference) / std::max(frames, 1));
-        responses.push_back({.confidence = std::exp(fit), .text = hypothesis.text});
-    }
-    return responses;
+    return decoder_.decode(samples, maxAlternatives);
+}
+
+bool SphinxEngine::sure(const std::vector<pocketsphinx::Hypothesis>& hypotheses, double reference, int frames) const {
+    const double perFrame = 1.0 / std::max(frames, 1);
+    const pocketsphinx::Hypothesis& best = hypotheses.front();
+    // How well the words explain the audio against any phones at all.
+    if ((best.score - reference) * perFrame < minimumFit) return false;
+    // How far the best command is ahead of the nearest other command: a near tie is a guess.
+    return hypotheses.size() < 2 || (best.score - hypotheses[1].score) * perFrame >= minimumMargin;
 }
 
 Result<SphinxRecognition> SphinxEngine::recognize(const std::vector<std::int16_t>& samples) {
@@ -102,13 +102,18 @@ Result<SphinxRecognition> SphinxEngine::recognize(const std::vector<std::int16_t
     // commands it is nearly always wrong, and a wrong action is worse than none, so an unsure
     // command decode is dropped rather than typed.
     const char* search = hasGrammar_ ? grammarSearch : pocketsphinx::Decoder::languageModelSearch;
-    auto responses = decodeWith(search, samples, *reference, frames);
-    if (!responses) return responses.error();
-    if (hasGrammar_ && !responses->empty() && std::log(responses->front().confidence) < minimumFit) {
-        recognition.rejected = responses->front().text;
+    auto hypotheses = decodeWith(search, samples);
+    if (!hypotheses) return hypotheses.error();
+    if (hypotheses->empty()) return recognition;
+    if (hasGrammar_ && !sure(*hypotheses, *reference, frames)) {
+        recognition.rejected = hypotheses->front().text;
         return recognition;
     }
-    recognition.responses = std::move(responses).value();
+    for (const pocketsphinx::Hypothesis& hypothesis : *hypotheses) {
+        // 1 when the words fit as well as the free phone decode, smaller the worse they fit.
+        const double fit = std::min(0.0, (hypothesis.score - *reference) / std::max(frames, 1));
+        recognition.responses.push_back({.confidence = std::exp(fit), .text = hypothesis.text});
+    }
     return recognition;
 }
 

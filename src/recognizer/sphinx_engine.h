@@ -32,11 +32,13 @@ struct SphinxRecognition {
 
 class SphinxEngine {
 public:
-    // A command decode counts as sure when its per-frame score is within this many natural-log
-    // units of the phone decode's. Set from espeak-ng speech of the default commands
-    // (bench/recognizer_offline): it drops about half of the wrong decodes and a quarter of the
-    // right ones.
-    static constexpr double defaultMinimumFit = -0.0035;
+    // A command decode counts as sure when its per-frame score is within minimumFit of the phone
+    // decode's, and ahead of the next different command decode by at least minimumMargin per
+    // frame (scores in the decoder's natural-log units). Set from espeak-ng speech of the default
+    // commands (bench/recognizer_offline): together they drop nine in ten of the wrong decodes and
+    // two in five of the right ones; either alone drops more right ones for the same wrong ones.
+    static constexpr double defaultMinimumFit = -0.0025;
+    static constexpr double defaultMinimumMargin = 0.0002;
 
     static Result<SphinxEngine> load(const SphinxFiles& files);
 
@@ -47,12 +49,14 @@ public:
     Result<SphinxRecognition> recognize(const std::vector<std::int16_t>& samples);
 
     double minimumFit = defaultMinimumFit;
+    double minimumMargin = defaultMinimumMargin;
 
 private:
     explicit SphinxEngine(pocketsphinx::Decoder decoder) : decoder_(std::move(decoder)) {}
     Result<double> phoneScore(const std::vector<std::int16_t>& samples);
-    Result<std::vector<response>> decodeWith(const char* search, const std::vector<std::int16_t>& samples,
-                                             double reference, int frames);
+    Result<std::vector<pocketsphinx::Hypothesis>> decodeWith(const char* search,
+                                                             const std::vector<std::int16_t>& samples);
+    bool sure(const std::vector<pocketsphinx::Hypothesis>& hypotheses, double reference, int frames) const;
 
     pocketsphinx::Decoder decoder_;
     bool hasGrammar_ = false;

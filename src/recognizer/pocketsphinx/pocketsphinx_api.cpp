@@ -62,9 +62,8 @@ Result<Decoder> Decoder::create(const DecoderFiles& files) {
                                    files.dictionary.c_str(), "-lm", files.languageModel.c_str(), "-bestpath", "yes",
                                    // Context-independent phones keep the reference decode fast.
                                    "-allphone_ci", "yes",
-                                   // A higher word insertion penalty than the default (0.65) keeps short argument words
-                                   // from filling pauses, and halves the decode time.
-                                   "-wip", "1e-3",
+                                   // The default word insertion penalty: a higher one (1e-3) left a quarter of the
+                                   // command decodes without any words on espeak-ng speech.
                                    nullptr);
     if (!config) return libraryError("could not set up the pocketsphinx options");
     ps_decoder_t* decoder = ps_init(config);
@@ -130,7 +129,10 @@ Result<std::vector<Hypothesis>> Decoder::decode(const std::vector<std::int16_t>&
     ps_nbest_t* nbest = ps_nbest(decoder);
     while (nbest && hypotheses.size() < maxHypotheses) {
         std::int32_t score = 0;
-        add(ps_nbest_hyp(nbest, &score), score);
+        // The score is read only after the call that writes it: as two arguments of one call
+        // their order would be unspecified, and the score was read as 0 before it was written.
+        const char* text = ps_nbest_hyp(nbest, &score);
+        add(text, score);
         // Frees the iterator itself after the last hypothesis.
         nbest = ps_nbest_next(nbest);
     }
