@@ -44,22 +44,9 @@ protected:
 };
 
 TEST_F(GoogleSpeechEndToEnd, SpokenWordReachesTheServiceAndItsAnswerRunsTheCommand) {
-    LoggingWindow window;
-    ASSERT_TRUE(window.ready());
-    window.timeout_ = 30s;
-    const fs::path hello = speech("hello");
-    startProgram();
-    ASSERT_TRUE(waitForLog("Microphone: started stream")) << read(start / "log.txt");
-    keepFocus(window);
-
-    speak(hello);
-    const std::vector<unsigned long> typed{XK_o, XK_k, XK_Return};
-    EXPECT_EQ(window.keysyms(typed.size()), typed);
-    EXPECT_TRUE(waitForLog("WM_VOXMERE_APPEND_HISTORY: \n1. Recognizer ("));
-    EXPECT_EQ(stopProgram(), 0);
+    ASSERT_NO_FATAL_FAILURE(sayHelloAndSeeItOpen());
 
     const std::string log = read(start / "log.txt");
-    EXPECT_EQ(historyEntry(log, 1), "1. Recognizer (Nms): \"Open.\" -> Interpreter: [open]") << log;
     const std::string output = log + read(start / "stdout.txt");
     const std::string account = read(credentials.serviceAccountFile);
     const std::string keyHead = "-----BEGIN PRIVATE KEY-----\\n";

@@ -188,6 +188,27 @@ protected:
         EXPECT_EQ(shell(fmt::format("paplay --device={} {}", sink, file.string())), 0);
     }
 
+    // Starts the program, says "hello" once (the test mode runs it as "open": the keys o, k and
+    // Enter into a window of the test) and ends the program; its log is then start/log.txt.
+    void sayHelloAndSeeItOpen() {
+        LoggingWindow window;
+        ASSERT_TRUE(window.ready());
+        window.timeout_ = 30s;
+        const fs::path hello = speech("hello");
+        startProgram();
+        ASSERT_TRUE(waitForLog("Microphone: started stream")) << read(start / "log.txt");
+        keepFocus(window);
+
+        speak(hello);
+        const std::vector<unsigned long> typed{XK_o, XK_k, XK_Return};
+        EXPECT_EQ(window.keysyms(typed.size()), typed);
+        EXPECT_TRUE(waitForLog("WM_VOXMERE_APPEND_HISTORY: \n1. Recognizer ("));
+        EXPECT_EQ(stopProgram(), 0);
+
+        const std::string log = read(start / "log.txt");
+        EXPECT_EQ(historyEntry(log, 1), "1. Recognizer (Nms): \"Open.\" -> Interpreter: [open]") << log;
+    }
+
     std::string sink;
     fs::path root, data, start;
     pid_t program = -1;
