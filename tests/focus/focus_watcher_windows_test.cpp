@@ -93,14 +93,20 @@ protected:
     std::vector<FocusedWindow> seen;
 };
 
-// Disabled: under Wine 8 no foreground, focus or name-change event reaches the hook (the foreground
-// window does change); to be run on Windows.
-TEST_F(FocusOnWindows, DISABLED_AnApplicationModeFollowsTheForegroundWindow) {
+// Wine 8 reports no title change of a window (real Windows does, as a name-change event).
+bool runningUnderWine() {
+    return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
+
+TEST_F(FocusOnWindows, AnApplicationModeFollowsTheForegroundWindow) {
     TestWindow editorWindow(L"VoxmereTestEditor", L"notes.txt");
     TestWindow otherWindow(L"VoxmereTestTerminal", L"shell");
     ASSERT_TRUE(editorWindow.created() && otherWindow.created());
     support::pumpWindowMessages(50ms);
     watch();
+    // A thread learns of hooks installed since its last visit to its message queue; until then
+    // its focus changes notify no one (Wine).
+    support::pumpWindowMessages(50ms);
 
     editorWindow.activate();
     ASSERT_TRUE(eventuallyInterpreted([&] { return active("editor"); }))
@@ -116,13 +122,36 @@ TEST_F(FocusOnWindows, DISABLED_AnApplicationModeFollowsTheForegroundWindow) {
     EXPECT_EQ(device.take(), (std::vector<std::string>{"down ctrl", "tap s", "up ctrl"}));
 
     otherWindow.activate();
-    ASSERT_TRUE(eventuallyInterpreted([&] { return !active("editor"); }));
+    ASSERT_TRUE(eventuallyInterpreted([&] { return !active("editor"); })) << reports();
     drain();
     interpreter->handleText("save");
     EXPECT_EQ(device.take(), (std::vector<std::string>{"type save"}));
 
+    // A title pattern is matched against the window that comes to the front.
     otherWindow.retitle(L"Inbox - mail");
-    ASSERT_TRUE(eventuallyInterpreted([&] { return active("mail"); }));
+    editorWindow.activate();
+    ASSERT_TRUE(eventuallyInterpreted([&] { return active("editor"); })) << reports();
+    EXPECT_FALSE(active("mail"));
+    otherWindow.activate();
+    ASSERT_TRUE(eventuallyInterpreted([&] { return active("mail") && !active("editor"); })) << reports();
+}
+
+TEST_F(FocusOnWindows, ATitleChangeOfTheWindowInFrontIsFollowed) {
+    if (runningUnderWine()) GTEST_SKIP() << "Wine reports no title changes";
+    TestWindow mailWindow(L"VoxmereTestMail", L"drafts");
+    ASSERT_TRUE(mailWindow.created());
+    support::pumpWindowMessages(50ms);
+    watch();
+    support::pumpWindowMessages(50ms);
+    mailWindow.activate();
+    ASSERT_TRUE(eventuallyInterpreted([&] {
+        std::lock_guard lock(mutex);
+        return !seen.empty() && seen.back().WindowClass == "VoxmereTestMail";
+    })) << reports();
+    EXPECT_FALSE(active("mail"));
+
+    mailWindow.retitle(L"Inbox - mail");
+    ASSERT_TRUE(eventuallyInterpreted([&] { return active("mail"); })) << reports();
 }
 
 }  // namespace
