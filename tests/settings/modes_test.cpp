@@ -99,10 +99,12 @@ TEST_F(ModeFiles, AnInvalidFileIsSkippedWithAWarning) {
 TEST_F(ModeFiles, TheApplicationsOfAModeReachItsHelpPage) {
     write("help/mode-template.html", "{{Name}}{{#Application}}[{{.}}]{{/Application}}");
     write("config/modes/b.yaml", "name: browser\napplication:\n  - firefox\n  - \"title:*Mail*\"\n");
+    write("config/modes/c.yaml", "name: editor\napplication: [gedit, \"title:*.txt\"]\n");
     ASSERT_FALSE(ReadModeFiles());
-    ASSERT_EQ(Settings.Modes.size(), 2u);
+    ASSERT_EQ(Settings.Modes.size(), 3u);
     EXPECT_EQ(Settings.Modes[0]->Application, (std::vector<std::string>{"firefox", "title:*Mail*"}));
-    EXPECT_TRUE(Settings.Modes[1]->Application.empty());  // a file without the key belongs to no program
+    EXPECT_EQ(Settings.Modes[1]->Application, (std::vector<std::string>{"gedit", "title:*.txt"}));
+    EXPECT_TRUE(Settings.Modes[2]->Application.empty());  // a file without the key belongs to no program
     EXPECT_EQ(read("help/browser.html"), "browser[firefox][title:*Mail*]");
     EXPECT_EQ(read("help/global.html"), "global");
 }
