@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "log/log.h"
+#include "recognizer/deepgram/trust_roots.h"
 
 namespace voxmere::recognizer::deepgram {
 
@@ -33,7 +34,7 @@ struct LiveSocket::State {
           keepAliveInterval(options.keepAliveInterval),
           stepTimeout(options.stepTimeout),
           events(std::move(socketEvents)) {
-        tls.set_default_verify_paths();
+        trustSystemRoots(tls.native_handle());
     }
 
     // Connects on the caller's thread; on success the receiving thread takes over the socket.
