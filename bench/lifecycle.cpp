@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -38,6 +39,43 @@ double millisecondsBetween(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
+// Processor time (clock ticks) and context switches (each one a wake-up or a preemption) of all
+// the process's threads so far.
+struct Usage {
+    long ticks = 0;
+    long switches = 0;
+};
+
+Usage usageOf(pid_t pid) {
+    Usage usage;
+    std::ifstream stat(fmt::format("/proc/{}/stat", pid));
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // The fields after the command name, which may hold spaces, start after its ')'.
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    for (int index = 3; index <= 15 && fields >> field; ++index) {
+        if (index == 14 || index == 15) usage.ticks += std::stol(field);
+    }
+    for (const auto& task : fs::directory_iterator(fmt::format("/proc/{}/task", pid))) {
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);) {
+            const auto colon = line.find(':');
+            if (colon == std::string::npos) continue;
+            const auto name = line.substr(0, colon);
+            if (name == "voluntary_ctxt_switches" || name == "nonvoluntary_ctxt_switches") {
+                usage.switches += std::stol(line.substr(colon + 1));
+            }
+        }
+    }
+    return usage;
+}
+
+// The lines that mark the stages of a start, in order: the libraries loaded and main running,
+// the settings read, the toolbar up, every service started, the microphone listening.
+constexpr std::array<const char*, 5> milestones{"Voxmere Voice version", "Starting the user interface",
+                                                "UI: user interface successfully initialized", "Ready",
+                                                "Microphone: started stream"};
+
 // One run of the program, its standard output read by a thread that stamps each line.
 class RunningProgram {
 public:
@@ -56,7 +94,7 @@ public:
             _exit(127);
         }
         close(ends[1]);
-        reader_ = std::thread([this, in = ends[0]] { readLines(in); });
+        reader_ = std::thread([this, in = ends[0], pid = pid_] { readLines(in, pid); });
     }
     ~RunningProgram() {
         if (pid_ > 0) {
@@ -97,8 +135,17 @@ public:
 
     pid_t pid() const { return pid_; }
 
+    // Processor time (milliseconds, all threads) the program had used when it wrote the first
+    // line that begins with the milestone's text: what its start costs whatever else the
+    // machine is doing.
+    std::optional<double> processorTimeAt(std::size_t milestone) {
+        std::lock_guard lock(mu_);
+        if (!milestoneTicks_[milestone]) return std::nullopt;
+        return 1000.0 * static_cast<double>(*milestoneTicks_[milestone]) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    }
+
 private:
-    void readLines(int in) {
+    void readLines(int in, pid_t pid) {
         std::string pending;
         char chunk[4096];
         for (;;) {
@@ -108,6 +155,11 @@ private:
             pending.append(chunk, static_cast<std::size_t>(got));
             std::lock_guard lock(mu_);
             for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
+                for (std::size_t index = 0; index < milestones.size(); ++index) {
+                    if (!milestoneTicks_[index] && pending.rfind(milestones[index], 0) == 0) {
+                        milestoneTicks_[index] = usageOf(pid).ticks;
+                    }
+                }
                 lines_.emplace_back(pending.substr(0, end), at);
                 pending.erase(0, end + 1);
             }
@@ -125,39 +177,9 @@ private:
     std::condition_variable changed_;
     std::vector<std::pair<std::string, Clock::time_point>> lines_;
     bool closed_ = false;
+    std::array<std::optional<long>, milestones.size()> milestoneTicks_;
     std::thread reader_;
 };
-
-// Processor time (clock ticks) and context switches (each one a wake-up or a preemption) of all
-// the process's threads so far.
-struct Usage {
-    long ticks = 0;
-    long switches = 0;
-};
-
-Usage usageOf(pid_t pid) {
-    Usage usage;
-    std::ifstream stat(fmt::format("/proc/{}/stat", pid));
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    // The fields after the command name, which may hold spaces, start after its ')'.
-    std::istringstream fields(text.substr(text.rfind(')') + 2));
-    std::string field;
-    for (int index = 3; index <= 15 && fields >> field; ++index) {
-        if (index == 14 || index == 15) usage.ticks += std::stol(field);
-    }
-    for (const auto& task : fs::directory_iterator(fmt::format("/proc/{}/task", pid))) {
-        std::ifstream status(task.path() / "status");
-        for (std::string line; std::getline(status, line);) {
-            const auto colon = line.find(':');
-            if (colon == std::string::npos) continue;
-            const auto name = line.substr(0, colon);
-            if (name == "voluntary_ctxt_switches" || name == "nonvoluntary_ctxt_switches") {
-                usage.switches += std::stol(line.substr(colon + 1));
-            }
-        }
-    }
-    return usage;
-}
 
 struct Summary {
     double median = 0, low = 0, high = 0;
@@ -205,14 +227,17 @@ void runConfiguration(const Options& options, const Configuration& configuration
         std::ofstream(file, std::ios::trunc) << settings;
     }
 
-    std::vector<double> ready, listening, quit;
+    std::array<std::vector<double>, milestones.size()> wall, processor;
+    std::vector<double> quit;
     // One run first that is not counted: it writes the files a first start writes and warms the
     // caches, as every later start of an installed program finds them.
     for (int run = 0; run <= options.runs; ++run) {
         RunningProgram program(options.program, data, start);
-        const auto readyAt = program.waitForLine("Ready");
-        const auto listeningAt = program.waitForLine("Microphone: started stream");
-        if (!readyAt || !listeningAt) {
+        std::array<std::optional<double>, milestones.size()> reached;
+        for (std::size_t index = 0; index < milestones.size(); ++index) {
+            reached[index] = program.waitForLine(milestones[index]);
+        }
+        if (!reached.back()) {
             std::stringstream log;
             log << std::ifstream(start / "log.txt").rdbuf();
             fmt::print(stderr, "{}: the program did not start listening; its log:\n{}\n", configuration.name,
@@ -236,17 +261,22 @@ void runConfiguration(const Options& options, const Configuration& configuration
         }
         const double quitMilliseconds = program.terminate();
         if (run == 0) continue;
-        ready.push_back(*readyAt);
-        listening.push_back(*listeningAt);
+        for (std::size_t index = 0; index < milestones.size(); ++index) {
+            wall[index].push_back(reached[index].value_or(0));
+            processor[index].push_back(program.processorTimeAt(index).value_or(0));
+        }
         quit.push_back(quitMilliseconds);
     }
-    for (const auto& [label, values] : {std::pair{"start -> \"Ready\"", ready},
-                                        std::pair{"start -> microphone listening", listening},
-                                        std::pair{"SIGTERM -> exit", quit}}) {
+    const auto print = [&](const std::string& label, const std::vector<double>& values) {
         const Summary summary = summarize(values);
         fmt::print("{:<32} {:>8.1f} ms p50 (min {:.1f}, max {:.1f}, {} runs) {}\n", configuration.name,
                    summary.median, summary.low, summary.high, values.size(), label);
+    };
+    for (std::size_t index = 0; index < milestones.size(); ++index) {
+        print(fmt::format("start -> \"{}\"", milestones[index]), wall[index]);
+        print(fmt::format("  processor time to \"{}\"", milestones[index]), processor[index]);
     }
+    print("SIGTERM -> exit", quit);
     std::error_code ignored;
     fs::remove_all(root, ignored);
 }
