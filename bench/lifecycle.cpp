@@ -285,9 +285,10 @@ Options parse(int argc, char** argv) {
     Options options;
     for (int index = 1; index + 1 < argc; index += 2) {
         const std::string flag = argv[index], value = argv[index + 1];
-        if (flag == "--program") options.program = value;
-        else if (flag == "--data") options.data = value;
-        else if (flag == "--vosk-model") options.voskModel = value;
+        // Absolute: the program starts in a directory of its own.
+        if (flag == "--program") options.program = std::filesystem::absolute(value);
+        else if (flag == "--data") options.data = std::filesystem::absolute(value);
+        else if (flag == "--vosk-model") options.voskModel = std::filesystem::absolute(value);
         else if (flag == "--runs") options.runs = std::stoi(value);
         else if (flag == "--idle-seconds") options.idleSeconds = std::stoi(value);
         else throw std::runtime_error("unknown flag " + flag);
