@@ -238,11 +238,11 @@ void runConfiguration(const Options& options, const Configuration& configuration
             reached[index] = program.waitForLine(milestones[index]);
         }
         if (!reached.back()) {
+            // Thrown, so that the program is ended on the way out.
             std::stringstream log;
             log << std::ifstream(start / "log.txt").rdbuf();
-            fmt::print(stderr, "{}: the program did not start listening; its log:\n{}\n", configuration.name,
-                       log.str());
-            std::exit(1);
+            throw std::runtime_error(
+                fmt::format("{}: the program did not start listening; its log:\n{}", configuration.name, log.str()));
         }
         // Settled: the first buffers have arrived and every service waits.
         std::this_thread::sleep_for(500ms);
