@@ -18,7 +18,16 @@ public:
         : bus_(bus),
           source_(std::move(source)),
           environment_(environment),
-          segmenter_(environment, settings::AudioDataFormat) {}
+          segmenter_(environment, settings::AudioDataFormat) {
+        bus_.MicrophoneChannel.addWaiter(&wakeUp_);
+        bus_.MicrophoneQuitChannel.addWaiter(&wakeUp_);
+    }
+    ~Service() {
+        bus_.MicrophoneChannel.removeWaiter(&wakeUp_);
+        bus_.MicrophoneQuitChannel.removeWaiter(&wakeUp_);
+    }
+    Service(const Service&) = delete;
+    Service& operator=(const Service&) = delete;
 
     void start() {
         log::Verbose("Microphone: buffer length: {}", bufferLength);
@@ -53,7 +62,8 @@ public:
                 log::Info("Microphone: quitting");
                 return;
             }
-            read();
+            // A request or the quit signal ends the wait for the next buffer.
+            if (source_->waitForBuffer(wakeUp_)) read();
         }
     }
 
@@ -155,6 +165,8 @@ private:
     Segmenter segmenter_;
     bool microphoneOn_ = false;
     bool streamOpen_ = false;
+    // Notified by every request and quit signal sent to this service.
+    messaging::Waiter wakeUp_;
     std::array<std::int16_t, bufferLength> buffer_{};
 };
 

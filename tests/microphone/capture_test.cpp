@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "messaging/bus.h"
 #include "microphone/microphone.h"
@@ -88,6 +89,41 @@ TEST_F(CaptureTest, SpokenPhraseBecomesOneUtterance) {
         EXPECT_TRUE(e.recognizer.back().Buffer.empty());
         return 0;
     });
+}
+
+// A device that delivers nothing must not keep the task from its requests: with the sound
+// server's sink (whose monitor is the microphone) suspended no buffer ever comes, and switching off and quitting are still taken.
+TEST_F(CaptureTest, RequestsAreTakenWhileTheDeviceDeliversNothing) {
+    messaging::Bus bus;
+    RecordingEnvironment environment;
+    messaging::WaitGroup waitGroup;
+    Start(bus, waitGroup, makePortAudioSource(bufferLength), environment);
+    bus.MicrophoneChannel.send(
+        messaging::MicrophoneRequest{.Type = messaging::MicrophoneRequestType_MicrophoneOn});
+    ASSERT_TRUE(environment.waitUntil([](auto& e) { return e.levels.size() >= 3; }));
+    ASSERT_EQ(shell("pactl suspend-sink " + std::string(sink()) + " 1"), 0);
+    // Whatever was on its way has arrived: the levels stop.
+    std::size_t levels = 0;
+    for (;;) {
+        levels = environment.locked([](auto& e) { return e.levels.size(); });
+        if (!environment.waitUntil([&](auto& e) { return e.levels.size() > levels; }, std::chrono::seconds(1))) break;
+    }
+
+    std::thread quitter([&] {
+        bus.MicrophoneChannel.send(
+            messaging::MicrophoneRequest{.Type = messaging::MicrophoneRequestType_MicrophoneOff});
+        bus.MicrophoneQuitChannel.send(true);
+    });
+    // The task records a zero level when it switches off; a task stuck in a read never does.
+    const bool switchedOff = environment.waitUntil(
+        [&](auto& e) { return e.levels.size() > levels && e.levels.back().amplitude == 0; },
+        std::chrono::seconds(10));
+    EXPECT_TRUE(switchedOff);
+    ASSERT_EQ(shell("pactl suspend-sink " + std::string(sink()) + " 0"), 0);
+    // Resumed audio frees a task that was stuck, so that the test can end either way.
+    quitter.join();
+    waitGroup.wait();
+    EXPECT_TRUE(environment.errors.empty());
 }
 
 TEST_F(CaptureTest, WithoutSoundServerTheOpenErrorIsFatal) {

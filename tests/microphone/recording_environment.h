@@ -59,10 +59,11 @@ public:
         return gap;
     }
 
-    // Waits (at most a few seconds) until the condition holds; runs it under the lock.
-    bool waitUntil(const std::function<bool(RecordingEnvironment&)>& condition) {
+    // Waits (at most the limit) until the condition holds; runs it under the lock.
+    bool waitUntil(const std::function<bool(RecordingEnvironment&)>& condition,
+                   std::chrono::seconds limit = std::chrono::seconds(5)) {
         std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, std::chrono::seconds(5), [&] { return condition(*this); });
+        return changed_.wait_for(lock, limit, [&] { return condition(*this); });
     }
     template <class F>
     auto locked(F f) {
