@@ -35,10 +35,11 @@ public:
     // A command decode counts as sure when its per-frame score is within minimumFit of the phone
     // decode's, and ahead of the next different command decode by at least minimumMargin per
     // frame (scores in the decoder's natural-log units). Set from espeak-ng speech of the default
-    // commands (bench/recognizer_offline): together they drop nine in ten of the wrong decodes and
-    // two in five of the right ones; either alone drops more right ones for the same wrong ones.
-    static constexpr double defaultMinimumFit = -0.0025;
-    static constexpr double defaultMinimumMargin = 0.0002;
+    // commands (bench/recognizer_offline): together they drop nearly nine in ten of the wrong
+    // decodes and two in five of the right ones; the fit alone drops most of the wrong ones, the
+    // margin a few more.
+    static constexpr double defaultMinimumFit = -0.0024;
+    static constexpr double defaultMinimumMargin = 0.0001;
 
     static Result<SphinxEngine> load(const SphinxFiles& files);
 

@@ -62,6 +62,12 @@ Result<Decoder> Decoder::create(const DecoderFiles& files) {
                                    files.dictionary.c_str(), "-lm", files.languageModel.c_str(), "-bestpath", "yes",
                                    // Context-independent phones keep the reference decode fast.
                                    "-allphone_ci", "yes",
+                                   // Measured on espeak-ng commands: a little noise keeps the
+                                   // digital silence around speech from distorting the features
+                                   // (58 % to 62 % of decodes right), and a lower silence
+                                   // probability keeps a first word from being taken as silence.
+                                   // The seed makes the noise the same on every run.
+                                   "-dither", "yes", "-seed", "1", "-silprob", "0.001",
                                    // The default word insertion penalty: a higher one (1e-3) left a quarter of the
                                    // command decodes without any words on espeak-ng speech.
                                    nullptr);
