@@ -146,6 +146,18 @@ Result<std::vector<Hypothesis>> Decoder::decode(const std::vector<std::int16_t>&
     return hypotheses;
 }
 
-int Decoder::frames() const { return ps_get_n_frames(decoder_.get()); }
+int Decoder::speechFrames() const {
+    int speech = 0;
+    // The iterator frees itself after the last segment.
+    for (ps_seg_t* segment = ps_seg_iter(decoder_.get()); segment; segment = ps_seg_next(segment)) {
+        // Silence and noise are the model's filler words: "<sil>", "[NOISE]".
+        const char* word = ps_seg_word(segment);
+        if (!word || word[0] == '<' || word[0] == '[') continue;
+        int start = 0, end = 0;
+        ps_seg_frames(segment, &start, &end);
+        speech += end - start + 1;
+    }
+    return speech;
+}
 
 }  // namespace voxmere::pocketsphinx
