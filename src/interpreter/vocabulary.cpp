@@ -54,16 +54,23 @@ messaging::SpokenCommand spokenCommand(const std::string& phrase, const settings
     return spoken;
 }
 
-std::vector<std::string> numberWords(const settings::NumericData& numbers) {
-    std::set<std::string> words;
-    for (const settings::SignWord& sign : numbers.SignWords) words.insert(sign.Word);
+messaging::NumberWordRoles numberRoles(const settings::NumericData& numbers) {
+    messaging::NumberWordRoles roles;
+    auto add = [](std::vector<std::string>& list, const std::string& word) {
+        if (!word.empty() && std::find(list.begin(), list.end(), word) == list.end()) list.push_back(word);
+    };
+    for (const settings::SignWord& sign : numbers.SignWords) add(roles.signs, sign.Word);
     for (const settings::NumberWord& number : numbers.NumberWords) {
-        words.insert(number.Word);
-        words.insert(number.Alternates.begin(), number.Alternates.end());
+        std::vector<std::string>& list = number.MayBeDigitTwoOfTwo   ? roles.digits
+                                         : number.MayBeDigitOneOfTwo ? roles.tens
+                                                                     : roles.others;
+        add(list, number.Word);
+        for (const std::string& alternate : number.Alternates) add(list, alternate);
     }
-    for (const settings::Magnitude& magnitude : numbers.Magnitudes) words.insert(magnitude.Word);
-    words.erase("");
-    return {words.begin(), words.end()};
+    for (const settings::Magnitude& magnitude : numbers.Magnitudes) {
+        add(magnitude.IsPartDelimiter ? roles.delimiters : roles.multipliers, magnitude.Word);
+    }
+    return roles;
 }
 
 }  // namespace
@@ -80,7 +87,7 @@ messaging::SpeechVocabulary buildVocabulary(
     // repeated one.
     std::sort(vocabulary.commands.begin(), vocabulary.commands.end(),
               [](const auto& a, const auto& b) { return a.phrase < b.phrase; });
-    vocabulary.numberWords = numberWords(settings.NumericInterpretation);
+    vocabulary.numberRoles = numberRoles(settings.NumericInterpretation);
     vocabulary.keyNames = spokenKeyForms();
     std::set<std::string> modeNames;
     for (const auto& [name, mode] : allModes) {

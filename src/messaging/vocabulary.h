@@ -27,10 +27,25 @@ struct SpokenCommand {
     bool operator==(const SpokenCommand&) const = default;
 };
 
+// The words of spoken numbers by the part each plays, with their alternates, so a grammar can
+// follow how a number is said ("two hundred fifty", "minus three point five") instead of
+// taking any run of number words.
+struct NumberWordRoles {
+    std::vector<std::string> signs;        // open a number: "minus"
+    std::vector<std::string> digits;       // may be the second digit of two: "five"
+    std::vector<std::string> tens;         // may be the first digit of two: "twenty"
+    std::vector<std::string> others;       // a group alone: "zero", "twelve"
+    std::vector<std::string> multipliers;  // multiply the group before them: "hundred"
+    std::vector<std::string> delimiters;   // end a part of the number: "thousand", "point"
+
+    bool operator==(const NumberWordRoles&) const = default;
+};
+
 struct SpeechVocabulary {
     std::vector<SpokenCommand> commands;
-    // Every word of a spoken number: number words, their alternates, magnitudes, signs.
-    std::vector<std::string> numberWords;
+    // Every word of a spoken number (number words, their alternates, magnitudes, signs) by its
+    // part in a number.
+    NumberWordRoles numberRoles;
     // Every spoken form of a key name; several words each where the key is said so.
     std::vector<std::string> keyNames;
     std::vector<std::string> modeNames;

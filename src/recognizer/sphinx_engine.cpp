@@ -83,8 +83,9 @@ Result<std::vector<pocketsphinx::Hypothesis>> SphinxEngine::decodeWith(const cha
     return decoder_.decode(samples, maxAlternatives);
 }
 
-bool SphinxEngine::sure(const std::vector<pocketsphinx::Hypothesis>& hypotheses, double reference, int frames) const {
-    const double perFrame = 1.0 / std::max(frames, 1);
+bool SphinxEngine::sure(const std::vector<pocketsphinx::Hypothesis>& hypotheses, double reference,
+                        int speechFrames) const {
+    const double perFrame = 1.0 / std::max(speechFrames, 1);
     const pocketsphinx::Hypothesis& best = hypotheses.front();
     // How well the words explain the audio against any phones at all.
     if ((best.score - reference) * perFrame < minimumFit) return false;
@@ -97,7 +98,6 @@ Result<SphinxRecognition> SphinxEngine::recognize(const std::vector<std::int16_t
     if (!hasGrammar_ && !freeWords_) return recognition;
     auto reference = phoneScore(samples);
     if (!reference) return reference.error();
-    const int frames = decoder_.frames();
     // Only when no command can be said does the language model take the words: measured on
     // commands it is nearly always wrong, and a wrong action is worse than none, so an unsure
     // command decode is dropped rather than typed.
@@ -105,13 +105,14 @@ Result<SphinxRecognition> SphinxEngine::recognize(const std::vector<std::int16_t
     auto hypotheses = decodeWith(search, samples);
     if (!hypotheses) return hypotheses.error();
     if (hypotheses->empty()) return recognition;
+    const int frames = std::max(decoder_.speechFrames(), 1);
     if (hasGrammar_ && !sure(*hypotheses, *reference, frames)) {
         recognition.rejected = hypotheses->front().text;
         return recognition;
     }
     for (const pocketsphinx::Hypothesis& hypothesis : *hypotheses) {
         // 1 when the words fit as well as the free phone decode, smaller the worse they fit.
-        const double fit = std::min(0.0, (hypothesis.score - *reference) / std::max(frames, 1));
+        const double fit = std::min(0.0, (hypothesis.score - *reference) / frames);
         recognition.responses.push_back({.confidence = std::exp(fit), .text = hypothesis.text});
     }
     return recognition;

@@ -32,13 +32,14 @@ struct SphinxRecognition {
 
 class SphinxEngine {
 public:
-    // A command decode counts as sure when its per-frame score is within minimumFit of the phone
-    // decode's, and ahead of the next different command decode by at least minimumMargin per
-    // frame (scores in the decoder's natural-log units). Set from espeak-ng speech of the default
-    // commands (bench/recognizer_offline): together they drop nine in ten of the wrong decodes and
-    // two in five of the right ones; either alone drops more right ones for the same wrong ones.
-    static constexpr double defaultMinimumFit = -0.0025;
-    static constexpr double defaultMinimumMargin = 0.0002;
+    // A command decode counts as sure when its score per frame of speech is within minimumFit of
+    // the phone decode's, and ahead of the next different command decode by at least
+    // minimumMargin per frame of speech (scores in the decoder's natural-log units); the silence
+    // around the words would only dilute the difference. Set from espeak-ng speech of the default
+    // commands (bench/recognizer_offline): together they drop nearly all wrong decodes and three
+    // in ten right ones; the fit alone lets three times as many wrong ones through.
+    static constexpr double defaultMinimumFit = -0.0048;
+    static constexpr double defaultMinimumMargin = 0.0001;
 
     static Result<SphinxEngine> load(const SphinxFiles& files);
 
@@ -56,7 +57,7 @@ private:
     Result<double> phoneScore(const std::vector<std::int16_t>& samples);
     Result<std::vector<pocketsphinx::Hypothesis>> decodeWith(const char* search,
                                                              const std::vector<std::int16_t>& samples);
-    bool sure(const std::vector<pocketsphinx::Hypothesis>& hypotheses, double reference, int frames) const;
+    bool sure(const std::vector<pocketsphinx::Hypothesis>& hypotheses, double reference, int speechFrames) const;
 
     pocketsphinx::Decoder decoder_;
     bool hasGrammar_ = false;

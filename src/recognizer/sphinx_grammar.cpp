@@ -84,6 +84,43 @@ const char* ruleName(ArgumentWords kind) {
     return "";
 }
 
+// The rules of a spoken number as numbers.yaml reads one: an optional sign, then a group
+// ("five", "twenty five", "twelve", "five hundred twenty five"), then optionally a part
+// delimiter and another group ("two thousand five", "three point five"). Any run of number
+// words instead let short words such as "oh" soak up the sounds of the words around them.
+// Empty when no group can be said.
+std::string numberRules(const messaging::NumberWordRoles& roles,
+                        const std::function<std::vector<std::string>(const std::vector<std::string>&)>& hearableOf) {
+    const std::vector<std::string> digits = hearableOf(roles.digits), tens = hearableOf(roles.tens),
+                                   others = hearableOf(roles.others), signs = hearableOf(roles.signs),
+                                   multipliers = hearableOf(roles.multipliers),
+                                   delimiters = hearableOf(roles.delimiters);
+    std::string rules;
+    auto rule = [&](const char* name, const std::vector<std::string>& words) {
+        if (!words.empty()) rules += fmt::format("<{}> = ({});\n", name, alternatives(words));
+    };
+    rule("digit", digits);
+    rule("tens", tens);
+    rule("other", others);
+    // What may follow a multiplier, and a whole group.
+    std::vector<std::string> tail, group;
+    if (!digits.empty()) tail.push_back("<digit>");
+    if (!tens.empty()) tail.push_back(digits.empty() ? "<tens>" : "<tens> [<digit>]");
+    if (!others.empty()) tail.push_back("<other>");
+    if (tail.empty()) return "";
+    group = tail;
+    if (!digits.empty() && !multipliers.empty()) {
+        rule("tail", {alternatives(tail)});
+        group.front() = fmt::format("<digit> [({}) [<tail>]]", alternatives(multipliers));
+    }
+    rules += fmt::format("<group> = ({});\n", alternatives(group));
+    std::string number = "<group>";
+    if (!signs.empty()) number = fmt::format("[{}] {}", alternatives(signs), number);
+    if (!delimiters.empty()) number += fmt::format(" [({}) <group>]", alternatives(delimiters));
+    rules += fmt::format("<number> = {};\n", number);
+    return rules;
+}
+
 }  // namespace
 
 SphinxGrammar buildSphinxGrammar(const messaging::SpeechVocabulary& vocabulary, const PronunciationLookup& lookup) {
@@ -97,22 +134,27 @@ SphinxGrammar buildSphinxGrammar(const messaging::SpeechVocabulary& vocabulary, 
         return kept;
     };
 
-    std::map<ArgumentWords, std::vector<std::string>> words{
-        {ArgumentWords::Numbers, hearableOf(vocabulary.numberWords, false)},
-        {ArgumentWords::KeyNames, hearableOf(vocabulary.keyNames, false)},
-        {ArgumentWords::Directions, hearableOf({"up", "down", "left", "right"}, false)},
-        {ArgumentWords::ModeNames, hearableOf(vocabulary.modeNames, true)},
+    const std::string numbers = numberRules(vocabulary.numberRoles, [&](const std::vector<std::string>& phrases) {
+        return hearableOf(phrases, false);
+    });
+    // The rule of each kind of argument word that can be heard.
+    std::map<ArgumentWords, std::string> rulesOf;
+    if (!numbers.empty()) rulesOf[ArgumentWords::Numbers] = numbers;
+    auto wordRule = [&](ArgumentWords kind, const std::vector<std::string>& list) {
+        if (!list.empty()) rulesOf[kind] = fmt::format("<{}> = ({});\n", ruleName(kind), alternatives(list));
     };
+    wordRule(ArgumentWords::KeyNames, hearableOf(vocabulary.keyNames, false));
+    wordRule(ArgumentWords::Directions, hearableOf({"up", "down", "left", "right"}, false));
+    wordRule(ArgumentWords::ModeNames, hearableOf(vocabulary.modeNames, true));
     const bool completion = !vocabulary.completionWord.empty() && writer.hearable(vocabulary.completionWord, true);
 
-    std::string rules;
     std::vector<std::string> commands;
     std::set<std::string> argumentRules;
     for (const messaging::SpokenCommand& command : vocabulary.commands) {
         if (!writer.hearable(command.phrase, true)) continue;
         std::vector<std::string> kinds;
         for (ArgumentWords kind : command.arguments) {
-            if (kind == ArgumentWords::FreeWords || words[kind].empty()) continue;
+            if (!rulesOf.contains(kind)) continue;
             kinds.push_back(fmt::format("<{}>", ruleName(kind)));
         }
         std::string alternative = command.phrase;
@@ -123,7 +165,7 @@ SphinxGrammar buildSphinxGrammar(const messaging::SpeechVocabulary& vocabulary, 
             alternative += std::string(static_cast<std::size_t>(command.maxArguments), ']');
             if (completion) alternative += " [" + vocabulary.completionWord + "]";
             for (ArgumentWords kind : command.arguments) {
-                if (kind != ArgumentWords::FreeWords && !words[kind].empty()) argumentRules.insert(ruleName(kind));
+                if (rulesOf.contains(kind)) argumentRules.insert(ruleName(kind));
             }
         }
         commands.push_back(alternative);
@@ -131,16 +173,8 @@ SphinxGrammar buildSphinxGrammar(const messaging::SpeechVocabulary& vocabulary, 
     if (commands.empty()) return grammar;
 
     std::string text = "#JSGF V1.0;\ngrammar commands;\n";
-    for (const auto& [kind, list] : words) {
-        if (!argumentRules.contains(ruleName(kind))) continue;
-        if (kind == ArgumentWords::Numbers) {
-            // A number is one to three number words ("two hundred fifty"); a longer free run
-            // would soak up noise as numbers.
-            text += fmt::format("<numberword> = ({});\n<number> = <numberword> [<numberword> [<numberword>]];\n",
-                                alternatives(list));
-        } else {
-            text += fmt::format("<{}> = ({});\n", ruleName(kind), alternatives(list));
-        }
+    for (const auto& [kind, rule] : rulesOf) {
+        if (argumentRules.contains(ruleName(kind))) text += rule;
     }
     text += fmt::format("public <command> = {};\n", alternatives(commands));
     grammar.jsgf = std::move(text);

@@ -47,7 +47,8 @@ TEST(Vocabulary, PhrasesWithTheWordsTheyTakeAndWhetherFreeWordsAreWelcome) {
         {.phrase = "snake", .arguments = {ArgumentWords::FreeWords}, .maxArguments = 2},
     };
     EXPECT_EQ(vocabulary.commands, expected);
-    EXPECT_EQ(vocabulary.numberWords, (std::vector<std::string>{"hundred", "to", "two"}));
+    EXPECT_EQ(vocabulary.numberRoles,
+              (messaging::NumberWordRoles{.others = {"two", "to"}, .multipliers = {"hundred"}}));
     EXPECT_EQ(vocabulary.modeNames, (std::vector<std::string>{"keyboard", "keys"}));
     EXPECT_EQ(vocabulary.completionWord, "halt");
     EXPECT_NE(std::find(vocabulary.keyNames.begin(), vocabulary.keyNames.end(), "page down"), vocabulary.keyNames.end());
@@ -56,6 +57,27 @@ TEST(Vocabulary, PhrasesWithTheWordsTheyTakeAndWhetherFreeWordsAreWelcome) {
     active.erase("_default");
     EXPECT_FALSE(buildVocabulary(active, {{"keys", mode}}, settings, true).freeWords);
     EXPECT_TRUE(buildVocabulary(active, {{"keys", mode}}, settings, false).freeWords);
+}
+
+TEST(Vocabulary, NumberWordsByTheirPartInASpokenNumber) {
+    settings::SettingsData settings;
+    settings.NumericInterpretation.SignWords = {{.Word = "minus", .Value = -1}};
+    settings.NumericInterpretation.NumberWords = {
+        {.Word = "zero", .Alternates = {"oh"}},
+        {.Word = "five", .Alternates = {"5"}, .MayBeDigitTwoOfTwo = true},
+        {.Word = "twelve"},
+        {.Word = "fifty", .MayBeDigitOneOfTwo = true},
+    };
+    settings.NumericInterpretation.Magnitudes = {{.Word = "hundred", .Factor = 100},
+                                                 {.Word = "thousand", .Factor = 1000, .IsPartDelimiter = true},
+                                                 {.Word = "point", .Factor = 1, .IsPartDelimiter = true}};
+    const messaging::NumberWordRoles expected{.signs = {"minus"},
+                                              .digits = {"five", "5"},
+                                              .tens = {"fifty"},
+                                              .others = {"zero", "oh", "twelve"},
+                                              .multipliers = {"hundred"},
+                                              .delimiters = {"thousand", "point"}};
+    EXPECT_EQ(buildVocabulary({}, {}, settings, false).numberRoles, expected);
 }
 
 }  // namespace

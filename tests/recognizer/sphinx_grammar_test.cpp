@@ -29,7 +29,7 @@ std::optional<std::string> lookup(const std::string& word) {
 
 SpeechVocabulary vocabulary(std::vector<SpokenCommand> commands) {
     return SpeechVocabulary{.commands = std::move(commands),
-                            .numberWords = {"two", "hundred", "zillion"},
+                            .numberRoles = {.digits = {"two"}, .multipliers = {"hundred", "zillion"}},
                             .keyNames = {"escape", "page up", "page down", "~", "qwz"},
                             .modeNames = {"mouse", "voxmere"},
                             .completionWord = "halt"};
@@ -55,11 +55,53 @@ TEST(SphinxGrammar, ArgumentsFollowTheirCommandUpToTheirCountThenTheCompletionWo
     EXPECT_NE(jsgf.find("mode on [(<mode>)] [halt]"), std::string::npos) << jsgf;
     // Free words are not in a grammar: the phrase stands alone.
     EXPECT_NE(jsgf.find("| say;"), std::string::npos) << jsgf;
-    // Numbers repeat; argument words the dictionary lacks are left out without a report.
-    EXPECT_NE(jsgf.find("<numberword> = (two | hundred);\n<number> = <numberword> [<numberword> [<numberword>]];"), std::string::npos) << jsgf;
+    // Argument words the dictionary lacks are left out without a report.
+    EXPECT_NE(jsgf.find("<number> = <group>;"), std::string::npos) << jsgf;
     EXPECT_NE(jsgf.find("<key> = (escape | page up | page down);"), std::string::npos) << jsgf;
     EXPECT_NE(jsgf.find("<mode> = (mouse);"), std::string::npos) << jsgf;
     EXPECT_EQ(grammar.missingWords, (std::set<std::string>{"voxmere"}));
+}
+
+// A number follows the parts of a spoken number; each row leaves some parts out.
+TEST(SphinxGrammar, NumbersFollowTheirPartsInASpokenNumber) {
+    const std::map<std::string, std::string> numberDictionary{
+        {"go", "G OW"},         {"minus", "M AY N AH S"}, {"five", "F AY V"},      {"twenty", "T W EH N T IY"},
+        {"twelve", "T W EH L V"}, {"hundred", "HH AH N D R AH D"}, {"point", "P OY N T"}};
+    auto numberLookup = [&](const std::string& word) -> std::optional<std::string> {
+        if (auto found = numberDictionary.find(word); found != numberDictionary.end()) return found->second;
+        return std::nullopt;
+    };
+    struct Case {
+        messaging::NumberWordRoles roles;
+        std::string rules;  // empty: no number can be said
+    };
+    const std::vector<Case> cases{
+        {{.signs = {"minus"}, .digits = {"five"}, .tens = {"twenty"}, .others = {"twelve"},
+          .multipliers = {"hundred"}, .delimiters = {"point"}},
+         "<digit> = (five);\n<tens> = (twenty);\n<other> = (twelve);\n<tail> = (<digit> | <tens> [<digit>] | <other>);\n"
+         "<group> = (<digit> [(hundred) [<tail>]] | <tens> [<digit>] | <other>);\n"
+         "<number> = [minus] <group> [(point) <group>];\n"},
+        // Without digits, tens stand alone and nothing multiplies.
+        {{.tens = {"twenty"}, .others = {"twelve"}, .multipliers = {"hundred"}},
+         "<tens> = (twenty);\n<other> = (twelve);\n<group> = (<tens> | <other>);\n<number> = <group>;\n"},
+        // Words the dictionary lacks are left out, with the parts they would have made.
+        {{.signs = {"nought"}, .digits = {"five", "5"}, .multipliers = {"zillion"}},
+         "<digit> = (five);\n<group> = (<digit>);\n<number> = <group>;\n"},
+        // Signs and magnitudes alone make no number.
+        {{.signs = {"minus"}, .multipliers = {"hundred"}, .delimiters = {"point"}}, ""},
+    };
+    for (const Case& each : cases) {
+        SpeechVocabulary numbers{.commands = {{.phrase = "go", .arguments = {ArgumentWords::Numbers}, .maxArguments = 1}},
+                                 .numberRoles = each.roles};
+        const std::string jsgf = buildSphinxGrammar(numbers, numberLookup).jsgf;
+        if (each.rules.empty()) {
+            EXPECT_NE(jsgf.find("public <command> = go;"), std::string::npos) << jsgf;
+        } else {
+            EXPECT_NE(jsgf.find("grammar commands;\n" + each.rules + "public <command> = go [(<number>)];"),
+                      std::string::npos)
+                << jsgf;
+        }
+    }
 }
 
 TEST(SphinxGrammar, MissingWordsAreSpeltFromTwoDictionaryWordsOrLeftOutAndReported) {

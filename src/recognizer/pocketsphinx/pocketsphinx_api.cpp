@@ -62,6 +62,12 @@ Result<Decoder> Decoder::create(const DecoderFiles& files) {
                                    files.dictionary.c_str(), "-lm", files.languageModel.c_str(), "-bestpath", "yes",
                                    // Context-independent phones keep the reference decode fast.
                                    "-allphone_ci", "yes",
+                                   // Measured on espeak-ng commands: a little noise keeps the
+                                   // digital silence around speech from distorting the features
+                                   // (58 % to 62 % of decodes right), and a lower silence
+                                   // probability keeps a first word from being taken as silence.
+                                   // The seed makes the noise the same on every run.
+                                   "-dither", "yes", "-seed", "1", "-silprob", "0.001",
                                    // The default word insertion penalty: a higher one (1e-3) left a quarter of the
                                    // command decodes without any words on espeak-ng speech.
                                    nullptr);
@@ -140,6 +146,18 @@ Result<std::vector<Hypothesis>> Decoder::decode(const std::vector<std::int16_t>&
     return hypotheses;
 }
 
-int Decoder::frames() const { return ps_get_n_frames(decoder_.get()); }
+int Decoder::speechFrames() const {
+    int speech = 0;
+    // The iterator frees itself after the last segment.
+    for (ps_seg_t* segment = ps_seg_iter(decoder_.get()); segment; segment = ps_seg_next(segment)) {
+        // Silence and noise are the model's filler words: "<sil>", "[NOISE]".
+        const char* word = ps_seg_word(segment);
+        if (!word || word[0] == '<' || word[0] == '[') continue;
+        int start = 0, end = 0;
+        ps_seg_frames(segment, &start, &end);
+        speech += end - start + 1;
+    }
+    return speech;
+}
 
 }  // namespace voxmere::pocketsphinx

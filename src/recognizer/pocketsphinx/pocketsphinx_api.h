@@ -46,8 +46,9 @@ public:
     // Decodes a whole utterance with the current search; up to maxHypotheses distinct texts,
     // best first (empty when nothing was recognised).
     Result<std::vector<Hypothesis>> decode(const std::vector<std::int16_t>& samples, std::size_t maxHypotheses);
-    // The number of 10 ms frames of the last decode.
-    int frames() const;
+    // The 10 ms frames that the words of the last decode's best hypothesis take, without the silence
+    // and noise around and between them.
+    int speechFrames() const;
 
 private:
     struct Free {
