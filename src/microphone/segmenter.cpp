@@ -44,7 +44,8 @@ void Segmenter::process(std::span<const std::int16_t> buffer) {
     }
     if (haveSpeech_) {
         ++silenceCount_;
-        if (silenceCount_ * bufferDuration < gap_) {
+        const bool early = silenceCount_ >= quietBuffersBeforeCommandEnd && commandComplete();
+        if (!early && silenceCount_ * bufferDuration < gap_) {
             sendBuffer(buffer);
             environment_.updateAmplitude(level, true);
             return;
@@ -62,6 +63,10 @@ void Segmenter::process(std::span<const std::int16_t> buffer) {
     environment_.updateAmplitude(level, false);
 }
 
+bool Segmenter::commandComplete() const {
+    return commandHeard_ && commandHeard_->utterance == endMarkers_ && commandHeard_->buffers == sentBuffers_;
+}
+
 RecognizerRequest Segmenter::endMarker() const {
     return RecognizerRequest{.Type = format_ == settings::AudioDataFormatFloat32
                                          ? messaging::RecognizerRequestType_BufferFloat32
@@ -74,6 +79,7 @@ void Segmenter::sendBuffer(std::span<const std::int16_t> buffer) {
         if (sentBuffers_ <= 0) return;
         log::Info("Microphone: completing utterance of {} buffers", sentBuffers_);
         environment_.sendToRecognizer(endMarker());
+        ++endMarkers_;
         sentBuffers_ = 0;
         return;
     }
@@ -114,6 +120,7 @@ bool Segmenter::checkForDelay() {
     if (sentBuffers_ > 0) {
         log::Info("Microphone: completing utterance while delayed");
         environment_.sendToRecognizer(endMarker());
+        ++endMarkers_;
         sentBuffers_ = 0;
     }
     return true;

@@ -46,6 +46,12 @@ public:
     // Decodes a whole utterance with the current search; up to maxHypotheses distinct texts,
     // best first (empty when nothing was recognised).
     Result<std::vector<Hypothesis>> decode(const std::vector<std::int16_t>& samples, std::size_t maxHypotheses);
+    // Streaming: an utterance of the current search that audio is fed to as it comes, with the
+    // best words so far after each piece. decode() must not run while one is open.
+    MaybeError startUtterance();
+    Result<std::string> feed(const std::int16_t* samples, std::size_t count);
+    void endUtterance();
+
     // The number of 10 ms frames of the last decode.
     int frames() const;
 
