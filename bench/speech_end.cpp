@@ -202,7 +202,9 @@ int main(int argc, char** argv) {
     for (const Kind& kind : kinds) {
         speech.emplace_back();
         for (const std::string& phrase : kind.phrases) {
-            speech.back().push_back(speak(phrase, root / "speech" / (phrase + ".raw")));
+            std::string name = phrase;
+            std::replace(name.begin(), name.end(), ' ', '-');
+            speech.back().push_back(speak(phrase, root / "speech" / (name + ".raw")));
         }
     }
 

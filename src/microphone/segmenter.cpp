@@ -44,10 +44,16 @@ void Segmenter::process(std::span<const std::int16_t> buffer) {
     }
     if (haveSpeech_) {
         ++silenceCount_;
-        const bool early = silenceCount_ >= quietBuffersBeforeCommandEnd && commandComplete();
-        if (!early && silenceCount_ * bufferDuration < gap_) {
+        if (silenceCount_ * bufferDuration < gap_) {
+            const bool commandEnds = silenceCount_ >= quietBuffersBeforeCommandEnd && commandComplete();
             sendBuffer(buffer);
             environment_.updateAmplitude(level, true);
+            if (commandEnds) {
+                // The quiet buffer still goes with the command: the engine hears its last word end.
+                haveSpeech_ = false;
+                silenceCount_ = 0;
+                sendBuffer({});
+            }
             return;
         }
         haveSpeech_ = false;

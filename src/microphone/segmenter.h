@@ -23,8 +23,9 @@ inline constexpr int bufferLength =
 // The recognizer counts as delayed once this many requests wait for it.
 inline constexpr std::size_t congestedQueueLength = 99;
 
-// Quiet buffers after which an utterance whose words so far are one complete command may end
-// (the recognizer says so on CommandHeardChannel), instead of the whole gap.
+// Quiet buffers after which an utterance whose words so far are one complete command ends (the
+// recognizer says so on CommandHeardChannel, for every buffer but the last quiet one), instead of
+// the whole gap. The quiet buffers go with the utterance.
 inline constexpr int quietBuffersBeforeCommandEnd = 1;
 
 class Segmenter {

@@ -85,7 +85,7 @@ private:
     std::size_t taken_ = 0;
 };
 
-TEST(CommandEnd, OnlyAnArgumentFreeCommandEndsAtTheFirstQuietBuffer) {
+TEST(CommandEnd, OnlyAnArgumentFreeCommandEndsWithTheFirstQuietBuffer) {
     struct Case {
         const char* name;
         bool enabled;
@@ -93,10 +93,10 @@ TEST(CommandEnd, OnlyAnArgumentFreeCommandEndsAtTheFirstQuietBuffer) {
         std::string traffic;
     };
     const std::vector<Case> cases{
-        {"argument-free command ends at once; the rest of the gap is the next pre-roll",
+        {"argument-free command ends with its first quiet buffer; the rest of the gap is the next pre-roll",
          true,
          {{1, ""}, {200, "double"}, {201, "double click"}, {2, ""}, {3, ""}, {202, "stop"}},
-         "1 200 201 | 2 3 202"},
+         "1 200 201 2 | 3 202"},
         {"command with arguments waits for them",
          true,
          {{200, "mouse"}, {201, "mouse up"}, {1, "mouse up"}, {202, "mouse up five"}, {2, ""}, {3, ""}, {4, ""},
@@ -110,7 +110,7 @@ TEST(CommandEnd, OnlyAnArgumentFreeCommandEndsAtTheFirstQuietBuffer) {
         {"the start of a longer phrase waits",
          true,
          {{200, "stop"}, {1, "stop"}, {201, "stop scrolling"}, {2, "stop scrolling"}},
-         "200 1 201 |"},
+         "200 1 201 2 |"},
         {"dictation waits",
          true,
          {{200, "hello"}, {1, "hello"}, {2, "hello"}, {3, "hello"}, {4, "hello"}, {5, "hello"}},
@@ -122,7 +122,7 @@ TEST(CommandEnd, OnlyAnArgumentFreeCommandEndsAtTheFirstQuietBuffer) {
         {"a second command in the next utterance ends early too",
          true,
          {{200, "double click"}, {1, ""}, {201, "stop scrolling"}, {2, ""}},
-         "200 | 1 201 |"},
+         "200 1 | 201 2 |"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -140,7 +140,7 @@ TEST(CommandEnd, AWordThatDoesNotCoverEveryBufferSentIsNotEnough) {
     // Two utterances went before; the third has sent three buffers (one of pre-roll) when the
     // quiet one comes.
     const std::vector<Case> cases{
-        {"covers every buffer", {.utterance = 2, .buffers = 3}, "1 200 201 |"},
+        {"covers every buffer", {.utterance = 2, .buffers = 3}, "1 200 201 1 |"},
         {"heard before the last buffer", {.utterance = 2, .buffers = 2}, "1 200 201 1 2 3 4 |"},
         {"from an earlier utterance", {.utterance = 1, .buffers = 3}, "1 200 201 1 2 3 4 |"},
     };
