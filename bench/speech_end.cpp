@@ -7,6 +7,7 @@
 // Usage: bench_speech_end [repeats] [noise]   noise: steady hiss below the threshold between words
 
 #include <X11/Xlib.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -209,7 +210,10 @@ int main(int argc, char** argv) {
     }
 
     FocusWindow window;
-    if (!window.ready()) return 2;
+    if (!window.ready()) {
+        std::fprintf(stderr, "cannot open the display\n");
+        return 2;
+    }
     Player player(sink);
     for (const bool early : {false, true}) {
         const fs::path data = root / fmt::format("data-{}", early), start = root / fmt::format("start-{}", early);
@@ -227,6 +231,10 @@ int main(int argc, char** argv) {
         const pid_t program = fork();
         if (program == 0) {
             if (chdir(start.c_str()) != 0) _exit(127);
+            // The program's log stays in its log file: the figures must not depend on a terminal.
+            const int quiet = open("/dev/null", O_WRONLY);
+            dup2(quiet, 1);
+            dup2(quiet, 2);
             const std::string flag = fmt::format("--data_dir={}", data.string());
             execl(VOXMERE_PROGRAM, VOXMERE_PROGRAM, flag.c_str(), static_cast<char*>(nullptr));
             _exit(127);

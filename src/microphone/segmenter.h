@@ -25,8 +25,11 @@ inline constexpr std::size_t congestedQueueLength = 99;
 
 // Quiet buffers after which an utterance whose words so far are one complete command ends (the
 // recognizer says so on CommandHeardChannel, for every buffer but the last quiet one), instead of
-// the whole gap. The quiet buffers go with the utterance.
-inline constexpr int quietBuffersBeforeCommandEnd = 1;
+// the whole gap. The quiet buffers go with the utterance. Two, measured with espeak-ng speech in
+// silence and in hiss (bench/speech_end.cpp): after one quiet buffer PocketSphinx was often unsure
+// of a command whose last word ends in a stop ("line end"), after two it was as sure as with the
+// whole gap.
+inline constexpr int quietBuffersBeforeCommandEnd = 2;
 
 class Segmenter {
 public:
