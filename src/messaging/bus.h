@@ -23,6 +23,16 @@ struct MicrophoneLevel {
     bool operator==(const MicrophoneLevel&) const = default;
 };
 
+// From the recognizer to the microphone: the words heard so far in an utterance are one complete
+// command that takes nothing after it, so the utterance need not wait out the whole gap.
+struct CommandHeard {
+    // End-of-utterance markers the recognizer had received before this utterance.
+    std::int64_t utterance = 0;
+    // Audio buffers of this utterance that the words were heard in.
+    std::int64_t buffers = 0;
+    bool operator==(const CommandHeard&) const = default;
+};
+
 // The number at the head of each history entry, shared by everything that opens an entry (the
 // recognizer and mimic), so that entries are numbered 1, 2, 3... whoever opens them.
 class UtteranceCounter {
@@ -62,6 +72,9 @@ struct Bus {
     // From the microphone to the UI service: only the newest level matters, and the microphone
     // must never wait for the window.
     Latest<MicrophoneLevel> MicrophoneLevelChannel;
+    // From the recognizer to the microphone: only the newest word matters, and the recognizer
+    // must never wait for the microphone.
+    Latest<CommandHeard> CommandHeardChannel;
     UtteranceCounter utterances;
 };
 

@@ -156,6 +156,9 @@ private:
             environment_.updateAmplitude(0, false);
             return;
         }
+        // The recognizer's word on the buffers before this one has had a whole buffer's time to
+        // arrive.
+        if (auto heard = bus_.CommandHeardChannel.tryReceive()) segmenter_.commandHeard(*heard);
         segmenter_.process(buffer_);
     }
 

@@ -45,8 +45,15 @@ void Segmenter::process(std::span<const std::int16_t> buffer) {
     if (haveSpeech_) {
         ++silenceCount_;
         if (silenceCount_ * bufferDuration < gap_) {
+            const bool commandEnds = silenceCount_ >= quietBuffersBeforeCommandEnd && commandComplete();
             sendBuffer(buffer);
             environment_.updateAmplitude(level, true);
+            if (commandEnds) {
+                // The quiet buffer still goes with the command: the engine hears its last word end.
+                haveSpeech_ = false;
+                silenceCount_ = 0;
+                sendBuffer({});
+            }
             return;
         }
         haveSpeech_ = false;
@@ -62,6 +69,10 @@ void Segmenter::process(std::span<const std::int16_t> buffer) {
     environment_.updateAmplitude(level, false);
 }
 
+bool Segmenter::commandComplete() const {
+    return commandHeard_ && commandHeard_->utterance == endMarkers_ && commandHeard_->buffers == sentBuffers_;
+}
+
 RecognizerRequest Segmenter::endMarker() const {
     return RecognizerRequest{.Type = format_ == settings::AudioDataFormatFloat32
                                          ? messaging::RecognizerRequestType_BufferFloat32
@@ -74,6 +85,7 @@ void Segmenter::sendBuffer(std::span<const std::int16_t> buffer) {
         if (sentBuffers_ <= 0) return;
         log::Info("Microphone: completing utterance of {} buffers", sentBuffers_);
         environment_.sendToRecognizer(endMarker());
+        ++endMarkers_;
         sentBuffers_ = 0;
         return;
     }
@@ -114,6 +126,7 @@ bool Segmenter::checkForDelay() {
     if (sentBuffers_ > 0) {
         log::Info("Microphone: completing utterance while delayed");
         environment_.sendToRecognizer(endMarker());
+        ++endMarkers_;
         sentBuffers_ = 0;
     }
     return true;

@@ -4,9 +4,11 @@
 
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <span>
 #include <vector>
 
+#include "messaging/bus.h"
 #include "microphone/environment.h"
 #include "settings/settings.h"
 
@@ -21,6 +23,14 @@ inline constexpr int bufferLength =
 // The recognizer counts as delayed once this many requests wait for it.
 inline constexpr std::size_t congestedQueueLength = 99;
 
+// Quiet buffers after which an utterance whose words so far are one complete command ends (the
+// recognizer says so on CommandHeardChannel, for every buffer but the last quiet one), instead of
+// the whole gap. The quiet buffers go with the utterance. Two, measured with espeak-ng speech in
+// silence and in hiss (bench/speech_end.cpp): after one quiet buffer PocketSphinx was often unsure
+// of a command whose last word ends in a stop ("line end"), after two it was as sure as with the
+// whole gap.
+inline constexpr int quietBuffersBeforeCommandEnd = 2;
+
 class Segmenter {
 public:
     Segmenter(Environment& environment, settings::AudioDataFormatType format);
@@ -34,6 +44,10 @@ public:
     // utterance.
     void process(std::span<const std::int16_t> buffer);
 
+    // The recognizer's newest word that the words heard so far are one complete command; it
+    // counts only while it covers every buffer sent in the utterance in progress.
+    void commandHeard(const messaging::CommandHeard& heard) { commandHeard_ = heard; }
+
     // The mean absolute sample value, truncated.
     static int amplitude(std::span<const std::int16_t> buffer);
 
@@ -45,6 +59,8 @@ private:
     // With an empty buffer: the end-of-utterance marker.
     void sendBuffer(std::span<const std::int16_t> buffer);
     bool checkForDelay();
+    // The utterance in progress is one complete command, heard in every buffer sent so far.
+    bool commandComplete() const;
     void savePreviousBuffer(std::span<const std::int16_t> buffer);
     messaging::RecognizerRequest endMarker() const;
 
@@ -57,6 +73,10 @@ private:
     std::deque<std::vector<std::int16_t>> previousBuffers_;
     int sentBuffers_ = 0;
     int recognizerDelays_ = 0;
+    // End-of-utterance markers sent so far: the recognizer counts them too, which ties its word
+    // to an utterance.
+    std::int64_t endMarkers_ = 0;
+    std::optional<messaging::CommandHeard> commandHeard_;
 };
 
 }  // namespace voxmere::microphone

@@ -7,6 +7,7 @@
 #include "log/log.h"
 #include "messaging/bus.h"
 #include "recognizer/backends.h"
+#include "recognizer/command_end.h"
 #include "recognizer/pocketsphinx_files.h"
 #include "recognizer/sphinx_engine.h"
 #include "settings/settings.h"
@@ -51,7 +52,10 @@ public:
         task::serveRequests(
             bus_, messaging::RecognizerRequestType_Buffer,
             [this](messaging::RecognizerRequest& request) { handleBuffer(request.Buffer); },
-            [this](const messaging::SpeechVocabulary& vocabulary) { handleVocabulary(vocabulary); });
+            [this](const messaging::SpeechVocabulary& vocabulary) {
+                commandEnd_.setVocabulary(vocabulary);
+                handleVocabulary(vocabulary);
+            });
     }
 
 private:
@@ -74,8 +78,10 @@ private:
             for (std::size_t i = 0; i + 1 < buffer.size(); i += 2) {
                 samples_.push_back(static_cast<std::int16_t>(buffer[i] | (buffer[i + 1] << 8)));
             }
+            tellCommandHeard();
             return;
         }
+        commandEnd_.utteranceEnded();
         setResponseStart();
         auto recognition = engine_->recognize(samples_);
         samples_.clear();
@@ -95,6 +101,16 @@ private:
         selectResponse(bus_, recognition->responses, 0);
     }
 
+    void tellCommandHeard() {
+        std::string partial;
+        if (commandEnd_.wanted()) {
+            auto heard = engine_->partial(samples_);
+            if (heard) partial = std::move(heard).value();
+            else log::Info("Recognizer: partial decode failed: {}", heard.error());
+        }
+        if (auto heard = commandEnd_.bufferFed(partial)) bus_.CommandHeardChannel.send(*heard);
+    }
+
     void showError(std::string text) {
         bus_.UiChannel.send(
             messaging::UiRequest{.Type = messaging::UiRequestType_UtteranceComplete, .Text = std::move(text)});
@@ -104,6 +120,7 @@ private:
     settings::PocketsphinxRecognizer config_;
     std::optional<SphinxEngine> engine_;
     std::vector<std::int16_t> samples_;
+    CommandEndWatch commandEnd_{settings::Settings.EndUtteranceOnCommand};
 };
 
 class PocketsphinxRecognizer final : public Recognizer {

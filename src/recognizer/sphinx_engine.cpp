@@ -46,6 +46,7 @@ Result<SphinxEngine> SphinxEngine::load(const SphinxFiles& files) {
 }
 
 Result<std::set<std::string>> SphinxEngine::setVocabulary(const messaging::SpeechVocabulary& vocabulary) {
+    endPartial();
     freeWords_ = vocabulary.freeWords;
     SphinxGrammar grammar = buildSphinxGrammar(
         vocabulary, [this](const std::string& word) { return decoder_.pronunciation(word); });
@@ -93,7 +94,26 @@ bool SphinxEngine::sure(const std::vector<pocketsphinx::Hypothesis>& hypotheses,
     return hypotheses.size() < 2 || (best.score - hypotheses[1].score) * perFrame >= minimumMargin;
 }
 
+Result<std::string> SphinxEngine::partial(const std::vector<std::int16_t>& samples) {
+    if (!hasGrammar_) return std::string();
+    if (!partialFed_) {
+        if (MaybeError error = decoder_.useSearch(grammarSearch)) return *error;
+        if (MaybeError error = decoder_.startUtterance()) return *error;
+        partialFed_ = 0;
+    }
+    const std::size_t from = std::min(*partialFed_, samples.size());
+    partialFed_ = samples.size();
+    return decoder_.feed(samples.data() + from, samples.size() - from);
+}
+
+void SphinxEngine::endPartial() {
+    if (!partialFed_) return;
+    decoder_.endUtterance();
+    partialFed_.reset();
+}
+
 Result<SphinxRecognition> SphinxEngine::recognize(const std::vector<std::int16_t>& samples) {
+    endPartial();
     SphinxRecognition recognition;
     if (!hasGrammar_ && !freeWords_) return recognition;
     auto reference = phoneScore(samples);

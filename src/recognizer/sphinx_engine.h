@@ -49,6 +49,10 @@ public:
 
     Result<SphinxRecognition> recognize(const std::vector<std::int16_t>& samples);
 
+    // The best command words for the utterance's samples so far (the same vector, grown since
+    // the last call), decoded along with the audio; empty when no command can be said.
+    Result<std::string> partial(const std::vector<std::int16_t>& samples);
+
     double minimumFit = defaultMinimumFit;
     double minimumMargin = defaultMinimumMargin;
 
@@ -58,12 +62,16 @@ private:
     Result<std::vector<pocketsphinx::Hypothesis>> decodeWith(const char* search,
                                                              const std::vector<std::int16_t>& samples);
     bool sure(const std::vector<pocketsphinx::Hypothesis>& hypotheses, double reference, int speechFrames) const;
+    // Ends the decode that partial() keeps open, before the decoder is used otherwise.
+    void endPartial();
 
     pocketsphinx::Decoder decoder_;
     bool hasGrammar_ = false;
     bool freeWords_ = false;
     std::string grammarText_;
     std::set<std::string> reported_;
+    // Samples fed to the open partial decode; none while it is closed.
+    std::optional<std::size_t> partialFed_;
 };
 
 // Reads a dictionary file of the user's own words: "word phones..." per line; blank lines and

@@ -6,6 +6,7 @@
 #include "log/log.h"
 #include "messaging/bus.h"
 #include "recognizer/backends.h"
+#include "recognizer/command_end.h"
 #include "recognizer/vosk/vosk_api.h"
 #include "recognizer/vosk_result.h"
 #include "settings/settings.h"
@@ -33,6 +34,9 @@ public:
         task::serveRequests(bus_, messaging::RecognizerRequestType_Buffer,
                             [this](messaging::RecognizerRequest& request) {
                                 handleBuffer(request.Buffer);
+                            },
+                            [this](const messaging::SpeechVocabulary& vocabulary) {
+                                commandEnd_.setVocabulary(vocabulary);
                             });
         // Freed only here, after the last utterance: the recognizer refers to the model.
         recognizer_.reset();
@@ -48,6 +52,12 @@ private:
                     .Type = messaging::UiRequestType_UtteranceComplete,
                     .Text = fmt::format("\nRecognizer: ERROR creating vosk recognizer: {}. ",
                                         *error)});
+                // The dropped buffer still counts: the microphone counted it.
+                if (buffer.empty()) {
+                    commandEnd_.utteranceEnded();
+                } else {
+                    (void)commandEnd_.bufferFed({});
+                }
                 return;
             }
             recognizer_ = std::move(created).value();
@@ -57,9 +67,17 @@ private:
         if (!buffer.empty()) {
             // Vosk's own end-of-speech signal is not used: the microphone decides.
             (void)recognizer_->AcceptWaveform(buffer);
+            tellCommandHeard();
             return;
         }
+        commandEnd_.utteranceEnded();
         handleResponse();
+    }
+
+    void tellCommandHeard() {
+        const std::string partial =
+            commandEnd_.wanted() ? parseVoskPartialResult(recognizer_->PartialResult()) : std::string();
+        if (auto heard = commandEnd_.bufferFed(partial)) bus_.CommandHeardChannel.send(*heard);
     }
 
     void handleResponse() {
@@ -77,6 +95,7 @@ private:
 
     messaging::Bus& bus_;
     std::string modelPath_;
+    CommandEndWatch commandEnd_{settings::Settings.EndUtteranceOnCommand};
     // Declared in this order so that the recognizer is freed before the model.
     std::optional<vosk::Model> model_;
     std::optional<vosk::Recognizer> recognizer_;

@@ -27,4 +27,12 @@ std::vector<response> parseVoskFinalResult(std::string_view json) {
     return responses;
 }
 
+std::string parseVoskPartialResult(std::string_view json) {
+    const nlohmann::json document = nlohmann::json::parse(json, nullptr, false);
+    if (!document.is_object()) return {};
+    const auto partial = document.find("partial");
+    if (partial == document.end() || !partial->is_string()) return {};
+    return partial->get<std::string>();
+}
+
 }  // namespace voxmere::recognizer

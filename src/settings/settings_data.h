@@ -137,6 +137,9 @@ struct DeepgramRecognizer {
 struct SettingsData {
     std::int64_t MicrophoneThreshold = 0;
     std::int64_t UtteranceGapMilliseconds = 0;
+    // Whether an utterance that is exactly one command taking no spoken arguments ends at the
+    // first quiet audio instead of after the whole gap (recognizers that give partial results).
+    bool EndUtteranceOnCommand = false;
     std::int64_t UserInterfaceHeight = 0;
     std::int64_t LabelFontHeight = 0;
     std::string Recognizer;

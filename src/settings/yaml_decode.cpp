@@ -349,6 +349,7 @@ public:
         record(node, "settings.SettingsData", [&](const std::string& key, const YAML::Node& value) {
             if (key == "microphoneThreshold") decode(value, out.MicrophoneThreshold);
             else if (key == "utteranceGapMilliseconds") decode(value, out.UtteranceGapMilliseconds);
+            else if (key == "endUtteranceOnCommand") decode(value, out.EndUtteranceOnCommand);
             else if (key == "userInterfaceHeight") decode(value, out.UserInterfaceHeight);
             else if (key == "labelFontHeight") decode(value, out.LabelFontHeight);
             else if (key == "recognizer") decode(value, out.Recognizer);

@@ -19,6 +19,7 @@
 #include "messaging/bus.h"
 #include "support/interpreter_bus.h"
 #include "messaging/channel.h"
+#include "recognizer/command_end.h"
 #include "settings/settings.h"
 #include "settings/yaml_decode.h"
 #include "support/temporary_directory.h"
@@ -151,7 +152,8 @@ protected:
         }
         while (auto request = microphone.tryReceive()) said.microphone.push_back(*request);
         while (auto request = master.tryReceive()) said.master.push_back(*request);
-        while (recognizer.tryReceive()) {
+        while (auto request = recognizer.tryReceive()) {
+            if (request->ActiveVocabulary) vocabulary = request->ActiveVocabulary;
         }
         return said;
     }
@@ -181,6 +183,8 @@ protected:
     FakeDevice device;
     std::unique_ptr<interpreter::Interpreter> interpreter;
     Strings initialModes;
+    // What the interpreter last told the recognizer can be said.
+    std::shared_ptr<const messaging::SpeechVocabulary> vocabulary;
 };
 
 TEST_F(ShippedModes, EveryExclusiveModeCanBeLeftByVoice) {
@@ -213,6 +217,35 @@ TEST_F(ShippedModes, EveryExclusiveModeCanBeLeftByVoice) {
         }
     }
     EXPECT_GE(exclusiveModes, 2);
+}
+
+TEST_F(ShippedModes, OnlyArgumentFreeCommandsEndTheirUtteranceEarly) {
+    ASSERT_TRUE(vocabulary);
+    struct Case {
+        std::string heard;
+        bool ends;
+    };
+    for (const Case& c : std::vector<Case>{{"double click", true},
+                                           {"stop scrolling", true},
+                                           {"go to sleep", true},
+                                           {"mouse up", false},
+                                           {"mouse up five", false},
+                                           {"scroll down", false},
+                                           {"mouse", false},
+                                           {"hello world", false}}) {
+        EXPECT_EQ(recognizer::commandEndsUtterance(c.heard, *vocabulary), c.ends) << c.heard;
+    }
+    // Whatever ends early is acted on in full: no active command that would end its utterance
+    // reads words after its phrase.
+    int ending = 0;
+    for (const auto& [phrase, command] : interpreter->activeCommands) {
+        if (!recognizer::commandEndsUtterance(phrase, *vocabulary)) continue;
+        ++ending;
+        for (const settings::Function& function : command->Functions) {
+            EXPECT_LE(function.UtteranceArguments, 0) << phrase << " " << function.Name;
+        }
+    }
+    EXPECT_GT(ending, 10);
 }
 
 TEST_F(ShippedModes, SpellingTypesACapitalAfterCapital) {

@@ -117,6 +117,17 @@ TEST(VoskResultTest, UnreadableResultsGiveNoAlternatives) {
     }
 }
 
+TEST(VoskResultTest, PartialResultGivesItsTextOrNothing) {
+    struct Case {
+        const char* json;
+        const char* text;
+    };
+    for (const Case& c : {Case{R"({"partial" : "double click"})", "double click"}, Case{R"({"partial" : ""})", ""},
+                          Case{R"({"partial" : 3})", ""}, Case{R"({"text" : "final form"})", ""}, Case{"{", ""}}) {
+        EXPECT_EQ(parseVoskPartialResult(c.json), c.text) << c.json;
+    }
+}
+
 TEST(WhisperTranscriptTest, AnnotationsAndBlanksAreDroppedTextIsTrimmedAndSelected) {
     struct Case {
         std::string transcript;

@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -73,6 +77,48 @@ TEST(SphinxEngine, TheGrammarFollowsTheVocabularyWithoutAReload) {
     missing = engine->setVocabulary(commands({"copy that", "frobnicate"}));
     ASSERT_TRUE(missing);
     EXPECT_TRUE(missing->empty());
+}
+
+// The partial decode runs along with the audio, 100 ms at a time, and leaves the decoder to the
+// final decode and to a new grammar as if it had not run.
+TEST(SphinxEngine, PartialWordsFollowTheAudioAndLeaveTheFinalDecodeAlone) {
+    auto files = defaultPocketsphinxFiles();
+    ASSERT_TRUE(files);
+    if (!std::filesystem::exists(files->acousticModel)) GTEST_SKIP() << "no installed model";
+    auto engine = SphinxEngine::load({.decoder = *files});
+    ASSERT_TRUE(engine) << engine.error().message();
+    engine->minimumFit = -1000;
+    ASSERT_TRUE(engine->setVocabulary(commands({"scroll down", "copy that", "mouse up"})));
+
+    for (const auto& [name, text] : {std::pair{"copy-that", "copy that"}, std::pair{"scroll-down", "scroll down"}}) {
+        SCOPED_TRACE(name);
+        const std::vector<std::int16_t> audio = speech(name);
+        ASSERT_FALSE(audio.empty());
+        std::vector<std::int16_t> fed;
+        std::vector<std::string> partials;
+        for (std::size_t at = 0; at < audio.size(); at += 1600) {
+            fed.insert(fed.end(), audio.begin() + static_cast<long>(at),
+                       audio.begin() + static_cast<long>(std::min(audio.size(), at + 1600)));
+            auto partial = engine->partial(fed);
+            ASSERT_TRUE(partial) << partial.error().message();
+            partials.push_back(*partial);
+        }
+        // Nothing is heard in the leading silence; the whole phrase once it was said.
+        EXPECT_EQ(partials.front(), "");
+        EXPECT_EQ(partials.back(), text);
+        auto heard = engine->recognize(fed);
+        ASSERT_TRUE(heard) << heard.error().message();
+        ASSERT_FALSE(heard->responses.empty());
+        EXPECT_EQ(heard->responses.front().text, text);
+    }
+
+    // Half a phrase, then a new vocabulary: the open partial decode gives way to it.
+    const std::vector<std::int16_t> audio = speech("copy-that");
+    ASSERT_TRUE(engine->partial({audio.begin(), audio.begin() + static_cast<long>(audio.size() / 2)}));
+    ASSERT_TRUE(engine->setVocabulary(commands({"copy that", "select all"})));
+    auto partial = engine->partial(audio);
+    ASSERT_TRUE(partial) << partial.error().message();
+    EXPECT_EQ(*partial, "copy that");
 }
 
 }  // namespace

@@ -66,6 +66,49 @@ TEST(VoskBackEndTest, LoadsGetsReadyAndHandsOverEachUtterance) {
     EXPECT_EQ(bus.RecognizerChannel.size(), 0u);
 }
 
+// With endUtteranceOnCommand the back end reads Vosk's partial result after every buffer and tells
+// the microphone once the words are one argument-free command; switched off it never does.
+TEST(VoskBackEndTest, TellsTheMicrophoneWhenThePartialResultIsACompleteCommand) {
+    for (const bool enabled : {true, false}) {
+        SCOPED_TRACE(enabled);
+        settings::Settings.VoskRecognizerConfig.Model = VOXMERE_TEST_VOSK_MODEL;
+        settings::Settings.EndUtteranceOnCommand = enabled;
+        setBiases({});
+        messaging::Bus bus;
+        messaging::WaitGroup waitGroup;
+        NewRecognizer("vosk")->Start(bus, waitGroup);
+        ASSERT_NO_FATAL_FAILURE(
+            testing::expectLoadedAndReady(bus, "\nLoading Vosk speech recognition model, this may take a minute...", 20s));
+        auto vocabulary = std::make_shared<messaging::SpeechVocabulary>();
+        vocabulary->commands.push_back({.phrase = "open"});
+        bus.RecognizerChannel.send({.Type = messaging::RecognizerRequestType_VocabularyUpdate,
+                                    .ActiveVocabulary = vocabulary});
+        // The first utterance ends as the microphone would end it; the word counts in the second.
+        sendUtterance(bus);
+        ASSERT_NO_FATAL_FAILURE(testing::expectHeard(bus, "open", 20s));
+        while (bus.CommandHeardChannel.tryReceive()) {
+        }
+        for (int i = 0; i < 3; ++i) bus.RecognizerChannel.send(buffer(false));
+        for (int i = 0; i < 6; ++i) bus.RecognizerChannel.send(buffer(true));
+        for (int i = 0; i < 2; ++i) bus.RecognizerChannel.send(buffer(false));
+        bus.RecognizerChannel.send(messaging::RecognizerRequest{.Type = messaging::RecognizerRequestType_Buffer});
+        // Once the utterance is heard, every buffer of it has been fed.
+        ASSERT_NO_FATAL_FAILURE(testing::expectHeard(bus, "open", 20s));
+        const auto heard = bus.CommandHeardChannel.tryReceive();
+        if (enabled) {
+            ASSERT_TRUE(heard);
+            EXPECT_EQ(heard->utterance, 1);
+            EXPECT_GT(heard->buffers, 3);
+            EXPECT_LE(heard->buffers, 11);
+        } else {
+            EXPECT_FALSE(heard);
+        }
+        bus.RecognizerQuitChannel.send(true);
+        waitGroup.wait();
+        settings::Settings.EndUtteranceOnCommand = false;
+    }
+}
+
 // The wrapper on its own: a model that cannot be loaded gives the error text and leaves nothing
 // behind, and each handle is freed once, the recognizer's reference on its model included (the
 // sanitizer build checks both).

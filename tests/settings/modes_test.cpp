@@ -372,6 +372,7 @@ TEST_F(ShippedData, LoadsWithoutErrorsOrWarnings) {
     EXPECT_TRUE(Settings.PocketsphinxRecognizerConfig.Dictionary.empty());
     EXPECT_EQ(Settings.MicrophoneThreshold, 1000);
     EXPECT_EQ(Settings.UtteranceGapMilliseconds, 500);
+    EXPECT_TRUE(Settings.EndUtteranceOnCommand);
     EXPECT_EQ(Settings.UserInterfaceHeight, 48);
     EXPECT_EQ(Settings.LabelFontHeight, 14);
     EXPECT_FALSE(Settings.ArgumentCompletion.empty());

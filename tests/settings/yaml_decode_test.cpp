@@ -29,6 +29,7 @@ TEST(YamlDecode, FillsEveryFieldOfTheSettingsRecord) {
     const SettingsData settings = decoded<SettingsData>(R"(
 microphoneThreshold: 800
 utteranceGapMilliseconds: 700
+endUtteranceOnCommand: true
 userInterfaceHeight: 50
 labelFontHeight: 12
 recognizer: deepgram
@@ -51,6 +52,7 @@ titleSkip: [a, of, the]
 )");
     EXPECT_EQ(settings.MicrophoneThreshold, 800);
     EXPECT_EQ(settings.UtteranceGapMilliseconds, 700);
+    EXPECT_TRUE(settings.EndUtteranceOnCommand);
     EXPECT_EQ(settings.UserInterfaceHeight, 50);
     EXPECT_EQ(settings.LabelFontHeight, 12);
     EXPECT_EQ(settings.Recognizer, "deepgram");
@@ -147,8 +149,11 @@ magnitudes: [{word: point, factor: 1, isPartDelimiter: true}]
 
 TEST(YamlDecode, MissingUnknownAndMisspelledKeysLeaveZeroValues) {
     const SettingsData settings = decoded<SettingsData>(
-        "MicrophoneThreshold: 5\nmicrophone_threshold: 6\nsomethingElse: [1, 2]\nrecognizer: ~\nlabelFontHeight:\n");
+        "MicrophoneThreshold: 5\nmicrophone_threshold: 6\nsomethingElse: [1, 2]\nrecognizer: ~\nlabelFontHeight:\n"
+        "EndUtteranceOnCommand: true\n");
     EXPECT_EQ(settings.MicrophoneThreshold, 0);
+    // Settings files from before the key existed keep waiting the whole gap.
+    EXPECT_FALSE(settings.EndUtteranceOnCommand);
     EXPECT_EQ(settings.Recognizer, "");
     EXPECT_EQ(settings.LabelFontHeight, 0);
 }

@@ -159,5 +159,20 @@ int Decoder::speechFrames() const {
     }
     return speech;
 }
+MaybeError Decoder::startUtterance() {
+    if (ps_start_utt(decoder_.get()) < 0) return libraryError("could not start decoding");
+    return std::nullopt;
+}
+
+Result<std::string> Decoder::feed(const std::int16_t* samples, std::size_t count) {
+    if (count > 0 && ps_process_raw(decoder_.get(), samples, count, FALSE, FALSE) < 0) {
+        return libraryError("could not decode the audio");
+    }
+    std::int32_t score = 0;
+    const char* text = ps_get_hyp(decoder_.get(), &score);
+    return std::string(text ? text : "");
+}
+
+void Decoder::endUtterance() { ps_end_utt(decoder_.get()); }
 
 }  // namespace voxmere::pocketsphinx

@@ -49,6 +49,11 @@ public:
     // The 10 ms frames that the words of the last decode's best hypothesis take, without the silence
     // and noise around and between them.
     int speechFrames() const;
+    // Streaming: an utterance of the current search that audio is fed to as it comes, with the
+    // best words so far after each piece. decode() must not run while one is open.
+    MaybeError startUtterance();
+    Result<std::string> feed(const std::int16_t* samples, std::size_t count);
+    void endUtterance();
 
 private:
     struct Free {
