@@ -37,7 +37,7 @@ SpeechVocabulary vocabulary() {
                 SpokenCommand{.phrase = "stop"},
                 SpokenCommand{.phrase = "stop scrolling"},
             },
-        .numberWords = {"five"},
+        .numberRoles = {.digits = {"five"}},
         .freeWords = true,
     };
 }

@@ -31,7 +31,7 @@ SpeechVocabulary vocabulary() {
                 SpokenCommand{.phrase = "type", .arguments = {ArgumentWords::FreeWords}, .maxArguments = 2},
                 SpokenCommand{.phrase = "go to sleep"},
             },
-        .numberWords = {"one", "five"},
+        .numberRoles = {.digits = {"one", "five"}},
         .freeWords = true,
     };
 }
