@@ -17,11 +17,14 @@
 #include "recognizer/pocketsphinx_files.h"
 #include "recognizer/sphinx_engine.h"
 
-// Under LeakSanitizer: PocketSphinx 5prealpha leaks parts of every parsed grammar and of every
-// phone-decode hypothesis. Full stacks let these suppressions name the library's functions, so a
-// decoder this code failed to free would still be reported.
+// Under LeakSanitizer: PocketSphinx 5prealpha leaks parts of every parsed grammar, of every
+// phone-decode hypothesis, and now and then a list node of a grammar search fed audio as it comes.
+// Full stacks let these suppressions name the library's functions, so a decoder this code failed
+// to free would still be reported.
 extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
-extern "C" const char* __lsan_default_suppressions() { return "leak:jsgf_parse_string\nleak:allphone_search_hyp\n"; }
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:jsgf_parse_string\nleak:allphone_search_hyp\nleak:fsg_search_step\n";
+}
 
 namespace voxmere::recognizer {
 namespace {
