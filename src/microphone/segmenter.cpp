@@ -33,8 +33,7 @@ void Segmenter::process(std::span<const std::int16_t> buffer) {
         sendBuffer(buffer);
         environment_.updateAmplitude(level, true);
         if (sentBuffers_ >= settings::AudioMaxBuffers) {
-            haveSpeech_ = false;
-            sendBuffer({});
+            endSpeech();
             environment_.sendToUi(UiRequest{
                 .Type = messaging::UiRequestType_UtteranceComplete,
                 .Text = "\nWARNING: Microphone threshold may be set too low or there may be too "
@@ -48,17 +47,11 @@ void Segmenter::process(std::span<const std::int16_t> buffer) {
             const bool commandEnds = silenceCount_ >= quietBuffersBeforeCommandEnd && commandComplete();
             sendBuffer(buffer);
             environment_.updateAmplitude(level, true);
-            if (commandEnds) {
-                // The quiet buffer still goes with the command: the engine hears its last word end.
-                haveSpeech_ = false;
-                silenceCount_ = 0;
-                sendBuffer({});
-            }
+            // The quiet buffer still goes with the command: the engine hears its last word end.
+            if (commandEnds) endSpeech();
             return;
         }
-        haveSpeech_ = false;
-        silenceCount_ = 0;
-        sendBuffer({});
+        endSpeech();
         savePreviousBuffer(buffer);
         environment_.updateAmplitude(level, false);
         return;
@@ -69,14 +62,22 @@ void Segmenter::process(std::span<const std::int16_t> buffer) {
     environment_.updateAmplitude(level, false);
 }
 
+void Segmenter::endSpeech() {
+    haveSpeech_ = false;
+    silenceCount_ = 0;
+    sendBuffer({});
+}
+
 bool Segmenter::commandComplete() const {
     return commandHeard_ && commandHeard_->utterance == endMarkers_ && commandHeard_->buffers == sentBuffers_;
 }
 
-RecognizerRequest Segmenter::endMarker() const {
-    return RecognizerRequest{.Type = format_ == settings::AudioDataFormatFloat32
-                                         ? messaging::RecognizerRequestType_BufferFloat32
-                                         : messaging::RecognizerRequestType_Buffer};
+void Segmenter::sendEndMarker() {
+    environment_.sendToRecognizer(RecognizerRequest{.Type = format_ == settings::AudioDataFormatFloat32
+                                                                ? messaging::RecognizerRequestType_BufferFloat32
+                                                                : messaging::RecognizerRequestType_Buffer});
+    ++endMarkers_;
+    sentBuffers_ = 0;
 }
 
 void Segmenter::sendBuffer(std::span<const std::int16_t> buffer) {
@@ -84,9 +85,7 @@ void Segmenter::sendBuffer(std::span<const std::int16_t> buffer) {
     if (buffer.empty()) {
         if (sentBuffers_ <= 0) return;
         log::Info("Microphone: completing utterance of {} buffers", sentBuffers_);
-        environment_.sendToRecognizer(endMarker());
-        ++endMarkers_;
-        sentBuffers_ = 0;
+        sendEndMarker();
         return;
     }
     RecognizerRequest request;
@@ -125,9 +124,7 @@ bool Segmenter::checkForDelay() {
     ++recognizerDelays_;
     if (sentBuffers_ > 0) {
         log::Info("Microphone: completing utterance while delayed");
-        environment_.sendToRecognizer(endMarker());
-        ++endMarkers_;
-        sentBuffers_ = 0;
+        sendEndMarker();
     }
     return true;
 }

@@ -58,11 +58,14 @@ public:
 private:
     // With an empty buffer: the end-of-utterance marker.
     void sendBuffer(std::span<const std::int16_t> buffer);
+    // The speech is over: the utterance ends (its marker goes out unless nothing was sent).
+    void endSpeech();
+    // The end-of-utterance marker, counted; the next buffer starts a new utterance.
+    void sendEndMarker();
     bool checkForDelay();
     // The utterance in progress is one complete command, heard in every buffer sent so far.
     bool commandComplete() const;
     void savePreviousBuffer(std::span<const std::int16_t> buffer);
-    messaging::RecognizerRequest endMarker() const;
 
     Environment& environment_;
     const settings::AudioDataFormatType format_;
