@@ -1,17 +1,20 @@
 // The offline PocketSphinx engine on real speech: a corpus of the default data directory's
 // commands spoken by espeak-ng (two voices, two speeds) is decoded with the grammar of the
-// initially active modes, and with the language model alone. Reports the decode time per
-// utterance (the whole of the back end's work between the end-of-utterance marker and its
-// interpreter request) and the shares of utterances decoded right, wrong and rejected as unsure.
+// initially active modes, and with the language model alone, fed 100 ms at a time as the program
+// feeds it. Reports the time per utterance from the end-of-utterance marker to its interpreter
+// request (the timed part), the time spent decoding its audio as it came (fed_ms), and the shares
+// of utterances decoded right, wrong and rejected as unsure.
 // VOXMERE_BENCH_DEBUG=1 prints each decode.
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -123,10 +126,21 @@ void decode(benchmark::State& state, bool grammar) {
     vocabulary.freeWords = !grammar;
     (void)engine->setVocabulary(vocabulary);
     std::size_t right = 0, wrong = 0, rejected = 0, total = 0, next = 0;
+    double feedingSeconds = 0;
     for (auto _ : state) {
         const Utterance& utterance = data.utterances[next];
         next = (next + 1) % data.utterances.size();
-        auto recognition = engine->recognize(utterance.samples);
+        // The audio is decoded as it arrives, off the clock: the timed part is what is left
+        // when the utterance ends.
+        state.PauseTiming();
+        const auto feedStart = std::chrono::steady_clock::now();
+        const std::span samples(utterance.samples);
+        for (std::size_t at = 0; at < samples.size(); at += recognizer::SphinxEngine::piece) {
+            (void)engine->feed(samples.subspan(at, std::min(recognizer::SphinxEngine::piece, samples.size() - at)));
+        }
+        feedingSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - feedStart).count();
+        state.ResumeTiming();
+        auto recognition = engine->finish();
         ++total;
         if (std::getenv("VOXMERE_BENCH_DEBUG")) {
             fmt::print(stderr, "{:25} -> {:30} {:.4f} rejected={}\n", utterance.text,
@@ -142,6 +156,7 @@ void decode(benchmark::State& state, bool grammar) {
             ++wrong;
         }
     }
+    state.counters["fed_ms"] = 1000.0 * feedingSeconds / static_cast<double>(total);
     state.counters["right%"] = 100.0 * static_cast<double>(right) / static_cast<double>(total);
     state.counters["wrong%"] = 100.0 * static_cast<double>(wrong) / static_cast<double>(total);
     state.counters["rejected%"] = 100.0 * static_cast<double>(rejected) / static_cast<double>(total);

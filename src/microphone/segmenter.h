@@ -24,12 +24,12 @@ inline constexpr int bufferLength =
 inline constexpr std::size_t congestedQueueLength = 99;
 
 // Quiet buffers after which an utterance whose words so far are one complete command ends (the
-// recognizer says so on CommandHeardChannel, for every buffer but the last quiet one), instead of
-// the whole gap. The quiet buffers go with the utterance. Two, measured with espeak-ng speech in
-// silence and in hiss (bench/speech_end.cpp): after one quiet buffer PocketSphinx was often unsure
-// of a command whose last word ends in a stop ("line end"), after two it was as sure as with the
-// whole gap.
-inline constexpr int quietBuffersBeforeCommandEnd = 2;
+// recognizer says so on CommandHeardChannel, for every buffer it was fed), instead of the whole
+// gap. The quiet buffers go with the utterance. One, measured with espeak-ng speech in silence and
+// in hiss (bench/speech_end.cpp) once PocketSphinx decodes along with the audio: it heard as many
+// commands after one quiet buffer as after two or after the whole gap, and a second quiet buffer,
+// even one repeated rather than waited for, only added its time.
+inline constexpr int quietBuffersBeforeCommandEnd = 1;
 
 class Segmenter {
 public:

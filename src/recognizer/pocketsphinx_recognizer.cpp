@@ -1,6 +1,6 @@
 // The PocketSphinx back end: loads the model, keeps a grammar of what can be said now, decodes
-// each utterance's 16-bit audio when it ends, drops unsure command decodes with a history line
-// and selects among the alternatives of the others.
+// each utterance's 16-bit audio as it comes, and when it ends drops unsure command decodes with a
+// history line and selects among the alternatives of the others.
 
 #include <optional>
 
@@ -75,16 +75,20 @@ private:
 
     void handleBuffer(const std::vector<std::uint8_t>& buffer) {
         if (!buffer.empty()) {
+            samples_.clear();
             for (std::size_t i = 0; i + 1 < buffer.size(); i += 2) {
                 samples_.push_back(static_cast<std::int16_t>(buffer[i] | (buffer[i + 1] << 8)));
             }
-            tellCommandHeard();
+            auto partial = engine_->feed(samples_);
+            if (!partial) log::Info("Recognizer: decoding along with the audio failed: {}", partial.error());
+            if (auto heard = commandEnd_.bufferFed(partial ? *partial : std::string())) {
+                bus_.CommandHeardChannel.send(*heard);
+            }
             return;
         }
         commandEnd_.utteranceEnded();
         setResponseStart();
-        auto recognition = engine_->recognize(samples_);
-        samples_.clear();
+        auto recognition = engine_->finish();
         if (!recognition) {
             showError(fmt::format("\nRecognizer: ERROR decoding: {}. ", recognition.error()));
             return;
@@ -101,16 +105,6 @@ private:
         selectResponse(bus_, recognition->responses, 0);
     }
 
-    void tellCommandHeard() {
-        std::string partial;
-        if (commandEnd_.wanted()) {
-            auto heard = engine_->partial(samples_);
-            if (heard) partial = std::move(heard).value();
-            else log::Info("Recognizer: partial decode failed: {}", heard.error());
-        }
-        if (auto heard = commandEnd_.bufferFed(partial)) bus_.CommandHeardChannel.send(*heard);
-    }
-
     void showError(std::string text) {
         bus_.UiChannel.send(
             messaging::UiRequest{.Type = messaging::UiRequestType_UtteranceComplete, .Text = std::move(text)});
@@ -119,6 +113,7 @@ private:
     messaging::Bus& bus_;
     settings::PocketsphinxRecognizer config_;
     std::optional<SphinxEngine> engine_;
+    // The buffer being fed, as samples; kept to reuse its memory.
     std::vector<std::int16_t> samples_;
     CommandEndWatch commandEnd_{settings::Settings.EndUtteranceOnCommand};
 };

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "recognizer/sphinx_grammar.h"
 
@@ -32,56 +33,95 @@ Result<std::vector<std::pair<std::string, std::string>>> readExtraDictionary(con
 }
 
 Result<SphinxEngine> SphinxEngine::load(const SphinxFiles& files) {
-    auto decoder = pocketsphinx::Decoder::create(files.decoder);
-    if (!decoder) return decoder.error();
-    SphinxEngine engine(std::move(decoder).value());
+    auto words = pocketsphinx::Decoder::create(files.decoder);
+    if (!words) return words.error();
+    auto phones = pocketsphinx::Decoder::createPhoneDecoder(files.decoder.acousticModel);
+    if (!phones) return phones.error();
+    SphinxEngine engine(std::move(words).value(), std::move(phones).value());
     if (!files.extraDictionary.empty()) {
-        auto words = readExtraDictionary(files.extraDictionary);
-        if (!words) return words.error();
-        for (const auto& [word, phones] : *words) {
-            if (MaybeError error = engine.decoder_.addWord(word, phones)) return *error;
+        auto extra = readExtraDictionary(files.extraDictionary);
+        if (!extra) return extra.error();
+        for (const auto& [word, pronunciation] : *extra) {
+            if (MaybeError error = engine.words_.addWord(word, pronunciation)) return *error;
         }
     }
     return engine;
 }
 
+const char* SphinxEngine::wordSearch() const {
+    if (hasGrammar_) return grammarSearch;
+    return freeWords_ ? pocketsphinx::Decoder::languageModelSearch : nullptr;
+}
+
 Result<std::set<std::string>> SphinxEngine::setVocabulary(const messaging::SpeechVocabulary& vocabulary) {
-    endPartial();
-    freeWords_ = vocabulary.freeWords;
     SphinxGrammar grammar = buildSphinxGrammar(
-        vocabulary, [this](const std::string& word) { return decoder_.pronunciation(word); });
+        vocabulary, [this](const std::string& word) { return words_.pronunciation(word); });
     std::set<std::string> unreported;
     for (const std::string& word : grammar.missingWords) {
         if (reported_.insert(word).second) unreported.insert(word);
     }
+    const char* searchBefore = wordSearch();
+    freeWords_ = vocabulary.freeWords;
     hasGrammar_ = !grammar.jsgf.empty();
-    if (!hasGrammar_ || grammar.jsgf == grammarText_) return unreported;
-    // The grammar is replaced only while another search is current, so the decoder never holds
-    // on to the search being freed.
-    if (MaybeError error = decoder_.useSearch(pocketsphinx::Decoder::phoneSearch)) return *error;
-    for (const auto& [word, phones] : grammar.addedWords) {
-        if (decoder_.pronunciation(word)) continue;
-        if (MaybeError error = decoder_.addWord(word, phones)) return *error;
+    const bool newGrammar = hasGrammar_ && grammar.jsgf != grammarText_;
+    if (searchBefore == wordSearch() && !newGrammar) return unreported;
+    if (wordsOpen_) {
+        words_.abandonUtterance();
+        wordsOpen_ = false;
     }
-    if (MaybeError error = decoder_.setGrammar(grammarSearch, grammar.jsgf)) {
-        hasGrammar_ = false;
-        return *error;
+    if (newGrammar) {
+        // The grammar is replaced only while another search is current, so the decoder never
+        // holds on to the search being freed.
+        if (MaybeError error = words_.useSearch(pocketsphinx::Decoder::languageModelSearch)) return *error;
+        for (const auto& [word, phones] : grammar.addedWords) {
+            if (words_.pronunciation(word)) continue;
+            if (MaybeError error = words_.addWord(word, phones)) return *error;
+        }
+        if (MaybeError error = words_.setGrammar(grammarSearch, grammar.jsgf)) {
+            hasGrammar_ = false;
+            grammarText_.clear();
+            return *error;
+        }
+        grammarText_ = std::move(grammar.jsgf);
     }
-    grammarText_ = std::move(grammar.jsgf);
+    if (open_ && !failure_) {
+        failure_ = startWords();
+        if (!failure_) failure_ = feedWords(utterance_);
+    }
     return unreported;
 }
 
-Result<double> SphinxEngine::phoneScore(const std::vector<std::int16_t>& samples) {
-    if (MaybeError error = decoder_.useSearch(pocketsphinx::Decoder::phoneSearch)) return *error;
-    auto phones = decoder_.decode(samples, 1);
-    if (!phones) return phones.error();
-    return phones->empty() ? 0.0 : phones->front().score;
+MaybeError SphinxEngine::startWords() {
+    const char* search = wordSearch();
+    if (!search) return std::nullopt;
+    if (MaybeError error = words_.useSearch(search)) return error;
+    if (MaybeError error = words_.startUtterance()) return error;
+    wordsOpen_ = true;
+    return std::nullopt;
 }
 
-Result<std::vector<pocketsphinx::Hypothesis>> SphinxEngine::decodeWith(const char* search,
-                                                                       const std::vector<std::int16_t>& samples) {
-    if (MaybeError error = decoder_.useSearch(search)) return *error;
-    return decoder_.decode(samples, maxAlternatives);
+MaybeError SphinxEngine::feedWords(std::span<const std::int16_t> samples) {
+    return wordsOpen_ ? words_.feed(samples) : std::nullopt;
+}
+
+Result<std::string> SphinxEngine::feed(std::span<const std::int16_t> samples) {
+    MaybeError error;
+    if (!open_) {
+        open_ = true;
+        utterance_.clear();
+        error = phones_.startUtterance();
+        if (!error) error = startWords();
+    }
+    utterance_.insert(utterance_.end(), samples.begin(), samples.end());
+    // A decode that failed earlier is not fed again; finish() reports its failure.
+    if (failure_) return std::string();
+    if (!error) error = phones_.feed(samples);
+    if (!error) error = feedWords(samples);
+    if (error) {
+        failure_ = error;
+        return *error;
+    }
+    return hasGrammar_ && wordsOpen_ ? words_.wordsSoFar() : std::string();
 }
 
 bool SphinxEngine::sure(const std::vector<pocketsphinx::Hypothesis>& hypotheses, double reference,
@@ -94,48 +134,43 @@ bool SphinxEngine::sure(const std::vector<pocketsphinx::Hypothesis>& hypotheses,
     return hypotheses.size() < 2 || (best.score - hypotheses[1].score) * perFrame >= minimumMargin;
 }
 
-Result<std::string> SphinxEngine::partial(const std::vector<std::int16_t>& samples) {
-    if (!hasGrammar_) return std::string();
-    if (!partialFed_) {
-        if (MaybeError error = decoder_.useSearch(grammarSearch)) return *error;
-        if (MaybeError error = decoder_.startUtterance()) return *error;
-        partialFed_ = 0;
-    }
-    const std::size_t from = std::min(*partialFed_, samples.size());
-    partialFed_ = samples.size();
-    return decoder_.feed(samples.data() + from, samples.size() - from);
-}
-
-void SphinxEngine::endPartial() {
-    if (!partialFed_) return;
-    decoder_.endUtterance();
-    partialFed_.reset();
-}
-
-Result<SphinxRecognition> SphinxEngine::recognize(const std::vector<std::int16_t>& samples) {
-    endPartial();
+Result<SphinxRecognition> SphinxEngine::finish() {
     SphinxRecognition recognition;
-    if (!hasGrammar_ && !freeWords_) return recognition;
-    auto reference = phoneScore(samples);
-    if (!reference) return reference.error();
+    if (!open_) return recognition;
+    open_ = false;
+    auto phones = phones_.finishUtterance(1);
+    Result<std::vector<pocketsphinx::Hypothesis>> hypotheses = std::vector<pocketsphinx::Hypothesis>();
+    if (wordsOpen_) {
+        hypotheses = words_.finishUtterance(maxAlternatives);
+        wordsOpen_ = false;
+    }
+    if (MaybeError error = std::exchange(failure_, std::nullopt)) return *error;
+    if (!phones) return phones.error();
+    if (!hypotheses) return hypotheses.error();
+    if (hypotheses->empty()) return recognition;
+    const double reference = phones->empty() ? 0.0 : phones->front().score;
+    const int frames = std::max(words_.speechFrames(), 1);
     // Only when no command can be said does the language model take the words: measured on
     // commands it is nearly always wrong, and a wrong action is worse than none, so an unsure
     // command decode is dropped rather than typed.
-    const char* search = hasGrammar_ ? grammarSearch : pocketsphinx::Decoder::languageModelSearch;
-    auto hypotheses = decodeWith(search, samples);
-    if (!hypotheses) return hypotheses.error();
-    if (hypotheses->empty()) return recognition;
-    const int frames = std::max(decoder_.speechFrames(), 1);
-    if (hasGrammar_ && !sure(*hypotheses, *reference, frames)) {
+    if (hasGrammar_ && !sure(*hypotheses, reference, frames)) {
         recognition.rejected = hypotheses->front().text;
         return recognition;
     }
     for (const pocketsphinx::Hypothesis& hypothesis : *hypotheses) {
         // 1 when the words fit as well as the free phone decode, smaller the worse they fit.
-        const double fit = std::min(0.0, (hypothesis.score - *reference) / frames);
+        const double fit = std::min(0.0, (hypothesis.score - reference) / frames);
         recognition.responses.push_back({.confidence = std::exp(fit), .text = hypothesis.text});
     }
     return recognition;
+}
+
+Result<SphinxRecognition> SphinxEngine::recognize(std::span<const std::int16_t> samples) {
+    for (std::size_t at = 0; at < samples.size(); at += piece) {
+        // A failure is kept and answered by finish(), which also closes the decodes.
+        (void)feed(samples.subspan(at, std::min(piece, samples.size() - at)));
+    }
+    return finish();
 }
 
 }  // namespace voxmere::recognizer

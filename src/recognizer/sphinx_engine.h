@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -36,42 +37,53 @@ public:
     // the phone decode's, and ahead of the next different command decode by at least
     // minimumMargin per frame of speech (scores in the decoder's natural-log units); the silence
     // around the words would only dilute the difference. Set from espeak-ng speech of the default
-    // commands (bench/recognizer_offline): together they drop nearly all wrong decodes and three
-    // in ten right ones; the fit alone lets three times as many wrong ones through.
-    static constexpr double defaultMinimumFit = -0.0048;
-    static constexpr double defaultMinimumMargin = 0.0001;
+    // commands decoded as the program decodes it (bench/recognizer_offline, five runs): together
+    // they keep wrong decodes under one in a hundred and half of the right ones.
+    static constexpr double defaultMinimumFit = -0.0039;
+    static constexpr double defaultMinimumMargin = 0.0006;
+    // The program hands audio over 100 ms at a time.
+    static constexpr std::size_t piece = 1600;
 
     static Result<SphinxEngine> load(const SphinxFiles& files);
 
     // Builds and selects the search for what can be said now; gives the words that cannot be
-    // heard and were not reported before.
+    // heard and were not reported before. An utterance under way is decoded again from its start
+    // with the new search.
     Result<std::set<std::string>> setVocabulary(const messaging::SpeechVocabulary& vocabulary);
 
-    Result<SphinxRecognition> recognize(const std::vector<std::int16_t>& samples);
-
-    // The best command words for the utterance's samples so far (the same vector, grown since
-    // the last call), decoded along with the audio; empty when no command can be said.
-    Result<std::string> partial(const std::vector<std::int16_t>& samples);
+    // The next audio of the utterance, decoded as it comes; answers the best command words so
+    // far (empty when no command can be said).
+    Result<std::string> feed(std::span<const std::int16_t> samples);
+    // Ends the utterance: what little decoding is left, the sureness check and the alternatives.
+    Result<SphinxRecognition> finish();
+    // A whole utterance, fed in pieces as the program feeds it.
+    Result<SphinxRecognition> recognize(std::span<const std::int16_t> samples);
 
     double minimumFit = defaultMinimumFit;
     double minimumMargin = defaultMinimumMargin;
 
 private:
-    explicit SphinxEngine(pocketsphinx::Decoder decoder) : decoder_(std::move(decoder)) {}
-    Result<double> phoneScore(const std::vector<std::int16_t>& samples);
-    Result<std::vector<pocketsphinx::Hypothesis>> decodeWith(const char* search,
-                                                             const std::vector<std::int16_t>& samples);
+    SphinxEngine(pocketsphinx::Decoder words, pocketsphinx::Decoder phones)
+        : words_(std::move(words)), phones_(std::move(phones)) {}
+    const char* wordSearch() const;
+    MaybeError startWords();
+    MaybeError feedWords(std::span<const std::int16_t> samples);
     bool sure(const std::vector<pocketsphinx::Hypothesis>& hypotheses, double reference, int speechFrames) const;
-    // Ends the decode that partial() keeps open, before the decoder is used otherwise.
-    void endPartial();
 
-    pocketsphinx::Decoder decoder_;
+    // Commands (or free words) and the phone reference decode the same audio side by side, so
+    // that little is left to do when the utterance ends.
+    pocketsphinx::Decoder words_;
+    pocketsphinx::Decoder phones_;
     bool hasGrammar_ = false;
     bool freeWords_ = false;
     std::string grammarText_;
     std::set<std::string> reported_;
-    // Samples fed to the open partial decode; none while it is closed.
-    std::optional<std::size_t> partialFed_;
+    // The open utterance's audio, kept to decode it again when the search changes under it.
+    std::vector<std::int16_t> utterance_;
+    bool open_ = false;
+    bool wordsOpen_ = false;
+    // The first failure while feeding, reported when the utterance is finished.
+    MaybeError failure_;
 };
 
 // Reads a dictionary file of the user's own words: "word phones..." per line; blank lines and

@@ -93,11 +93,10 @@ TEST(CommandEnd, OnlyAnArgumentFreeCommandEndsEarly) {
         std::string traffic;
     };
     const std::vector<Case> cases{
-        {"argument-free command ends with its second quiet buffer; the rest of the gap is the next pre-roll",
+        {"argument-free command ends with its first quiet buffer; the rest of the gap is the next pre-roll",
          true,
-         {{1, ""}, {200, "double"}, {201, "double click"}, {2, "double click"}, {3, "double click"}, {4, ""},
-          {202, "stop"}},
-         "1 200 201 2 3 | 4 202"},
+         {{1, ""}, {200, "double"}, {201, "double click"}, {2, "double click"}, {3, ""}, {4, ""}, {202, "stop"}},
+         "1 200 201 2 | 3 4 202"},
         {"command with arguments waits for them",
          true,
          {{200, "mouse"}, {201, "mouse up"}, {1, "mouse up"}, {202, "mouse up five"}, {2, ""}, {3, ""}, {4, ""},
@@ -110,8 +109,8 @@ TEST(CommandEnd, OnlyAnArgumentFreeCommandEndsEarly) {
          "200 201 1 2 3 4 |"},
         {"the start of a longer phrase waits",
          true,
-         {{200, "stop"}, {1, "stop"}, {201, "stop scrolling"}, {2, "stop scrolling"}, {3, "stop scrolling"}},
-         "200 1 201 2 3 |"},
+         {{200, "stop"}, {1, "stop"}, {201, "stop scrolling"}, {2, "stop scrolling"}, {3, ""}},
+         "200 1 201 2 |"},
         {"dictation waits",
          true,
          {{200, "hello"}, {1, "hello"}, {2, "hello"}, {3, "hello"}, {4, "hello"}, {5, "hello"}},
@@ -122,8 +121,8 @@ TEST(CommandEnd, OnlyAnArgumentFreeCommandEndsEarly) {
          "200 201 1 2 3 4 |"},
         {"a second command in the next utterance ends early too",
          true,
-         {{200, "double click"}, {1, "double click"}, {2, ""}, {201, "stop scrolling"}, {3, "stop scrolling"}, {4, ""}},
-         "200 1 2 | 201 3 4 |"},
+         {{200, "double click"}, {1, ""}, {2, ""}, {201, "stop scrolling"}, {3, ""}, {4, ""}},
+         "200 1 | 2 201 3 |"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -138,12 +137,12 @@ TEST(CommandEnd, AWordThatDoesNotCoverEveryBufferSentIsNotEnough) {
         CommandHeard heard;
         std::string traffic;
     };
-    // Two utterances went before; the third has sent four buffers (one of pre-roll, one quiet)
-    // when the second quiet one comes.
+    // Two utterances went before; the third has sent three buffers (one of pre-roll) when the
+    // first quiet one comes.
     const std::vector<Case> cases{
-        {"covers every buffer", {.utterance = 2, .buffers = 4}, "1 200 201 1 2 |"},
-        {"heard before the last buffer", {.utterance = 2, .buffers = 3}, "1 200 201 1 2 3 4 |"},
-        {"from an earlier utterance", {.utterance = 1, .buffers = 4}, "1 200 201 1 2 3 4 |"},
+        {"covers every buffer", {.utterance = 2, .buffers = 3}, "1 200 201 1 |"},
+        {"heard before the last buffer", {.utterance = 2, .buffers = 2}, "1 200 201 1 2 3 4 |"},
+        {"from an earlier utterance", {.utterance = 1, .buffers = 3}, "1 200 201 1 2 3 4 |"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -153,9 +152,9 @@ TEST(CommandEnd, AWordThatDoesNotCoverEveryBufferSentIsNotEnough) {
         segmenter.setGap(500);
         for (int value : {300, 1, 1, 1, 1, 1, 301, 1, 1, 1, 1, 1}) segmenter.process(buffer(value));
         environment.recognizer.clear();
-        for (int value : {200, 201, 1}) segmenter.process(buffer(value));
+        for (int value : {200, 201}) segmenter.process(buffer(value));
         segmenter.commandHeard(c.heard);
-        for (int value : {2, 3, 4, 5}) segmenter.process(buffer(value));
+        for (int value : {1, 2, 3, 4, 5}) segmenter.process(buffer(value));
         std::string out;
         for (const auto& request : environment.recognizer) {
             if (!out.empty()) out += ' ';

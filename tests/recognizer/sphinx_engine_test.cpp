@@ -1,6 +1,6 @@
 // The PocketSphinx engine with the installed model (on Windows the copy beside the program) on
-// espeak-ng speech: the grammar follows the vocabulary without a reload, and a phrase outside it is
-// not heard as itself.
+// espeak-ng speech: the grammar follows the vocabulary without a reload, even within an utterance,
+// and a phrase outside it is not heard as itself.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -82,9 +83,9 @@ TEST(SphinxEngine, TheGrammarFollowsTheVocabularyWithoutAReload) {
     EXPECT_TRUE(missing->empty());
 }
 
-// The partial decode runs along with the audio, 100 ms at a time, and leaves the decoder to the
-// final decode and to a new grammar as if it had not run.
-TEST(SphinxEngine, PartialWordsFollowTheAudioAndLeaveTheFinalDecodeAlone) {
+// The audio is decoded as it comes, 100 ms at a time: the words so far follow it, and finishing
+// gives the whole phrase without decoding it again.
+TEST(SphinxEngine, WordsFollowTheAudioAsItIsFed) {
     auto files = defaultPocketsphinxFiles();
     ASSERT_TRUE(files);
     if (!std::filesystem::exists(files->acousticModel)) GTEST_SKIP() << "no installed model";
@@ -97,31 +98,51 @@ TEST(SphinxEngine, PartialWordsFollowTheAudioAndLeaveTheFinalDecodeAlone) {
         SCOPED_TRACE(name);
         const std::vector<std::int16_t> audio = speech(name);
         ASSERT_FALSE(audio.empty());
-        std::vector<std::int16_t> fed;
         std::vector<std::string> partials;
-        for (std::size_t at = 0; at < audio.size(); at += 1600) {
-            fed.insert(fed.end(), audio.begin() + static_cast<long>(at),
-                       audio.begin() + static_cast<long>(std::min(audio.size(), at + 1600)));
-            auto partial = engine->partial(fed);
+        for (std::size_t at = 0; at < audio.size(); at += SphinxEngine::piece) {
+            auto partial = engine->feed(std::span(audio).subspan(at, std::min(SphinxEngine::piece, audio.size() - at)));
             ASSERT_TRUE(partial) << partial.error().message();
             partials.push_back(*partial);
         }
         // Nothing is heard in the leading silence; the whole phrase once it was said.
         EXPECT_EQ(partials.front(), "");
         EXPECT_EQ(partials.back(), text);
-        auto heard = engine->recognize(fed);
+        auto heard = engine->finish();
         ASSERT_TRUE(heard) << heard.error().message();
         ASSERT_FALSE(heard->responses.empty());
         EXPECT_EQ(heard->responses.front().text, text);
     }
+}
 
-    // Half a phrase, then a new vocabulary: the open partial decode gives way to it.
+// A new vocabulary while an utterance is under way: the audio so far is decoded again with it, so
+// a phrase that only the new grammar holds is heard whole.
+TEST(SphinxEngine, AVocabularyChangeInAnUtteranceDecodesItsAudioAgain) {
+    auto files = defaultPocketsphinxFiles();
+    ASSERT_TRUE(files);
+    if (!std::filesystem::exists(files->acousticModel)) GTEST_SKIP() << "no installed model";
+    auto engine = SphinxEngine::load({.decoder = *files});
+    ASSERT_TRUE(engine) << engine.error().message();
+    engine->minimumFit = -1000;
+    ASSERT_TRUE(engine->setVocabulary(commands({"scroll down", "mouse up"})));
+
     const std::vector<std::int16_t> audio = speech("copy-that");
-    ASSERT_TRUE(engine->partial({audio.begin(), audio.begin() + static_cast<long>(audio.size() / 2)}));
+    ASSERT_FALSE(audio.empty());
+    const std::span whole(audio);
+    const std::size_t half = audio.size() / 2;
+    ASSERT_TRUE(engine->feed(whole.first(half)));
     ASSERT_TRUE(engine->setVocabulary(commands({"copy that", "select all"})));
-    auto partial = engine->partial(audio);
+    auto partial = engine->feed(whole.subspan(half));
     ASSERT_TRUE(partial) << partial.error().message();
     EXPECT_EQ(*partial, "copy that");
+    auto heard = engine->finish();
+    ASSERT_TRUE(heard) << heard.error().message();
+    ASSERT_FALSE(heard->responses.empty());
+    EXPECT_EQ(heard->responses.front().text, "copy that");
+
+    // The next utterance starts afresh with the new grammar.
+    heard = engine->recognize(speech("scroll-down"));
+    ASSERT_TRUE(heard);
+    for (const response& alternative : heard->responses) EXPECT_NE(alternative.text, "scroll down");
 }
 
 }  // namespace

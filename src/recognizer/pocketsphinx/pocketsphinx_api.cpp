@@ -56,10 +56,11 @@ Error libraryError(const std::string& what) {
 
 void Decoder::Free::operator()(ps_decoder_s* decoder) const { ps_free(decoder); }
 
-Result<Decoder> Decoder::create(const DecoderFiles& files) {
+// The options both decoders share, so the phone decode stays the reference the word decode is
+// measured against.
+Result<Decoder> Decoder::createWith(const std::string& acousticModel, const DecoderFiles* words) {
     quietLibrary();
-    cmd_ln_t* config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", files.acousticModel.c_str(), "-dict",
-                                   files.dictionary.c_str(), "-lm", files.languageModel.c_str(), "-bestpath", "yes",
+    cmd_ln_t* config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", acousticModel.c_str(),
                                    // Context-independent phones keep the reference decode fast.
                                    "-allphone_ci", "yes",
                                    // Measured on espeak-ng commands: a little noise keeps the
@@ -72,13 +73,28 @@ Result<Decoder> Decoder::create(const DecoderFiles& files) {
                                    // command decodes without any words on espeak-ng speech.
                                    nullptr);
     if (!config) return libraryError("could not set up the pocketsphinx options");
+    if (words) {
+        cmd_ln_set_str_r(config, "-dict", words->dictionary.c_str());
+        cmd_ln_set_str_r(config, "-lm", words->languageModel.c_str());
+        cmd_ln_set_boolean_r(config, "-bestpath", true);
+    }
     ps_decoder_t* decoder = ps_init(config);
     // The decoder keeps its own reference to the options.
     cmd_ln_free_r(config);
     if (!decoder) return libraryError("could not load the pocketsphinx model");
-    Decoder result(decoder);
-    if (ps_set_allphone(decoder, phoneSearch, nullptr) < 0) return libraryError("could not set up the phone search");
-    return result;
+    return Decoder(decoder);
+}
+
+Result<Decoder> Decoder::create(const DecoderFiles& files) { return createWith(files.acousticModel, &files); }
+
+Result<Decoder> Decoder::createPhoneDecoder(const std::string& acousticModel) {
+    auto decoder = createWith(acousticModel, nullptr);
+    if (!decoder) return decoder;
+    if (ps_set_allphone(decoder->decoder_.get(), phoneSearch, nullptr) < 0) {
+        return libraryError("could not set up the phone search");
+    }
+    if (MaybeError error = decoder->useSearch(phoneSearch)) return *error;
+    return decoder;
 }
 
 std::optional<std::string> Decoder::pronunciation(const std::string& word) const {
@@ -113,39 +129,6 @@ MaybeError Decoder::useSearch(const std::string& name) {
     return std::nullopt;
 }
 
-Result<std::vector<Hypothesis>> Decoder::decode(const std::vector<std::int16_t>& samples, std::size_t maxHypotheses) {
-    ps_decoder_t* decoder = decoder_.get();
-    if (ps_start_utt(decoder) < 0) return libraryError("could not start decoding");
-    if (!samples.empty() && ps_process_raw(decoder, samples.data(), samples.size(), FALSE, TRUE) < 0) {
-        ps_end_utt(decoder);
-        return libraryError("could not decode the audio");
-    }
-    if (ps_end_utt(decoder) < 0) return libraryError("could not finish decoding");
-
-    logmath_t* logmath = ps_get_logmath(decoder);
-    std::vector<Hypothesis> hypotheses;
-    std::set<std::string> seen;
-    auto add = [&](const char* text, std::int32_t score) {
-        if (!text || !seen.insert(text).second) return;
-        hypotheses.push_back({.text = text, .score = logmath_log_to_ln(logmath, score)});
-    };
-    std::int32_t bestScore = 0;
-    const char* best = ps_get_hyp(decoder, &bestScore);
-    add(best, bestScore);
-    ps_nbest_t* nbest = ps_nbest(decoder);
-    while (nbest && hypotheses.size() < maxHypotheses) {
-        std::int32_t score = 0;
-        // The score is read only after the call that writes it: as two arguments of one call
-        // their order would be unspecified, and the score was read as 0 before it was written.
-        const char* text = ps_nbest_hyp(nbest, &score);
-        add(text, score);
-        // Frees the iterator itself after the last hypothesis.
-        nbest = ps_nbest_next(nbest);
-    }
-    if (nbest) ps_nbest_free(nbest);
-    return hypotheses;
-}
-
 int Decoder::speechFrames() const {
     int speech = 0;
     // The iterator frees itself after the last segment.
@@ -159,20 +142,53 @@ int Decoder::speechFrames() const {
     }
     return speech;
 }
+
 MaybeError Decoder::startUtterance() {
     if (ps_start_utt(decoder_.get()) < 0) return libraryError("could not start decoding");
     return std::nullopt;
 }
 
-Result<std::string> Decoder::feed(const std::int16_t* samples, std::size_t count) {
-    if (count > 0 && ps_process_raw(decoder_.get(), samples, count, FALSE, FALSE) < 0) {
+MaybeError Decoder::feed(std::span<const std::int16_t> samples) {
+    if (!samples.empty() && ps_process_raw(decoder_.get(), samples.data(), samples.size(), FALSE, FALSE) < 0) {
         return libraryError("could not decode the audio");
     }
+    return std::nullopt;
+}
+
+std::string Decoder::wordsSoFar() const {
     std::int32_t score = 0;
     const char* text = ps_get_hyp(decoder_.get(), &score);
     return std::string(text ? text : "");
 }
 
-void Decoder::endUtterance() { ps_end_utt(decoder_.get()); }
+Result<std::vector<Hypothesis>> Decoder::finishUtterance(std::size_t maxHypotheses) {
+    ps_decoder_t* decoder = decoder_.get();
+    if (ps_end_utt(decoder) < 0) return libraryError("could not finish decoding");
+
+    logmath_t* logmath = ps_get_logmath(decoder);
+    std::vector<Hypothesis> hypotheses;
+    std::set<std::string> seen;
+    auto add = [&](const char* text, std::int32_t score) {
+        if (!text || !seen.insert(text).second) return;
+        hypotheses.push_back({.text = text, .score = logmath_log_to_ln(logmath, score)});
+    };
+    std::int32_t bestScore = 0;
+    const char* best = ps_get_hyp(decoder, &bestScore);
+    add(best, bestScore);
+    ps_nbest_t* nbest = hypotheses.size() < maxHypotheses ? ps_nbest(decoder) : nullptr;
+    while (nbest && hypotheses.size() < maxHypotheses) {
+        std::int32_t score = 0;
+        // The score is read only after the call that writes it: as two arguments of one call
+        // their order would be unspecified, and the score was read as 0 before it was written.
+        const char* text = ps_nbest_hyp(nbest, &score);
+        add(text, score);
+        // Frees the iterator itself after the last hypothesis.
+        nbest = ps_nbest_next(nbest);
+    }
+    if (nbest) ps_nbest_free(nbest);
+    return hypotheses;
+}
+
+void Decoder::abandonUtterance() { ps_end_utt(decoder_.get()); }
 
 }  // namespace voxmere::pocketsphinx

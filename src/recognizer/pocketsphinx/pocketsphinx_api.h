@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,12 @@ struct Hypothesis {
 
 class Decoder {
 public:
+    // A decoder of words, with the dictionary and the language model.
     static Result<Decoder> create(const DecoderFiles& files);
+    // A decoder of phones only, whose search is set up and current: the reference for how well
+    // any words at all fit the audio. It needs neither dictionary nor language model, so it
+    // loads in a few milliseconds.
+    static Result<Decoder> createPhoneDecoder(const std::string& acousticModel);
 
     // The word's phones separated by spaces, or none when the dictionary lacks it.
     std::optional<std::string> pronunciation(const std::string& word) const;
@@ -37,29 +43,31 @@ public:
 
     // Adds or replaces the named grammar search.
     MaybeError setGrammar(const std::string& name, const std::string& jsgf);
-    // The search of the language model, and one of phones only, the reference for how well any
-    // words at all fit the audio.
+    // The search of the language model, and the phone decoder's search.
     static constexpr const char* languageModelSearch = "_default";
     static constexpr const char* phoneSearch = "phones";
     MaybeError useSearch(const std::string& name);
 
-    // Decodes a whole utterance with the current search; up to maxHypotheses distinct texts,
-    // best first (empty when nothing was recognised).
-    Result<std::vector<Hypothesis>> decode(const std::vector<std::int16_t>& samples, std::size_t maxHypotheses);
-    // The 10 ms frames that the words of the last decode's best hypothesis take, without the silence
-    // and noise around and between them.
-    int speechFrames() const;
-    // Streaming: an utterance of the current search that audio is fed to as it comes, with the
-    // best words so far after each piece. decode() must not run while one is open.
+    // An utterance of the current search that audio is fed to as it comes; finishing it gives up
+    // to maxHypotheses distinct texts, best first (empty when nothing was recognised).
     MaybeError startUtterance();
-    Result<std::string> feed(const std::int16_t* samples, std::size_t count);
-    void endUtterance();
+    MaybeError feed(std::span<const std::int16_t> samples);
+    // The best words of the open utterance so far.
+    std::string wordsSoFar() const;
+    Result<std::vector<Hypothesis>> finishUtterance(std::size_t maxHypotheses);
+    // Ends an utterance whose words are not wanted.
+    void abandonUtterance();
+    // The 10 ms frames that the words of the last finished utterance's best hypothesis take,
+    // without the silence and noise around and between them.
+    int speechFrames() const;
 
 private:
     struct Free {
         void operator()(ps_decoder_s* decoder) const;
     };
     explicit Decoder(ps_decoder_s* decoder) : decoder_(decoder) {}
+    // The words decoder is given its dictionary and language model; the phone decoder none.
+    static Result<Decoder> createWith(const std::string& acousticModel, const DecoderFiles* words);
     std::unique_ptr<ps_decoder_s, Free> decoder_;
     std::string currentSearch_;
 };
