@@ -266,11 +266,11 @@ TEST_F(EndToEnd, CommandsFromModeFiles) {
     EXPECT_EQ(mimic("capitals on Mixed"), 0);
     EXPECT_EQ(window.keysyms(5), keysymsOf("Mixed"));
     EXPECT_EQ(mimic("broken"), 0);
+    // The endpoint answers once it took the words; the command runs after that.
+    EXPECT_TRUE(logShows("Calling command: broken")) << log();
     EXPECT_EQ(stopProgram(), 0);
 
-    const std::string log = readText(start / "log.txt");
-    EXPECT_NE(log.find("Calling command: new line"), std::string::npos) << log;
-    EXPECT_NE(log.find("Calling command: broken"), std::string::npos) << log;
+    EXPECT_NE(log().find("Calling command: new line"), std::string::npos) << log();
 }
 
 TEST_F(EndToEnd, GuideGridClick) {
