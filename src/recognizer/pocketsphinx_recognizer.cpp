@@ -62,7 +62,7 @@ private:
     void handleVocabulary(const messaging::SpeechVocabulary& vocabulary) {
         auto missing = engine_->setVocabulary(vocabulary);
         if (!missing) {
-            showError(fmt::format("\nRecognizer: ERROR building the command grammar: {}. ", missing.error()));
+            showError(fmt::format("\nRecognizer: ERROR preparing what can be heard: {}. ", missing.error()));
             return;
         }
         if (missing->empty()) return;

@@ -1,5 +1,6 @@
 #include "recognizer/sphinx_engine.h"
 
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -10,7 +11,9 @@
 namespace voxmere::recognizer {
 namespace {
 
-constexpr const char* grammarSearch = "commands";
+// Two names take turns for the command grammar: a new grammar is built under the one not in use,
+// so the decoder never holds on to a search being freed.
+constexpr std::array<const char*, 2> grammarSearches{"commands", "commands, next"};
 constexpr std::size_t maxAlternatives = 5;
 
 }  // namespace
@@ -33,11 +36,17 @@ Result<std::vector<std::pair<std::string, std::string>>> readExtraDictionary(con
 }
 
 Result<SphinxEngine> SphinxEngine::load(const SphinxFiles& files) {
+    // The language model is loaded only when no command can be said, which is seldom: its load
+    // would triple the start and its release double the quit. A path that cannot be read still
+    // fails here, with the rest of the model.
+    if (!std::ifstream(files.decoder.languageModel)) {
+        return makeError("could not open the language model {}", files.decoder.languageModel);
+    }
     auto words = pocketsphinx::Decoder::create(files.decoder);
     if (!words) return words.error();
     auto phones = pocketsphinx::Decoder::createPhoneDecoder(files.decoder.acousticModel);
     if (!phones) return phones.error();
-    SphinxEngine engine(std::move(words).value(), std::move(phones).value());
+    SphinxEngine engine(std::move(words).value(), std::move(phones).value(), files.decoder.languageModel);
     if (!files.extraDictionary.empty()) {
         auto extra = readExtraDictionary(files.extraDictionary);
         if (!extra) return extra.error();
@@ -49,7 +58,7 @@ Result<SphinxEngine> SphinxEngine::load(const SphinxFiles& files) {
 }
 
 const char* SphinxEngine::wordSearch() const {
-    if (hasGrammar_) return grammarSearch;
+    if (hasGrammar_) return grammarSearches[grammarSlot_];
     return freeWords_ ? pocketsphinx::Decoder::languageModelSearch : nullptr;
 }
 
@@ -70,19 +79,25 @@ Result<std::set<std::string>> SphinxEngine::setVocabulary(const messaging::Speec
         wordsOpen_ = false;
     }
     if (newGrammar) {
-        // The grammar is replaced only while another search is current, so the decoder never
-        // holds on to the search being freed.
-        if (MaybeError error = words_.useSearch(pocketsphinx::Decoder::languageModelSearch)) return *error;
         for (const auto& [word, phones] : grammar.addedWords) {
             if (words_.pronunciation(word)) continue;
             if (MaybeError error = words_.addWord(word, phones)) return *error;
         }
-        if (MaybeError error = words_.setGrammar(grammarSearch, grammar.jsgf)) {
+        const std::size_t slot = 1 - grammarSlot_;
+        if (MaybeError error = words_.setGrammar(grammarSearches[slot], grammar.jsgf)) {
             hasGrammar_ = false;
             grammarText_.clear();
             return *error;
         }
+        grammarSlot_ = slot;
         grammarText_ = std::move(grammar.jsgf);
+    }
+    if (wordSearch() == pocketsphinx::Decoder::languageModelSearch && !languageModelLoaded_) {
+        if (MaybeError error = words_.addLanguageModel(languageModel_)) {
+            freeWords_ = false;
+            return *error;
+        }
+        languageModelLoaded_ = true;
     }
     if (open_ && !failure_) {
         failure_ = startWords();

@@ -63,8 +63,8 @@ public:
     double minimumMargin = defaultMinimumMargin;
 
 private:
-    SphinxEngine(pocketsphinx::Decoder words, pocketsphinx::Decoder phones)
-        : words_(std::move(words)), phones_(std::move(phones)) {}
+    SphinxEngine(pocketsphinx::Decoder words, pocketsphinx::Decoder phones, std::string languageModel)
+        : words_(std::move(words)), phones_(std::move(phones)), languageModel_(std::move(languageModel)) {}
     const char* wordSearch() const;
     MaybeError startWords();
     MaybeError feedWords(std::span<const std::int16_t> samples);
@@ -74,8 +74,12 @@ private:
     // that little is left to do when the utterance ends.
     pocketsphinx::Decoder words_;
     pocketsphinx::Decoder phones_;
+    std::string languageModel_;
+    bool languageModelLoaded_ = false;
     bool hasGrammar_ = false;
     bool freeWords_ = false;
+    // Which of the two grammar search names holds the current grammar.
+    std::size_t grammarSlot_ = 0;
     std::string grammarText_;
     std::set<std::string> reported_;
     // The open utterance's audio, kept to decode it again when the search changes under it.

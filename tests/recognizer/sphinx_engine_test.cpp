@@ -145,5 +145,37 @@ TEST(SphinxEngine, AVocabularyChangeInAnUtteranceDecodesItsAudioAgain) {
     for (const response& alternative : heard->responses) EXPECT_NE(alternative.text, "scroll down");
 }
 
+// The language model takes the words only when no command can be said, and is loaded then; a
+// path that cannot be read fails with the rest of the model, at once.
+TEST(SphinxEngine, TheLanguageModelIsLoadedWhenFreeWordsFirstNeedIt) {
+    auto files = defaultPocketsphinxFiles();
+    ASSERT_TRUE(files);
+    if (!std::filesystem::exists(files->acousticModel)) GTEST_SKIP() << "no installed model";
+
+    SphinxFiles missing{.decoder = *files};
+    missing.decoder.languageModel = "no/such/model.lm.bin";
+    auto failed = SphinxEngine::load(missing);
+    ASSERT_FALSE(failed);
+    EXPECT_NE(failed.error().message().find("no/such/model.lm.bin"), std::string::npos) << failed.error().message();
+
+    auto engine = SphinxEngine::load({.decoder = *files});
+    ASSERT_TRUE(engine) << engine.error().message();
+    messaging::SpeechVocabulary freeWords;
+    freeWords.freeWords = true;
+    ASSERT_TRUE(engine->setVocabulary(freeWords));
+    auto heard = engine->recognize(speech("copy-that"));
+    ASSERT_TRUE(heard) << heard.error().message();
+    ASSERT_FALSE(heard->responses.empty());
+    EXPECT_FALSE(heard->responses.front().text.empty());
+
+    // Back to commands: the grammar takes over again.
+    ASSERT_TRUE(engine->setVocabulary(commands({"copy that", "scroll down"})));
+    engine->minimumFit = -1000;
+    heard = engine->recognize(speech("copy-that"));
+    ASSERT_TRUE(heard) << heard.error().message();
+    ASSERT_FALSE(heard->responses.empty());
+    EXPECT_EQ(heard->responses.front().text, "copy that");
+}
+
 }  // namespace
 }  // namespace voxmere::recognizer

@@ -75,7 +75,6 @@ Result<Decoder> Decoder::createWith(const std::string& acousticModel, const Deco
     if (!config) return libraryError("could not set up the pocketsphinx options");
     if (words) {
         cmd_ln_set_str_r(config, "-dict", words->dictionary.c_str());
-        cmd_ln_set_str_r(config, "-lm", words->languageModel.c_str());
         cmd_ln_set_boolean_r(config, "-bestpath", true);
     }
     ps_decoder_t* decoder = ps_init(config);
@@ -116,6 +115,13 @@ MaybeError Decoder::addWord(const std::string& word, const std::string& phones) 
 MaybeError Decoder::setGrammar(const std::string& name, const std::string& jsgf) {
     if (ps_set_jsgf_string(decoder_.get(), name.c_str(), jsgf.c_str()) < 0) {
         return libraryError("could not build the command grammar");
+    }
+    return std::nullopt;
+}
+
+MaybeError Decoder::addLanguageModel(const std::string& path) {
+    if (ps_set_lm_file(decoder_.get(), languageModelSearch, path.c_str()) < 0) {
+        return libraryError("could not load the language model " + path);
     }
     return std::nullopt;
 }

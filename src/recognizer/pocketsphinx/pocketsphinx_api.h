@@ -30,7 +30,7 @@ struct Hypothesis {
 
 class Decoder {
 public:
-    // A decoder of words, with the dictionary and the language model.
+    // A decoder of words with the dictionary; its language model is added when first needed.
     static Result<Decoder> create(const DecoderFiles& files);
     // A decoder of phones only, whose search is set up and current: the reference for how well
     // any words at all fit the audio. It needs neither dictionary nor language model, so it
@@ -41,10 +41,12 @@ public:
     std::optional<std::string> pronunciation(const std::string& word) const;
     MaybeError addWord(const std::string& word, const std::string& phones);
 
-    // Adds or replaces the named grammar search.
+    // Adds or replaces the named grammar search, which must not be the current one.
     MaybeError setGrammar(const std::string& name, const std::string& jsgf);
+    // Adds the search of the language model.
+    MaybeError addLanguageModel(const std::string& path);
     // The search of the language model, and the phone decoder's search.
-    static constexpr const char* languageModelSearch = "_default";
+    static constexpr const char* languageModelSearch = "language model";
     static constexpr const char* phoneSearch = "phones";
     MaybeError useSearch(const std::string& name);
 
@@ -66,7 +68,7 @@ private:
         void operator()(ps_decoder_s* decoder) const;
     };
     explicit Decoder(ps_decoder_s* decoder) : decoder_(decoder) {}
-    // The words decoder is given its dictionary and language model; the phone decoder none.
+    // The words decoder is given its dictionary; the phone decoder none.
     static Result<Decoder> createWith(const std::string& acousticModel, const DecoderFiles* words);
     std::unique_ptr<ps_decoder_s, Free> decoder_;
     std::string currentSearch_;
