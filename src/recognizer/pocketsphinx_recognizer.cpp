@@ -79,9 +79,10 @@ private:
             for (std::size_t i = 0; i + 1 < buffer.size(); i += 2) {
                 samples_.push_back(static_cast<std::int16_t>(buffer[i] | (buffer[i + 1] << 8)));
             }
-            auto partial = engine_->feed(samples_);
-            if (!partial) log::Info("Recognizer: decoding along with the audio failed: {}", partial.error());
-            if (auto heard = commandEnd_.bufferFed(partial ? *partial : std::string())) {
+            if (MaybeError error = engine_->feed(samples_)) {
+                log::Info("Recognizer: decoding along with the audio failed: {}", *error);
+            }
+            if (auto heard = commandEnd_.bufferFed(commandEnd_.wanted() ? engine_->wordsSoFar() : std::string())) {
                 bus_.CommandHeardChannel.send(*heard);
             }
             return;

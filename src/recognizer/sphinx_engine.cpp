@@ -119,7 +119,7 @@ MaybeError SphinxEngine::feedWords(std::span<const std::int16_t> samples) {
     return wordsOpen_ ? words_.feed(samples) : std::nullopt;
 }
 
-Result<std::string> SphinxEngine::feed(std::span<const std::int16_t> samples) {
+MaybeError SphinxEngine::feed(std::span<const std::int16_t> samples) {
     MaybeError error;
     if (!open_) {
         open_ = true;
@@ -129,14 +129,15 @@ Result<std::string> SphinxEngine::feed(std::span<const std::int16_t> samples) {
     }
     utterance_.insert(utterance_.end(), samples.begin(), samples.end());
     // A decode that failed earlier is not fed again; finish() reports its failure.
-    if (failure_) return std::string();
+    if (failure_) return std::nullopt;
     if (!error) error = phones_.feed(samples);
     if (!error) error = feedWords(samples);
-    if (error) {
-        failure_ = error;
-        return *error;
-    }
-    return hasGrammar_ && wordsOpen_ ? words_.wordsSoFar() : std::string();
+    failure_ = error;
+    return error;
+}
+
+std::string SphinxEngine::wordsSoFar() const {
+    return hasGrammar_ && wordsOpen_ && !failure_ ? words_.wordsSoFar() : std::string();
 }
 
 bool SphinxEngine::sure(const std::vector<pocketsphinx::Hypothesis>& hypotheses, double reference,

@@ -51,9 +51,10 @@ public:
     // with the new search.
     Result<std::set<std::string>> setVocabulary(const messaging::SpeechVocabulary& vocabulary);
 
-    // The next audio of the utterance, decoded as it comes; answers the best command words so
-    // far (empty when no command can be said).
-    Result<std::string> feed(std::span<const std::int16_t> samples);
+    // The next audio of the utterance, decoded as it comes.
+    MaybeError feed(std::span<const std::int16_t> samples);
+    // The best command words of the utterance so far (empty when no command can be said).
+    std::string wordsSoFar() const;
     // Ends the utterance: what little decoding is left, the sureness check and the alternatives.
     Result<SphinxRecognition> finish();
     // A whole utterance, fed in pieces as the program feeds it.

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -46,12 +47,24 @@ messaging::SpeechVocabulary commands(std::vector<std::string> phrases) {
     return vocabulary;
 }
 
-TEST(SphinxEngine, TheGrammarFollowsTheVocabularyWithoutAReload) {
-    auto files = defaultPocketsphinxFiles();
-    ASSERT_TRUE(files);
-    if (!std::filesystem::exists(files->acousticModel)) GTEST_SKIP() << "no installed model";
-    auto engine = SphinxEngine::load({.decoder = *files});
-    ASSERT_TRUE(engine) << engine.error().message();
+// The installed model, and an engine loaded from it; skipped where no model is installed.
+class SphinxEngineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto found = defaultPocketsphinxFiles();
+        ASSERT_TRUE(found);
+        if (!std::filesystem::exists(found->acousticModel)) GTEST_SKIP() << "no installed model";
+        files = *found;
+        auto loaded = SphinxEngine::load({.decoder = files});
+        ASSERT_TRUE(loaded) << loaded.error().message();
+        engine.emplace(std::move(loaded).value());
+    }
+
+    pocketsphinx::DecoderFiles files;
+    std::optional<SphinxEngine> engine;
+};
+
+TEST_F(SphinxEngineTest, TheGrammarFollowsTheVocabularyWithoutAReload) {
     // Accept every decode: this is about which phrases can come out, not how sure they are.
     engine->minimumFit = -1000;
 
@@ -85,12 +98,7 @@ TEST(SphinxEngine, TheGrammarFollowsTheVocabularyWithoutAReload) {
 
 // The audio is decoded as it comes, 100 ms at a time: the words so far follow it, and finishing
 // gives the whole phrase without decoding it again.
-TEST(SphinxEngine, WordsFollowTheAudioAsItIsFed) {
-    auto files = defaultPocketsphinxFiles();
-    ASSERT_TRUE(files);
-    if (!std::filesystem::exists(files->acousticModel)) GTEST_SKIP() << "no installed model";
-    auto engine = SphinxEngine::load({.decoder = *files});
-    ASSERT_TRUE(engine) << engine.error().message();
+TEST_F(SphinxEngineTest, WordsFollowTheAudioAsItIsFed) {
     engine->minimumFit = -1000;
     ASSERT_TRUE(engine->setVocabulary(commands({"scroll down", "copy that", "mouse up"})));
 
@@ -100,9 +108,10 @@ TEST(SphinxEngine, WordsFollowTheAudioAsItIsFed) {
         ASSERT_FALSE(audio.empty());
         std::vector<std::string> partials;
         for (std::size_t at = 0; at < audio.size(); at += SphinxEngine::piece) {
-            auto partial = engine->feed(std::span(audio).subspan(at, std::min(SphinxEngine::piece, audio.size() - at)));
-            ASSERT_TRUE(partial) << partial.error().message();
-            partials.push_back(*partial);
+            const MaybeError error =
+                engine->feed(std::span(audio).subspan(at, std::min(SphinxEngine::piece, audio.size() - at)));
+            ASSERT_FALSE(error) << error->message();
+            partials.push_back(engine->wordsSoFar());
         }
         // Nothing is heard in the leading silence; the whole phrase once it was said.
         EXPECT_EQ(partials.front(), "");
@@ -116,12 +125,7 @@ TEST(SphinxEngine, WordsFollowTheAudioAsItIsFed) {
 
 // A new vocabulary while an utterance is under way: the audio so far is decoded again with it, so
 // a phrase that only the new grammar holds is heard whole.
-TEST(SphinxEngine, AVocabularyChangeInAnUtteranceDecodesItsAudioAgain) {
-    auto files = defaultPocketsphinxFiles();
-    ASSERT_TRUE(files);
-    if (!std::filesystem::exists(files->acousticModel)) GTEST_SKIP() << "no installed model";
-    auto engine = SphinxEngine::load({.decoder = *files});
-    ASSERT_TRUE(engine) << engine.error().message();
+TEST_F(SphinxEngineTest, AVocabularyChangeInAnUtteranceDecodesItsAudioAgain) {
     engine->minimumFit = -1000;
     ASSERT_TRUE(engine->setVocabulary(commands({"scroll down", "mouse up"})));
 
@@ -129,11 +133,11 @@ TEST(SphinxEngine, AVocabularyChangeInAnUtteranceDecodesItsAudioAgain) {
     ASSERT_FALSE(audio.empty());
     const std::span whole(audio);
     const std::size_t half = audio.size() / 2;
-    ASSERT_TRUE(engine->feed(whole.first(half)));
+    ASSERT_FALSE(engine->feed(whole.first(half)));
     ASSERT_TRUE(engine->setVocabulary(commands({"copy that", "select all"})));
-    auto partial = engine->feed(whole.subspan(half));
-    ASSERT_TRUE(partial) << partial.error().message();
-    EXPECT_EQ(*partial, "copy that");
+    const MaybeError error = engine->feed(whole.subspan(half));
+    ASSERT_FALSE(error) << error->message();
+    EXPECT_EQ(engine->wordsSoFar(), "copy that");
     auto heard = engine->finish();
     ASSERT_TRUE(heard) << heard.error().message();
     ASSERT_FALSE(heard->responses.empty());
@@ -147,19 +151,13 @@ TEST(SphinxEngine, AVocabularyChangeInAnUtteranceDecodesItsAudioAgain) {
 
 // The language model takes the words only when no command can be said, and is loaded then; a
 // path that cannot be read fails with the rest of the model, at once.
-TEST(SphinxEngine, TheLanguageModelIsLoadedWhenFreeWordsFirstNeedIt) {
-    auto files = defaultPocketsphinxFiles();
-    ASSERT_TRUE(files);
-    if (!std::filesystem::exists(files->acousticModel)) GTEST_SKIP() << "no installed model";
-
-    SphinxFiles missing{.decoder = *files};
+TEST_F(SphinxEngineTest, TheLanguageModelIsLoadedWhenFreeWordsFirstNeedIt) {
+    SphinxFiles missing{.decoder = files};
     missing.decoder.languageModel = "no/such/model.lm.bin";
     auto failed = SphinxEngine::load(missing);
     ASSERT_FALSE(failed);
     EXPECT_NE(failed.error().message().find("no/such/model.lm.bin"), std::string::npos) << failed.error().message();
 
-    auto engine = SphinxEngine::load({.decoder = *files});
-    ASSERT_TRUE(engine) << engine.error().message();
     messaging::SpeechVocabulary freeWords;
     freeWords.freeWords = true;
     ASSERT_TRUE(engine->setVocabulary(freeWords));
