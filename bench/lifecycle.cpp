@@ -1,8 +1,9 @@
 // The whole program's start, quit and idle cost, measured from outside as a user feels them:
 // from starting the process to its "Ready" log line and to the microphone listening, from
 // SIGTERM to the process's exit, and the processor time and wake-ups of the program listening to
-// silence. Run under tests/support/with-pulseaudio and tests/support/with-xvfb (bench/lifecycle
-// does both). Each configuration runs in a copy of the data directory of its own; the program's
+// silence, beside those of the same capture stream alone, with nothing else in the process (the
+// floor the sound library sets). Run under tests/support/with-pulseaudio and
+// tests/support/with-xvfb (bench/lifecycle does both). Each configuration runs in a copy of the data directory of its own; the program's
 // standard output comes here through a pipe and is read line by line, never printed.
 //
 // bench_lifecycle --program P --data DIR [--vosk-model DIR] [--runs N] [--idle-seconds S]
@@ -29,6 +30,9 @@
 
 #include <fmt/format.h>
 
+#include "microphone/audio_source.h"
+#include "settings/settings.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -39,10 +43,13 @@ double millisecondsBetween(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
-// Processor time (clock ticks) and context switches (each one a wake-up or a preemption) of all
-// the process's threads so far.
+// Processor time and context switches (each one a wake-up or a preemption) of the process so
+// far: `ticks` from the process's own count (clock ticks, with the threads that have ended),
+// `runtime` summed over its running threads in nanoseconds (fine enough for an idle program that
+// runs a few milliseconds a second).
 struct Usage {
     long ticks = 0;
+    long long runtime = 0;
     long switches = 0;
 };
 
@@ -57,6 +64,8 @@ Usage usageOf(pid_t pid) {
         if (index == 14 || index == 15) usage.ticks += std::stol(field);
     }
     for (const auto& task : fs::directory_iterator(fmt::format("/proc/{}/task", pid))) {
+        long long runtime = 0;
+        if (std::ifstream(task.path() / "schedstat") >> runtime) usage.runtime += runtime;
         std::ifstream status(task.path() / "status");
         for (std::string line; std::getline(status, line);) {
             const auto colon = line.find(':');
@@ -199,6 +208,32 @@ struct Configuration {
     fs::path voskModel;  // empty: the settings as shipped
 };
 
+// Processor time and wake-ups a second between two readings `seconds` apart.
+void printIdle(const std::string& name, const Usage& before, const Usage& after, double seconds) {
+    fmt::print("{:<32} {:>8.2f} % of a core, {:.0f} wake-ups a second ({:.0f} s, microphone on, silence)\n",
+               name + " idle", 100.0 * static_cast<double>(after.runtime - before.runtime) / 1e9 / seconds,
+               static_cast<double>(after.switches - before.switches) / seconds, seconds);
+}
+
+// The program's capture stream read buffer by buffer in this process, and nothing else.
+void measureCaptureAlone(int idleSeconds) {
+    const auto source = voxmere::microphone::makePortAudioSource(voxmere::settings::AudioSamplesPerBuffer);
+    if (const auto error = source->open()) throw std::runtime_error("capture alone: open: " + error->message());
+    if (const auto error = source->start()) throw std::runtime_error("capture alone: start: " + error->message());
+    std::vector<std::int16_t> buffer(static_cast<std::size_t>(voxmere::settings::AudioSamplesPerBuffer));
+    const auto readFor = [&](std::chrono::seconds duration) {
+        for (const auto until = Clock::now() + duration; Clock::now() < until;) {
+            if (const auto error = source->read(buffer)) throw std::runtime_error("capture alone: read: " + error->message());
+        }
+    };
+    readFor(2s);
+    const Usage before = usageOf(getpid());
+    const auto from = Clock::now();
+    readFor(std::chrono::seconds(idleSeconds));
+    printIdle("capture alone", before, usageOf(getpid()), millisecondsBetween(from, Clock::now()) / 1000);
+    source->close();
+}
+
 struct Options {
     fs::path program, data, voskModel;
     int runs = 10;
@@ -251,13 +286,7 @@ void runConfiguration(const Options& options, const Configuration& configuration
             const Usage before = usageOf(program.pid());
             const auto from = Clock::now();
             std::this_thread::sleep_for(std::chrono::seconds(options.idleSeconds));
-            const Usage after = usageOf(program.pid());
-            const double seconds = millisecondsBetween(from, Clock::now()) / 1000;
-            const double ticksPerSecond = static_cast<double>(sysconf(_SC_CLK_TCK));
-            fmt::print("{:<32} {:>8.2f} % of a core, {:.0f} wake-ups a second ({} s, microphone on, silence)\n",
-                       configuration.name + " idle",
-                       100.0 * static_cast<double>(after.ticks - before.ticks) / ticksPerSecond / seconds,
-                       static_cast<double>(after.switches - before.switches) / seconds, options.idleSeconds);
+            printIdle(configuration.name, before, usageOf(program.pid()), millisecondsBetween(from, Clock::now()) / 1000);
         }
         const double quitMilliseconds = program.terminate();
         if (run == 0) continue;
@@ -304,6 +333,7 @@ Options parse(int argc, char** argv) {
 
 int main(int argc, char** argv) try {
     const Options options = parse(argc, argv);
+    measureCaptureAlone(options.idleSeconds);
     runConfiguration(options, {"pocketsphinx (default data)", ""}, true);
     if (!options.voskModel.empty()) {
         // A model that loads in milliseconds: what is left is the program's own start.

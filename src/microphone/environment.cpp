@@ -19,7 +19,10 @@ void BusEnvironment::sendToInterpreter(messaging::InterpreterRequest request) {
 void BusEnvironment::sendError(Error error) { bus_.ErrorChannel.send(std::move(error)); }
 
 void BusEnvironment::updateAmplitude(int amplitude, bool isUtterance) {
-    bus_.MicrophoneLevelChannel.send(messaging::MicrophoneLevel{amplitude, isUtterance});
+    const messaging::MicrophoneLevel level{amplitude, isUtterance};
+    if (level == shownLevel_) return;
+    shownLevel_ = level;
+    bus_.MicrophoneLevelChannel.send(level);
 }
 
 std::int64_t BusEnvironment::dynamicThreshold() { return settings::GetDynamicThreshold(); }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "error/error.h"
 #include "messaging/bus.h"
@@ -42,6 +43,9 @@ public:
 
 private:
     messaging::Bus& bus_;
+    // The level last sent: the toolbar already shows it, and in a quiet room the same level comes
+    // ten times a second, each one a wake-up of the UI task and the window thread for nothing.
+    std::optional<messaging::MicrophoneLevel> shownLevel_;
 };
 
 }  // namespace voxmere::microphone

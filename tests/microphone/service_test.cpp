@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "messaging/bus.h"
+#include "microphone/environment.h"
 #include "microphone/segmenter.h"
 #include "recording_environment.h"
 
@@ -236,6 +237,28 @@ TEST_F(MicrophoneServiceTest, ReadFailureResetsMicrophoneAndTellsUiAndInterprete
     source->reads.send(Read{.value = 400});
     ASSERT_TRUE(environment.waitUntil([](auto& e) { return e.levels.size() == 2; }));
     EXPECT_EQ(opens(), 2);
+}
+
+// The toolbar hears of a level only when it differs from the one it shows; the utterance flag
+// counts as part of it, since the meter is drawn differently inside an utterance.
+TEST(MicrophoneBusEnvironment, SendsALevelOnlyWhenItChanges) {
+    struct Step {
+        int amplitude;
+        bool isUtterance;
+        bool sent;
+    };
+    const Step steps[] = {{0, false, true}, {0, false, false}, {0, false, false}, {120, false, true},
+                          {120, true, true}, {120, true, false}, {0, false, true}, {0, false, false}};
+    messaging::Bus bus;
+    BusEnvironment environment(bus);
+    for (const auto& step : steps) {
+        environment.updateAmplitude(step.amplitude, step.isUtterance);
+        const auto received = bus.MicrophoneLevelChannel.tryReceive();
+        EXPECT_EQ(received.has_value(), step.sent) << step.amplitude << " " << step.isUtterance;
+        if (received) {
+            EXPECT_EQ(*received, (messaging::MicrophoneLevel{step.amplitude, step.isUtterance}));
+        }
+    }
 }
 
 }  // namespace
