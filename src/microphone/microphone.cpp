@@ -21,10 +21,12 @@ public:
           segmenter_(environment, settings::AudioDataFormat) {
         bus_.MicrophoneChannel.addWaiter(&wakeUp_);
         bus_.MicrophoneQuitChannel.addWaiter(&wakeUp_);
+        bus_.CommandHeardChannel.addWaiter(&wakeUp_);
     }
     ~Service() {
         bus_.MicrophoneChannel.removeWaiter(&wakeUp_);
         bus_.MicrophoneQuitChannel.removeWaiter(&wakeUp_);
+        bus_.CommandHeardChannel.removeWaiter(&wakeUp_);
     }
     Service(const Service&) = delete;
     Service& operator=(const Service&) = delete;
@@ -56,13 +58,15 @@ public:
                 handleWhileOn(*request);
                 continue;
             }
+            // Between buffers: a command heard in a buffer that ended quietly ends its utterance now.
+            if (auto heard = bus_.CommandHeardChannel.tryReceive()) segmenter_.commandHeard(*heard);
             if (bus_.MicrophoneQuitChannel.tryReceive()) {
                 log::Info("Microphone: received quit signal while microphone on");
                 closeStream();
                 log::Info("Microphone: quitting");
                 return;
             }
-            // A request or the quit signal ends the wait for the next buffer.
+            // A request, the quit signal or a command heard ends the wait for the next buffer.
             if (source_->waitForBuffer(wakeUp_)) read();
         }
     }

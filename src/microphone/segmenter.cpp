@@ -22,7 +22,10 @@ int Segmenter::amplitude(std::span<const std::int16_t> buffer) {
 void Segmenter::process(std::span<const std::int16_t> buffer) {
     const int level = amplitude(buffer);
     // Compared as a 16-bit value, like the threshold.
-    const bool loud = static_cast<std::int16_t>(level) >= threshold_;
+    const auto isLoud = [&](int value) { return static_cast<std::int16_t>(value) >= threshold_; };
+    const bool loud = isLoud(level);
+    constexpr auto tailLength = static_cast<std::size_t>(settings::AudioSampleRate * quietTailMilliseconds / 1000);
+    endedQuietly_ = !loud || (buffer.size() >= tailLength && !isLoud(amplitude(buffer.last(tailLength))));
     if (loud) {
         if (!haveSpeech_) {
             for (const auto& previous : previousBuffers_) sendBuffer(previous);
@@ -66,6 +69,11 @@ void Segmenter::endSpeech() {
     haveSpeech_ = false;
     silenceCount_ = 0;
     sendBuffer({});
+}
+
+void Segmenter::commandHeard(const messaging::CommandHeard& heard) {
+    commandHeard_ = heard;
+    if (haveSpeech_ && endedQuietly_ && commandComplete()) endSpeech();
 }
 
 bool Segmenter::commandComplete() const {

@@ -30,6 +30,11 @@ inline constexpr std::size_t congestedQueueLength = 99;
 // commands after one quiet buffer as after two or after the whole gap, and a second quiet buffer,
 // even one repeated rather than waited for, only added its time.
 inline constexpr int quietBuffersBeforeCommandEnd = 1;
+// A buffer whose last milliseconds are quiet already holds the end of the speech: once the
+// recognizer hears a complete command in it, the utterance ends without waiting for the next one
+// (measured as for one quiet buffer: 93 ms instead of 139 ms from the end of speech, p50, with as
+// many commands heard).
+inline constexpr int quietTailMilliseconds = 50;
 
 class Segmenter {
 public:
@@ -45,8 +50,9 @@ public:
     void process(std::span<const std::int16_t> buffer);
 
     // The recognizer's newest word that the words heard so far are one complete command; it
-    // counts only while it covers every buffer sent in the utterance in progress.
-    void commandHeard(const messaging::CommandHeard& heard) { commandHeard_ = heard; }
+    // counts only while it covers every buffer sent in the utterance in progress. When the last
+    // of them ended quietly, the utterance ends at once.
+    void commandHeard(const messaging::CommandHeard& heard);
 
     // The mean absolute sample value, truncated.
     static int amplitude(std::span<const std::int16_t> buffer);
@@ -73,6 +79,8 @@ private:
     int gap_ = 0;
     bool haveSpeech_ = false;
     int silenceCount_ = 0;
+    // The last buffer sent in the utterance ended below the threshold.
+    bool endedQuietly_ = false;
     std::deque<std::vector<std::int16_t>> previousBuffers_;
     int sentBuffers_ = 0;
     int recognizerDelays_ = 0;

@@ -22,11 +22,18 @@ using testing::RecordingEnvironment;
 
 constexpr int threshold = 100;
 
-std::vector<std::int16_t> buffer(int value) {
+// A buffer of constant magnitude; with `quietFrom`, quiet (magnitude 1) from that sample on.
+std::vector<std::int16_t> buffer(int value, int quietFrom = bufferLength) {
     std::vector<std::int16_t> samples(bufferLength);
-    for (int i = 0; i < bufferLength; ++i) samples[i] = static_cast<std::int16_t>(i % 2 ? -value : value);
+    for (int i = 0; i < bufferLength; ++i) {
+        const int magnitude = i < quietFrom ? value : 1;
+        samples[i] = static_cast<std::int16_t>(i % 2 ? -magnitude : magnitude);
+    }
     return samples;
 }
+
+// Samples in the quiet end that lets a command end inside its last buffer.
+constexpr int quietTail = settings::AudioSampleRate * quietTailMilliseconds / 1000;
 
 SpeechVocabulary vocabulary() {
     return SpeechVocabulary{
@@ -42,10 +49,12 @@ SpeechVocabulary vocabulary() {
     };
 }
 
-// One captured buffer and what the engine has heard once it took that buffer.
+// One captured buffer and what the engine has heard once it took that buffer; `quietFrom` as for
+// buffer().
 struct Step {
     int amplitude;
     std::string heardSoFar;
+    int quietFrom = bufferLength;
 };
 
 // The microphone's segmenter and a streaming recognizer's watch, passing what each sends.
@@ -61,7 +70,7 @@ public:
     std::string run(const std::vector<Step>& steps) {
         std::string out;
         for (const Step& step : steps) {
-            segmenter_.process(buffer(step.amplitude));
+            segmenter_.process(buffer(step.amplitude, step.quietFrom));
             for (; taken_ < environment_.recognizer.size(); ++taken_) {
                 const auto& request = environment_.recognizer[taken_];
                 if (!out.empty()) out += ' ';
@@ -123,6 +132,28 @@ TEST(CommandEnd, OnlyAnArgumentFreeCommandEndsEarly) {
          true,
          {{200, "double click"}, {1, ""}, {2, ""}, {201, "stop scrolling"}, {3, ""}, {4, ""}},
          "200 1 | 2 201 3 |"},
+        {"a command whose buffer ends quietly ends with that buffer",
+         true,
+         {{200, "double"}, {201, "double click", bufferLength - quietTail}, {2, ""}, {202, "stop"}},
+         "200 201 | 2 202"},
+        {"a buffer whose end is too short a quiet to count waits for a quiet one",
+         true,
+         {{200, "double"}, {201, "double click", bufferLength - quietTail / 4}, {2, "double click"}, {3, ""}},
+         "200 201 2 |"},
+        {"a command with arguments whose buffer ends quietly still waits for them",
+         true,
+         {{200, "mouse"}, {201, "mouse up", bufferLength - quietTail}, {202, "mouse up five"}, {2, ""}, {3, ""},
+          {4, ""}, {5, ""}, {6, ""}},
+         "200 201 202 2 3 4 5 |"},
+        {"the start of a longer phrase whose buffer ends quietly waits",
+         true,
+         {{200, "stop", bufferLength - quietTail}, {201, "stop scrolling"}, {2, "stop scrolling"}, {3, ""}},
+         "200 201 2 |"},
+        {"switched off, a buffer that ends quietly changes nothing",
+         false,
+         {{200, "double"}, {201, "double click", bufferLength - quietTail}, {1, ""}, {2, ""}, {3, ""}, {4, ""},
+          {5, ""}},
+         "200 201 1 2 3 4 |"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
