@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <thread>
+#include <mutex>
 #include <optional>
+#include <vector>
 
 #include "messaging/bus.h"
 #include "microphone/environment.h"
@@ -237,6 +240,94 @@ TEST_F(MicrophoneServiceTest, ReadFailureResetsMicrophoneAndTellsUiAndInterprete
     source->reads.send(Read{.value = 400});
     ASSERT_TRUE(environment.waitUntil([](auto& e) { return e.levels.size() == 2; }));
     EXPECT_EQ(opens(), 2);
+}
+
+// A device that delivers each buffer when the test pushes it and, like the real one, lets the
+// task wait for the next buffer and its own wake-ups together.
+class PacedSource final : public AudioSource {
+public:
+    MaybeError open() override { return std::nullopt; }
+    MaybeError start() override { return std::nullopt; }
+    bool waitForBuffer(messaging::Waiter& interrupt) override {
+        {
+            std::lock_guard lock(mutex_);
+            if (!buffers_.empty()) return true;
+            interrupt_ = &interrupt;
+        }
+        interrupt.waitUntil(std::nullopt);
+        std::lock_guard lock(mutex_);
+        interrupt_ = nullptr;
+        return !buffers_.empty();
+    }
+    MaybeError read(std::span<std::int16_t> buffer) override {
+        std::unique_lock lock(mutex_);
+        pushed_.wait(lock, [&] { return !buffers_.empty(); });
+        std::copy(buffers_.front().begin(), buffers_.front().end(), buffer.begin());
+        buffers_.pop_front();
+        return std::nullopt;
+    }
+    void close() override {}
+
+    // A buffer of magnitude `value`, quiet (magnitude 1) from sample `quietFrom` on.
+    void push(int value, int quietFrom = bufferLength) {
+        std::vector<std::int16_t> samples(bufferLength);
+        for (int i = 0; i < bufferLength; ++i) samples[i] = static_cast<std::int16_t>(i < quietFrom ? value : 1);
+        std::lock_guard lock(mutex_);
+        buffers_.push_back(std::move(samples));
+        pushed_.notify_all();
+        if (interrupt_) interrupt_->notify();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable pushed_;
+    std::deque<std::vector<std::int16_t>> buffers_;
+    messaging::Waiter* interrupt_ = nullptr;
+};
+
+// The recognizer's word that the utterance is one complete command reaches the task between
+// buffers: it ends the utterance at once when the last buffer ended quietly, and otherwise with
+// the next quiet buffer.
+TEST(MicrophoneCommandHeard, EndsTheUtteranceBetweenBuffersOnlyAfterAQuietEnd) {
+    struct Case {
+        const char* name;
+        int quietFrom;
+        std::vector<int> traffic;  // buffer magnitudes at their first sample, 0 for the end marker
+    };
+    constexpr int quietTail = settings::AudioSampleRate * quietTailMilliseconds / 1000;
+    const Case cases[] = {
+        {"the buffer ends quietly", bufferLength - quietTail, {300, 0}},
+        {"the buffer is loud to its end", bufferLength, {300, 2, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings::Settings.MicrophoneThreshold = 100;
+        settings::Settings.UtteranceGapMilliseconds = 500;
+        settings::AudioDataFormat = settings::AudioDataFormatInt16;
+        messaging::Bus bus;
+        RecordingEnvironment environment;
+        messaging::WaitGroup waitGroup;
+        auto owned = std::make_unique<PacedSource>();
+        PacedSource& source = *owned;
+        Start(bus, waitGroup, std::move(owned), environment);
+        bus.MicrophoneChannel.send(MicrophoneRequest{.Type = messaging::MicrophoneRequestType_MicrophoneOn});
+        source.push(300, c.quietFrom);
+        ASSERT_TRUE(environment.waitUntil([](auto& e) { return e.recognizer.size() == 1; }));
+        bus.CommandHeardChannel.send(messaging::CommandHeard{.utterance = 0, .buffers = 1});
+        if (c.traffic.size() == 2) {
+            ASSERT_TRUE(environment.waitUntil([](auto& e) { return e.recognizer.size() == 2; }));
+        }
+        // A quiet buffer: the next pre-roll after an early end, the end itself otherwise.
+        source.push(2);
+        ASSERT_TRUE(environment.waitUntil([](auto& e) { return e.levels.size() == 2; }));
+        bus.MicrophoneQuitChannel.send(true);
+        waitGroup.wait();
+        std::vector<int> traffic;
+        for (const auto& request : environment.recognizer) {
+            traffic.push_back(request.Buffer.empty() ? 0 : request.Buffer[0] | (request.Buffer[1] << 8));
+        }
+        EXPECT_EQ(traffic, c.traffic);
+    }
 }
 
 // The toolbar hears of a level only when it differs from the one it shows; the utterance flag
