@@ -105,41 +105,54 @@ TEST(SphinxCorpus, DefaultCommandsThroughTheMicrophone) {
     ASSERT_TRUE(waitFor([&] { return logged("Microphone: started stream") && logged(" Ready."); }, 60s))
         << read(start / "log.txt");
 
-    // Each utterance ends in a numbered history entry or an unsure line; wait for one of them.
+    // The log in order: each utterance the microphone completed, and each answer of the
+    // recognizer, which gives one per utterance: a numbered history entry with the words it ran,
+    // or a line that it was not sure, heard nothing or failed (an empty answer here). A slow
+    // recognizer may answer an utterance only after the next one was played, so the answers are
+    // matched to utterances by their order, never by when they came.
+    const re2::RE2 event(R"re((Microphone: completing utterance)|WM_VOXMERE_APPEND_HISTORY: \n\d+\. Recognizer \(\d+ms\): "([^"]*)"|(Recognizer: not sure enough of|Recognizer: no results|Recognizer: ERROR decoding))re");
+    struct Progress {
+        std::size_t completed = 0;
+        std::vector<std::string> answers;
+    };
+    auto progress = [&] {
+        Progress now;
+        const std::string log = read(start / "log.txt");
+        re2::StringPiece rest(log);
+        for (std::string completion, words, unsure; re2::RE2::FindAndConsume(&rest, event, &completion, &words, &unsure);) {
+            if (!completion.empty()) {
+                ++now.completed;
+            } else {
+                now.answers.push_back(words);
+            }
+        }
+        return now;
+    };
+
     Outcome outcome;
-    std::size_t entries = 0, unsureLines = 0;
-    const re2::RE2 entry(R"re(WM_VOXMERE_APPEND_HISTORY: \n\d+\. Recognizer \(\d+ms\): "([^"]*)")re");
+    Progress seen;
     for (const Utterance& utterance : corpus) {
         ASSERT_EQ(shell(fmt::format("paplay --device={} {}", sink, utterance.file.string())), 0);
-        std::string heard;
-        const bool answered = waitFor(
+        // This utterance is complete and the recognizer has answered everything completed so far.
+        Progress now;
+        waitFor(
             [&] {
-                const std::string log = read(start / "log.txt");
-                std::size_t count = 0;
-                re2::StringPiece rest(log);
-                for (std::string text; re2::RE2::FindAndConsume(&rest, entry, &text);) {
-                    if (++count > entries) heard = text;
-                }
-                std::size_t unsure = 0;
-                for (auto at = log.find("not sure of"); at != std::string::npos; at = log.find("not sure of", at + 1)) {
-                    ++unsure;
-                }
-                if (count > entries) {
-                    entries = count;
-                    return true;
-                }
-                if (unsure > unsureLines) {
-                    unsureLines = unsure;
-                    heard.clear();
-                    return true;
-                }
-                return false;
+                now = progress();
+                return now.completed > seen.completed && now.answers.size() >= now.completed;
             },
             10s);
-        std::cout << fmt::format("{:20} -> {}\n", utterance.text, answered ? heard : "(nothing)");
-        if (!answered || heard.empty()) {
+        // Its answers (more than one if a pause split it), or none if it was never heard.
+        std::vector<std::string> ran;
+        for (std::size_t index = seen.answers.size(); index < now.answers.size(); ++index) {
+            if (!now.answers[index].empty()) ran.push_back(now.answers[index]);
+        }
+        seen = now;
+        std::string heard;
+        for (const std::string& words : ran) heard += (heard.empty() ? "" : " | ") + words;
+        std::cout << fmt::format("{:20} -> {}\n", utterance.text, heard);
+        if (ran.empty()) {
             ++outcome.unsure;
-        } else if (heard == utterance.text) {
+        } else if (ran.size() == 1 && ran.front() == utterance.text) {
             ++outcome.right;
         } else {
             ++outcome.wrong;
