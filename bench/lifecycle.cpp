@@ -3,8 +3,9 @@
 // SIGTERM to the process's exit, and the processor time and wake-ups of the program listening to
 // silence, beside those of the same capture stream alone, with nothing else in the process (the
 // floor the sound library sets). Run under tests/support/with-pulseaudio and
-// tests/support/with-xvfb (bench/lifecycle does both). Each configuration runs in a copy of the data directory of its own; the program's
-// standard output comes here through a pipe and is read line by line, never printed.
+// tests/support/with-xvfb (bench/lifecycle does both). Each configuration runs in a copy of the
+// data directory of its own; the program's standard output comes here through a pipe and is read
+// line by line, never printed.
 //
 // bench_lifecycle --program P --data DIR [--vosk-model DIR] [--runs N] [--idle-seconds S]
 
@@ -31,7 +32,7 @@
 #include <fmt/format.h>
 
 #include "microphone/audio_source.h"
-#include "settings/settings.h"
+#include "microphone/segmenter.h"
 
 namespace {
 
@@ -217,10 +218,11 @@ void printIdle(const std::string& name, const Usage& before, const Usage& after,
 
 // The program's capture stream read buffer by buffer in this process, and nothing else.
 void measureCaptureAlone(int idleSeconds) {
-    const auto source = voxmere::microphone::makePortAudioSource(voxmere::settings::AudioSamplesPerBuffer);
+    using voxmere::microphone::bufferLength;
+    const auto source = voxmere::microphone::makePortAudioSource(bufferLength);
     if (const auto error = source->open()) throw std::runtime_error("capture alone: open: " + error->message());
     if (const auto error = source->start()) throw std::runtime_error("capture alone: start: " + error->message());
-    std::vector<std::int16_t> buffer(static_cast<std::size_t>(voxmere::settings::AudioSamplesPerBuffer));
+    std::vector<std::int16_t> buffer(static_cast<std::size_t>(bufferLength));
     const auto readFor = [&](std::chrono::seconds duration) {
         for (const auto until = Clock::now() + duration; Clock::now() < until;) {
             if (const auto error = source->read(buffer)) throw std::runtime_error("capture alone: read: " + error->message());

@@ -24,8 +24,8 @@ void Segmenter::process(std::span<const std::int16_t> buffer) {
     // Compared as a 16-bit value, like the threshold.
     const auto isLoud = [&](int value) { return static_cast<std::int16_t>(value) >= threshold_; };
     const bool loud = isLoud(level);
-    constexpr auto tailLength = static_cast<std::size_t>(settings::AudioSampleRate * quietTailMilliseconds / 1000);
-    endedQuietly_ = !loud || (buffer.size() >= tailLength && !isLoud(amplitude(buffer.last(tailLength))));
+    constexpr auto tail = static_cast<std::size_t>(quietTailLength);
+    endedQuietly_ = !loud || (buffer.size() >= tail && !isLoud(amplitude(buffer.last(tail))));
     if (loud) {
         if (!haveSpeech_) {
             for (const auto& previous : previousBuffers_) sendBuffer(previous);

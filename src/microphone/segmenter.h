@@ -35,6 +35,8 @@ inline constexpr int quietBuffersBeforeCommandEnd = 1;
 // (measured as for one quiet buffer: 93 ms instead of 139 ms from the end of speech, p50, with as
 // many commands heard).
 inline constexpr int quietTailMilliseconds = 50;
+// The same quiet end in samples.
+inline constexpr int quietTailLength = settings::AudioSampleRate * quietTailMilliseconds / 1000;
 
 class Segmenter {
 public:

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "buffers.h"
 #include "microphone/segmenter.h"
 #include "recognizer/command_end.h"
 #include "recording_environment.h"
@@ -18,22 +19,10 @@ using messaging::ArgumentWords;
 using messaging::CommandHeard;
 using messaging::SpeechVocabulary;
 using messaging::SpokenCommand;
+using testing::buffer;
 using testing::RecordingEnvironment;
 
 constexpr int threshold = 100;
-
-// A buffer of constant magnitude; with `quietFrom`, quiet (magnitude 1) from that sample on.
-std::vector<std::int16_t> buffer(int value, int quietFrom = bufferLength) {
-    std::vector<std::int16_t> samples(bufferLength);
-    for (int i = 0; i < bufferLength; ++i) {
-        const int magnitude = i < quietFrom ? value : 1;
-        samples[i] = static_cast<std::int16_t>(i % 2 ? -magnitude : magnitude);
-    }
-    return samples;
-}
-
-// Samples in the quiet end that lets a command end inside its last buffer.
-constexpr int quietTail = settings::AudioSampleRate * quietTailMilliseconds / 1000;
 
 SpeechVocabulary vocabulary() {
     return SpeechVocabulary{
@@ -134,24 +123,24 @@ TEST(CommandEnd, OnlyAnArgumentFreeCommandEndsEarly) {
          "200 1 | 2 201 3 |"},
         {"a command whose buffer ends quietly ends with that buffer",
          true,
-         {{200, "double"}, {201, "double click", bufferLength - quietTail}, {2, ""}, {202, "stop"}},
+         {{200, "double"}, {201, "double click", bufferLength - quietTailLength}, {2, ""}, {202, "stop"}},
          "200 201 | 2 202"},
         {"a buffer whose end is too short a quiet to count waits for a quiet one",
          true,
-         {{200, "double"}, {201, "double click", bufferLength - quietTail / 4}, {2, "double click"}, {3, ""}},
+         {{200, "double"}, {201, "double click", bufferLength - quietTailLength / 4}, {2, "double click"}, {3, ""}},
          "200 201 2 |"},
         {"a command with arguments whose buffer ends quietly still waits for them",
          true,
-         {{200, "mouse"}, {201, "mouse up", bufferLength - quietTail}, {202, "mouse up five"}, {2, ""}, {3, ""},
+         {{200, "mouse"}, {201, "mouse up", bufferLength - quietTailLength}, {202, "mouse up five"}, {2, ""}, {3, ""},
           {4, ""}, {5, ""}, {6, ""}},
          "200 201 202 2 3 4 5 |"},
         {"the start of a longer phrase whose buffer ends quietly waits",
          true,
-         {{200, "stop", bufferLength - quietTail}, {201, "stop scrolling"}, {2, "stop scrolling"}, {3, ""}},
+         {{200, "stop", bufferLength - quietTailLength}, {201, "stop scrolling"}, {2, "stop scrolling"}, {3, ""}},
          "200 201 2 |"},
         {"switched off, a buffer that ends quietly changes nothing",
          false,
-         {{200, "double"}, {201, "double click", bufferLength - quietTail}, {1, ""}, {2, ""}, {3, ""}, {4, ""},
+         {{200, "double"}, {201, "double click", bufferLength - quietTailLength}, {1, ""}, {2, ""}, {3, ""}, {4, ""},
           {5, ""}},
          "200 201 1 2 3 4 |"},
     };

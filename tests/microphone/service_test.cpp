@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+#include "buffers.h"
 #include "messaging/bus.h"
 #include "microphone/environment.h"
 #include "microphone/segmenter.h"
@@ -268,10 +269,9 @@ public:
     }
     void close() override {}
 
-    // A buffer of magnitude `value`, quiet (magnitude 1) from sample `quietFrom` on.
+    // Delivers a buffer as testing::buffer() makes it.
     void push(int value, int quietFrom = bufferLength) {
-        std::vector<std::int16_t> samples(bufferLength);
-        for (int i = 0; i < bufferLength; ++i) samples[i] = static_cast<std::int16_t>(i < quietFrom ? value : 1);
+        auto samples = testing::buffer(value, quietFrom);
         std::lock_guard lock(mutex_);
         buffers_.push_back(std::move(samples));
         pushed_.notify_all();
@@ -294,9 +294,8 @@ TEST(MicrophoneCommandHeard, EndsTheUtteranceBetweenBuffersOnlyAfterAQuietEnd) {
         int quietFrom;
         std::vector<int> traffic;  // buffer magnitudes at their first sample, 0 for the end marker
     };
-    constexpr int quietTail = settings::AudioSampleRate * quietTailMilliseconds / 1000;
     const Case cases[] = {
-        {"the buffer ends quietly", bufferLength - quietTail, {300, 0}},
+        {"the buffer ends quietly", bufferLength - quietTailLength, {300, 0}},
         {"the buffer is loud to its end", bufferLength, {300, 2, 0}},
     };
     for (const Case& c : cases) {
@@ -324,7 +323,9 @@ TEST(MicrophoneCommandHeard, EndsTheUtteranceBetweenBuffersOnlyAfterAQuietEnd) {
         waitGroup.wait();
         std::vector<int> traffic;
         for (const auto& request : environment.recognizer) {
-            traffic.push_back(request.Buffer.empty() ? 0 : request.Buffer[0] | (request.Buffer[1] << 8));
+            traffic.push_back(request.Buffer.empty()
+                                  ? 0
+                                  : static_cast<std::int16_t>(request.Buffer[0] | (request.Buffer[1] << 8)));
         }
         EXPECT_EQ(traffic, c.traffic);
     }
