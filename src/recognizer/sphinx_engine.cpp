@@ -1,6 +1,5 @@
 #include "recognizer/sphinx_engine.h"
 
-#include <array>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -11,9 +10,6 @@
 namespace voxmere::recognizer {
 namespace {
 
-// Two names take turns for the command grammar: a new grammar is built under the one not in use,
-// so the decoder never holds on to a search being freed.
-constexpr std::array<const char*, 2> grammarSearches{"commands", "commands, next"};
 constexpr std::size_t maxAlternatives = 5;
 
 }  // namespace
@@ -57,9 +53,9 @@ Result<SphinxEngine> SphinxEngine::load(const SphinxFiles& files) {
     return engine;
 }
 
-const char* SphinxEngine::wordSearch() const {
-    if (hasGrammar_) return grammarSearches[grammarSlot_];
-    return freeWords_ ? pocketsphinx::Decoder::languageModelSearch : nullptr;
+std::string SphinxEngine::wordSearch() const {
+    if (hasGrammar_) return grammarSearch_;
+    return freeWords_ ? pocketsphinx::Decoder::languageModelSearch : "";
 }
 
 Result<std::set<std::string>> SphinxEngine::setVocabulary(const messaging::SpeechVocabulary& vocabulary) {
@@ -69,7 +65,7 @@ Result<std::set<std::string>> SphinxEngine::setVocabulary(const messaging::Speec
     for (const std::string& word : grammar.missingWords) {
         if (reported_.insert(word).second) unreported.insert(word);
     }
-    const char* searchBefore = wordSearch();
+    const std::string searchBefore = wordSearch();
     freeWords_ = vocabulary.freeWords;
     hasGrammar_ = !grammar.jsgf.empty();
     const bool newGrammar = hasGrammar_ && grammar.jsgf != grammarText_;
@@ -79,17 +75,23 @@ Result<std::set<std::string>> SphinxEngine::setVocabulary(const messaging::Speec
         wordsOpen_ = false;
     }
     if (newGrammar) {
+        bool wordsAdded = false;
         for (const auto& [word, phones] : grammar.addedWords) {
             if (words_.pronunciation(word)) continue;
             if (MaybeError error = words_.addWord(word, phones)) return *error;
+            wordsAdded = true;
         }
-        const std::size_t slot = 1 - grammarSlot_;
-        if (MaybeError error = words_.setGrammar(grammarSearches[slot], grammar.jsgf)) {
-            hasGrammar_ = false;
-            grammarText_.clear();
-            return *error;
+        if (wordsAdded) grammars_.dictionaryChanged();
+        GrammarSearches::Choice search = grammars_.choose(grammar.jsgf, words_.searchInUse());
+        if (search.build) {
+            if (MaybeError error = words_.setGrammar(search.name, grammar.jsgf)) {
+                grammars_.forget(search.name);
+                hasGrammar_ = false;
+                grammarText_.clear();
+                return *error;
+            }
         }
-        grammarSlot_ = slot;
+        grammarSearch_ = std::move(search.name);
         grammarText_ = std::move(grammar.jsgf);
     }
     if (wordSearch() == pocketsphinx::Decoder::languageModelSearch && !languageModelLoaded_) {
@@ -107,8 +109,8 @@ Result<std::set<std::string>> SphinxEngine::setVocabulary(const messaging::Speec
 }
 
 MaybeError SphinxEngine::startWords() {
-    const char* search = wordSearch();
-    if (!search) return std::nullopt;
+    const std::string search = wordSearch();
+    if (search.empty()) return std::nullopt;
     if (MaybeError error = words_.useSearch(search)) return error;
     if (MaybeError error = words_.startUtterance()) return error;
     wordsOpen_ = true;

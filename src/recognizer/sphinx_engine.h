@@ -12,6 +12,7 @@
 
 #include "error/error.h"
 #include "messaging/vocabulary.h"
+#include "recognizer/grammar_searches.h"
 #include "recognizer/pocketsphinx/pocketsphinx_api.h"
 #include "recognizer/recognizer.h"
 
@@ -66,7 +67,8 @@ public:
 private:
     SphinxEngine(pocketsphinx::Decoder words, pocketsphinx::Decoder phones, std::string languageModel)
         : words_(std::move(words)), phones_(std::move(phones)), languageModel_(std::move(languageModel)) {}
-    const char* wordSearch() const;
+    // The search that decodes the words now; empty when none can be said.
+    std::string wordSearch() const;
     MaybeError startWords();
     MaybeError feedWords(std::span<const std::int16_t> samples);
     bool sure(const std::vector<pocketsphinx::Hypothesis>& hypotheses, double reference, int speechFrames) const;
@@ -79,8 +81,9 @@ private:
     bool languageModelLoaded_ = false;
     bool hasGrammar_ = false;
     bool freeWords_ = false;
-    // Which of the two grammar search names holds the current grammar.
-    std::size_t grammarSlot_ = 0;
+    GrammarSearches grammars_;
+    // The search that holds the current grammar.
+    std::string grammarSearch_;
     std::string grammarText_;
     std::set<std::string> reported_;
     // The open utterance's audio, kept to decode it again when the search changes under it.

@@ -113,6 +113,7 @@ MaybeError Decoder::addWord(const std::string& word, const std::string& phones) 
 }
 
 MaybeError Decoder::setGrammar(const std::string& name, const std::string& jsgf) {
+    if (name == currentSearch_) return makeError("the grammar search {} is in use and cannot be replaced", name);
     if (ps_set_jsgf_string(decoder_.get(), name.c_str(), jsgf.c_str()) < 0) {
         return libraryError("could not build the command grammar");
     }

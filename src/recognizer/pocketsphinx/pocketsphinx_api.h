@@ -41,7 +41,8 @@ public:
     std::optional<std::string> pronunciation(const std::string& word) const;
     MaybeError addWord(const std::string& word, const std::string& phones);
 
-    // Adds or replaces the named grammar search, which must not be the current one.
+    // Adds or replaces the named grammar search. The search in use cannot be replaced: the library
+    // would free it while the decoder still holds it.
     MaybeError setGrammar(const std::string& name, const std::string& jsgf);
     // Adds the search of the language model.
     MaybeError addLanguageModel(const std::string& path);
@@ -49,6 +50,8 @@ public:
     static constexpr const char* languageModelSearch = "language model";
     static constexpr const char* phoneSearch = "phones";
     MaybeError useSearch(const std::string& name);
+    // The search the decoder holds: the last one used, even after its utterance ended.
+    const std::string& searchInUse() const { return currentSearch_; }
 
     // An utterance of the current search that audio is fed to as it comes; finishing it gives up
     // to maxHypotheses distinct texts, best first (empty when nothing was recognised).
