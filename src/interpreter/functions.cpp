@@ -134,8 +134,11 @@ TypedArguments Interpreter::getTypedArguments(const settings::Function& call, co
             out.error = Error("not provided enough arguments in settings file");
             return out;
         }
+        // The completion word ends the trailing words and is spent with them: the rest of the
+        // utterance is interpreted afresh, and the word itself is never typed.
         if (!fixed && trailing && call.UtteranceArguments >= 100 && pWords.size() > 0 &&
             pWords.peak(1) == settingsData.ArgumentCompletion) {
+            utteranceInfoArguments.push_back(pWords.pop(true));
             return out;
         }
         if (fixed) {

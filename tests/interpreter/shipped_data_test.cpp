@@ -326,6 +326,27 @@ TEST_F(ShippedModes, DictationIsSpacedAndOnlyTheCompletionWordEndsArguments) {
                                     "type r", "type l", "type d", "tap enter"}));
 }
 
+// Commands that take the words after them and the word that ends them: the rest is interpreted
+// afresh and the completion word is never typed.
+TEST_F(ShippedModes, TheCompletionWordEndsTrailingWordsAndIsNeverTyped) {
+    struct Case {
+        std::string words;
+        Strings events;
+    };
+    const std::string& completion = settings::Settings.ArgumentCompletion;
+    const std::vector<Case> cases{
+        {"mode on browser " + completion + " mode off browser", {}},
+        {"mode on browser " + completion + " new line", {"tap enter"}},
+        {"show help mouse " + completion + " new line", {"open help/mouse.html", "tap enter"}},
+    };
+    for (const Case& c : cases) {
+        const Said said = say(c.words);
+        EXPECT_EQ(said.events, c.events) << c.words;
+        EXPECT_THAT(said.history, Not(HasSubstr("BAD INPUT"))) << c.words;
+    }
+    EXPECT_THAT(activeModes(), Contains("browser"));
+}
+
 TEST_F(ShippedModes, TheHelpNamesTheCompletionWordTheSettingsUse) {
     const std::string completion = "<code>" + settings::Settings.ArgumentCompletion + "</code>";
     EXPECT_THAT(helpPage("index.html"), HasSubstr(completion));
