@@ -5,6 +5,7 @@
 
 #include "microphone/audio_source.h"
 #include "microphone/sample_ring.h"
+#include "microphone/sound_library_messages.h"
 #include "settings/settings.h"
 
 namespace voxmere::microphone {
@@ -26,6 +27,7 @@ public:
     ~PortAudioSource() override { close(); }
 
     MaybeError open() override {
+        silenceSoundLibraryMessages();
         // A failed initialisation shows up as an open error below.
         (void)Pa_Initialize();
         const PaDeviceIndex device = Pa_GetDefaultInputDevice();

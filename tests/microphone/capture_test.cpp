@@ -4,8 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -143,6 +149,35 @@ TEST_F(CaptureTest, WithoutSoundServerTheOpenErrorIsFatal) {
     EXPECT_EQ(environment.errors,
               (std::vector<std::string>{"Microphone: open error: Invalid device"}));
     EXPECT_TRUE(environment.levels.empty());
+}
+
+// What the sound libraries print of their own probing while a device is opened, working or not:
+// nothing. The user's terminal shows only the program's own lines.
+TEST_F(CaptureTest, OpeningTheDevicePrintsNothingOfTheSoundLibraries) {
+    const std::string server = std::getenv("PULSE_SERVER") ? std::getenv("PULSE_SERVER") : "";
+    for (const std::string& tried : {server, std::string("unix:/nonexistent/voxmere/native")}) {
+        SCOPED_TRACE(tried);
+        ::setenv("PULSE_SERVER", tried.c_str(), 1);
+        const fs::path printed = directory / "stderr.txt";
+        std::fflush(stderr);
+        const int saved = ::dup(STDERR_FILENO);
+        const int file = ::open(printed.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(file, 0);
+        ::dup2(file, STDERR_FILENO);
+        ::close(file);
+        {
+            auto source = makePortAudioSource(bufferLength);
+            (void)source->open();
+            source->close();
+        }
+        std::fflush(stderr);
+        ::dup2(saved, STDERR_FILENO);
+        ::close(saved);
+        std::ifstream text(printed);
+        const std::string lines{std::istreambuf_iterator<char>(text), std::istreambuf_iterator<char>()};
+        EXPECT_EQ(lines, "");
+    }
+    ::setenv("PULSE_SERVER", server.c_str(), 1);
 }
 
 }  // namespace
