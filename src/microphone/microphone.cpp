@@ -1,7 +1,12 @@
 #include "microphone/microphone.h"
 
+#include <algorithm>
 #include <array>
+#include <chrono>
+#include <optional>
 #include <thread>
+
+#include <fmt/format.h>
 
 #include "log/log.h"
 #include "messaging/bus.h"
@@ -11,6 +16,9 @@ namespace voxmere::microphone {
 namespace {
 
 using messaging::MicrophoneRequest;
+
+constexpr std::chrono::milliseconds firstReopenDelay{250};
+constexpr std::chrono::milliseconds lastReopenDelay{4000};
 
 class Service {
 public:
@@ -66,6 +74,11 @@ public:
                 log::Info("Microphone: quitting");
                 return;
             }
+            if (reopenAt_) {
+                // A request or the quit signal ends the wait for the next try.
+                if (!wakeUp_.waitUntil(*reopenAt_)) reopen();
+                continue;
+            }
             // A request, the quit signal or a command heard ends the wait for the next buffer.
             if (source_->waitForBuffer(wakeUp_)) read();
         }
@@ -94,6 +107,7 @@ private:
         switch (request.Type) {
             case messaging::MicrophoneRequestType_MicrophoneOff:
                 microphoneOn_ = false;
+                reopenAt_.reset();
                 closeStream();
                 environment_.updateAmplitude(0, false);
                 break;
@@ -131,6 +145,34 @@ private:
         log::Info("Microphone: started stream");
     }
 
+    // The stream is opened again after a read error; a failure waits twice as long for the next
+    // try, up to lastReopenDelay, until the microphone is switched off or the program quits.
+    void reopen() {
+        MaybeError error = source_->open();
+        if (!error) {
+            streamOpen_ = true;
+            error = source_->start();
+        }
+        if (!error) {
+            reopenAt_.reset();
+            log::Info("Microphone: reopened the stream");
+            showInHistory("\nMicrophone: listening again.");
+            return;
+        }
+        closeStream();
+        log::Info("Microphone: reopening failed: {}; next try in {} ms", *error, reopenDelay_.count());
+        if (reopenDelay_ == firstReopenDelay) {
+            showInHistory(fmt::format("\nERROR: Cannot open the microphone ({}), trying again.", *error));
+        }
+        reopenAt_ = messaging::Clock::now() + reopenDelay_;
+        reopenDelay_ = std::min(reopenDelay_ * 2, lastReopenDelay);
+    }
+
+    void showInHistory(std::string text) {
+        environment_.sendToUi(
+            messaging::UiRequest{.Type = messaging::UiRequestType_UtteranceComplete, .Text = std::move(text)});
+    }
+
     void closeStream() {
         if (!streamOpen_) return;
         log::Info("Microphone: closing stream");
@@ -148,16 +190,14 @@ private:
         }
         if (MaybeError error = source_->read(buffer_)) {
             log::Info("Microphone: read error: {}", *error);
-            environment_.sendToUi(messaging::UiRequest{
-                .Type = messaging::UiRequestType_UtteranceComplete,
-                .Text = "\nERROR: Cannot read from microphone, resetting it."});
-            environment_.sendToUi(
-                messaging::UiRequest{.Type = messaging::UiRequestType_MicrophoneOff});
-            environment_.sendToInterpreter(messaging::InterpreterRequest{
-                .Type = messaging::InterpreterRequestType_MicrophoneClickOff});
-            microphoneOn_ = false;
+            showInHistory("\nERROR: Cannot read from microphone, resetting it.");
             closeStream();
+            segmenter_.deviceLost();
             environment_.updateAmplitude(0, false);
+            // The microphone stays on: someone who cannot click it on again must not be left
+            // without it. The stream is opened again, at once and then less and less often.
+            reopenDelay_ = firstReopenDelay;
+            reopenAt_ = messaging::Clock::now();
             return;
         }
         // The recognizer's word on the buffers before this one has had a whole buffer's time to
@@ -172,6 +212,9 @@ private:
     Segmenter segmenter_;
     bool microphoneOn_ = false;
     bool streamOpen_ = false;
+    // While the stream is lost: when to try opening it again, and the wait after that try.
+    std::optional<messaging::Clock::time_point> reopenAt_;
+    std::chrono::milliseconds reopenDelay_{0};
     // Notified by every request and quit signal sent to this service.
     messaging::Waiter wakeUp_;
     std::array<std::int16_t, bufferLength> buffer_{};

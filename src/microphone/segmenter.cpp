@@ -71,6 +71,12 @@ void Segmenter::endSpeech() {
     sendBuffer({});
 }
 
+void Segmenter::deviceLost() {
+    if (haveSpeech_) endSpeech();
+    previousBuffers_.clear();
+    commandHeard_.reset();
+}
+
 void Segmenter::commandHeard(const messaging::CommandHeard& heard) {
     commandHeard_ = heard;
     if (haveSpeech_ && endedQuietly_ && commandComplete()) endSpeech();

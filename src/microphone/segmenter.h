@@ -56,6 +56,10 @@ public:
     // of them ended quietly, the utterance ends at once.
     void commandHeard(const messaging::CommandHeard& heard);
 
+    // The device was lost: the utterance it cut off ends now with what was sent of it, and the
+    // quiet buffers kept from before the loss are dropped, so that nothing heard before the loss
+    // joins what is heard after it.
+    void deviceLost();
     // The mean absolute sample value, truncated.
     static int amplitude(std::span<const std::int16_t> buffer);
 

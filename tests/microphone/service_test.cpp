@@ -40,6 +40,8 @@ struct SourceLog {
     std::mutex mutex;
     int opens = 0;
     int closes = 0;
+    // The first opens' results in turn, then openError for every later one.
+    std::vector<std::optional<std::string>> openResults;
     std::optional<std::string> openError;
     std::optional<std::string> startError;
     int readsStarted = 0;
@@ -59,8 +61,9 @@ public:
     explicit ScriptedSource(std::shared_ptr<SourceLog> log) : log_(std::move(log)) {}
     MaybeError open() override {
         std::lock_guard lock(log_->mutex);
-        ++log_->opens;
-        if (log_->openError) return Error(*log_->openError);
+        const std::size_t open = static_cast<std::size_t>(log_->opens++);
+        const auto& result = open < log_->openResults.size() ? log_->openResults[open] : log_->openError;
+        if (result) return Error(*result);
         return std::nullopt;
     }
     MaybeError start() override {
@@ -220,27 +223,79 @@ TEST_F(MicrophoneServiceTest, StartFailureIsFatalAndKeepsStreamUntilQuit) {
     EXPECT_EQ(closes(), 1);
 }
 
-TEST_F(MicrophoneServiceTest, ReadFailureResetsMicrophoneAndTellsUiAndInterpreter) {
+// A lost device (an overflow, a device that stops): the microphone stays on and opens the stream
+// again, trying less and less often while opening fails, and says so in the history. The
+// utterance the loss cut off ends with it, and nothing from before the loss joins what follows.
+TEST_F(MicrophoneServiceTest, ReadFailureReopensTheStreamAndKeepsTheMicrophoneOn) {
+    struct Case {
+        const char* name;
+        int failedOpens;
+        std::vector<std::string> history;
+    };
+    const std::vector<Case> cases{
+        {"opens at once", 0,
+         {"\nERROR: Cannot read from microphone, resetting it.", "\nMicrophone: listening again."}},
+        {"opens at the third try", 2,
+         {"\nERROR: Cannot read from microphone, resetting it.",
+          "\nERROR: Cannot open the microphone (Invalid device), trying again.", "\nMicrophone: listening again."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto failing = std::make_shared<SourceLog>();
+        // The first open works; as many as the case says fail after it.
+        failing->openResults.resize(1 + static_cast<std::size_t>(c.failedOpens), "Invalid device");
+        failing->openResults[0].reset();
+        messaging::Bus ownBus;
+        RecordingEnvironment recorded;
+        messaging::WaitGroup group;
+        Start(ownBus, group, std::make_unique<ScriptedSource>(failing), recorded);
+        ownBus.MicrophoneChannel.send(MicrophoneRequest{.Type = messaging::MicrophoneRequestType_MicrophoneOn});
+        // A quiet buffer kept as the pre-roll, speech, then the device fails mid-utterance.
+        failing->reads.send(Read{.value = 7});
+        failing->reads.send(Read{.value = 300});
+        failing->reads.send(Read{.error = "Input overflowed"});
+        failing->reads.send(Read{.value = 400});
+        failing->reads.send(Read{.value = 1, .endless = true});
+        ASSERT_TRUE(recorded.waitUntil([](auto& e) { return e.recognizer.size() >= 6; }));
+        ownBus.MicrophoneQuitChannel.send(true);
+        group.wait();
+        std::vector<std::string> history;
+        for (const auto& request : recorded.ui) {
+            ASSERT_NE(request.Type, messaging::UiRequestType_MicrophoneOff);
+            if (request.Type == messaging::UiRequestType_UtteranceComplete) history.push_back(request.Text);
+        }
+        EXPECT_EQ(history, c.history);
+        EXPECT_TRUE(recorded.interpreter.empty());
+        EXPECT_TRUE(recorded.errors.empty());
+        EXPECT_EQ(failing->opens, 2 + c.failedOpens);
+        // The cut-off utterance (its pre-roll and its speech) ended with the loss; the next one
+        // has no pre-roll from before it, and ends after its gap.
+        std::vector<int> traffic;
+        for (const auto& request : recorded.recognizer) {
+            traffic.push_back(request.Buffer.empty()
+                                  ? 0
+                                  : static_cast<std::int16_t>(request.Buffer[0] | (request.Buffer[1] << 8)));
+        }
+        EXPECT_EQ(traffic, (std::vector<int>{7, 300, 0, 400, 1, 0}));
+    }
+}
+
+TEST_F(MicrophoneServiceTest, SwitchingOffWhileTheStreamIsLostStopsTheTries) {
+    {
+        std::lock_guard lock(source->mutex);
+        source->openResults = {std::nullopt};
+        source->openError = "Invalid device";
+    }
     send(messaging::MicrophoneRequestType_MicrophoneOn);
-    source->reads.send(Read{.error = "Unanticipated host error"});
-    ASSERT_TRUE(environment.waitUntil([](auto& e) { return e.levels.size() == 1; }));
-    environment.locked([](auto& e) {
-        EXPECT_TRUE(e.errors.empty());
-        EXPECT_EQ(e.levels, (std::vector<Level>{{0, false}}));
-        EXPECT_EQ(e.ui.size(), 2u);
-        EXPECT_EQ(e.ui[0].Type, messaging::UiRequestType_UtteranceComplete);
-        EXPECT_EQ(e.ui[0].Text, "\nERROR: Cannot read from microphone, resetting it.");
-        EXPECT_EQ(e.ui[1].Type, messaging::UiRequestType_MicrophoneOff);
-        EXPECT_EQ(e.interpreter.size(), 1u);
-        EXPECT_EQ(e.interpreter[0].Type, messaging::InterpreterRequestType_MicrophoneClickOff);
-        return 0;
-    });
-    EXPECT_EQ(closes(), 1);
-    // The microphone stays off until switched on again, and then reads again.
-    send(messaging::MicrophoneRequestType_MicrophoneOn);
-    source->reads.send(Read{.value = 400});
-    ASSERT_TRUE(environment.waitUntil([](auto& e) { return e.levels.size() == 2; }));
-    EXPECT_EQ(opens(), 2);
+    source->reads.send(Read{.error = "Input overflowed"});
+    ASSERT_TRUE(environment.waitUntil([](auto& e) { return e.ui.size() == 2; }));
+    send(messaging::MicrophoneRequestType_MicrophoneOff);
+    ASSERT_TRUE(environment.waitUntil([](auto& e) { return e.levels.size() >= 2; }));
+    const int triesWhenOff = opens();
+    // Longer than the next few waits between tries.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_EQ(opens(), triesWhenOff);
+    EXPECT_TRUE(environment.errors.empty());
 }
 
 // A device that delivers each buffer when the test pushes it and, like the real one, lets the
