@@ -42,6 +42,7 @@ public:
 private:
     void placeControls();
     void setStrut(int height);
+    void refuseFocusOffers();
 
     GtkWindowLayer& layer_;
     GtkWidget* window_ = nullptr;

@@ -1,6 +1,11 @@
 #include "ui/linux/gtk_toolbar.h"
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <gdk/gdkx.h>
+
 #include <algorithm>
+#include <vector>
 
 #include <fmt/format.h>
 #include <stb_image.h>
@@ -195,6 +200,10 @@ void Toolbar::create() {
     gtk_window_set_type_hint(GTK_WINDOW(window_), GDK_WINDOW_TYPE_HINT_DOCK);
     gtk_window_set_decorated(GTK_WINDOW(window_), FALSE);
     gtk_window_set_keep_above(GTK_WINDOW(window_), TRUE);
+    // The keyboard stays with the user's window: spoken keys and text go there, also after a
+    // click on the toolbar.
+    gtk_window_set_accept_focus(GTK_WINDOW(window_), FALSE);
+    gtk_window_set_focus_on_map(GTK_WINDOW(window_), FALSE);
     gtk_window_stick(GTK_WINDOW(window_));
     gtk_window_set_skip_taskbar_hint(GTK_WINDOW(window_), TRUE);
     gtk_window_set_resizable(GTK_WINDOW(window_), FALSE);
@@ -238,10 +247,30 @@ void Toolbar::create() {
     updateButtonImages(false);
     gtk_widget_show_all(fixed_);
     gtk_widget_realize(window_);
+    refuseFocusOffers();
     setStrut(g.window.h);
 
     g_timeout_add(1000, onShowTimer, this);
     layer_.logInfo("set timer to show primary window");
+}
+
+// The toolkit always lists WM_TAKE_FOCUS among the window's protocols, which makes a window
+// manager offer it the focus on a click even with the input hint off; without it the toolbar
+// takes no input, as the hint says.
+void Toolbar::refuseFocusOffers() {
+    GdkWindow* window = gtk_widget_get_window(window_);
+    Display* display = GDK_WINDOW_XDISPLAY(window);
+    const Window xid = GDK_WINDOW_XID(window);
+    const Atom takeFocus = XInternAtom(display, "WM_TAKE_FOCUS", False);
+    Atom* protocols = nullptr;
+    int count = 0;
+    if (!XGetWMProtocols(display, xid, &protocols, &count)) return;
+    std::vector<Atom> kept;
+    for (int i = 0; i < count; ++i) {
+        if (protocols[i] != takeFocus) kept.push_back(protocols[i]);
+    }
+    XFree(protocols);
+    XSetWMProtocols(display, xid, kept.data(), static_cast<int>(kept.size()));
 }
 
 void Toolbar::relayout() {

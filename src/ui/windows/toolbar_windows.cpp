@@ -315,6 +315,9 @@ LRESULT Toolbar::onMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPar
             SHAppBarMessage(ABM_ACTIVATE, &data);
             return 0;
         }
+        case WM_MOUSEACTIVATE:
+            // A click acts on the control without taking the keyboard from the user's window.
+            return MA_NOACTIVATE;
         case WM_CLOSE:
             // Only the close button ends the program.
             layer_.logInfo("WM_CLOSE for primary window");

@@ -49,8 +49,9 @@ HWND createWindow(Win32WindowLayer& layer, const wchar_t* className, const wchar
         case FrameStyle::Toolbar:
             windowClass.hbrBackground = CreateSolidBrush(grey(30));
             windowStyle = WS_POPUP | WS_CLIPCHILDREN;
-            // No taskbar button: the toolbar is part of the desktop.
-            extendedStyle = WS_EX_TOPMOST | WS_EX_TOOLWINDOW;
+            // No taskbar button: the toolbar is part of the desktop. Never activated: spoken keys
+            // and text go to the user's window, also after a click on the toolbar.
+            extendedStyle = WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE;
             break;
         case FrameStyle::Guide:
             windowClass.hbrBackground = CreateSolidBrush(KeyRed);

@@ -262,6 +262,11 @@ TEST_F(WindowLayerOnWin32, ToolbarDocksAsAnAppBarOnTheApprovedRectangle) {
     EXPECT_EQ(r.right, 1920);
     EXPECT_EQ(r.bottom, 48);
     EXPECT_NE(GetWindowLongPtrW(toolbar(), GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
+    // It never takes the keyboard, not even when clicked.
+    EXPECT_NE(GetWindowLongPtrW(toolbar(), GWL_EXSTYLE) & WS_EX_NOACTIVATE, 0);
+    EXPECT_EQ(SendMessageW(toolbar(), WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(toolbar()),
+                           MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN)),
+              MA_NOACTIVATE);
     const std::string lines = logText();
     EXPECT_THAT(lines, HasSubstr("Win32: Appbar ABM_QUERYPOS approved rectangle: left=0, top=0, right=1920, bottom=48\n"));
     EXPECT_THAT(lines, HasSubstr("Win32: Appbar ABM_SETPOS rectangle: left=0, top=0, right=1920, bottom=48\n"));

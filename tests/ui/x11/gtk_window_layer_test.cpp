@@ -11,6 +11,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xrandr.h>
 #include <unistd.h>
@@ -202,6 +203,56 @@ TEST_F(WindowLayerOnX11, ToolbarIsADockThatShrinksTheWorkArea) {
             return area.size() >= 4 && area[1] == 48 && area[3] == 1080 - 48;
         },
         60s));
+}
+
+// The user's window keeps the keyboard: the toolbar asks for no input focus, and a click on it
+// leaves the active window as it was.
+TEST_F(WindowLayerOnX11, ToolbarNeverTakesTheKeyboardFocus) {
+    XClient x;
+    Window toolbar = 0;
+    ASSERT_TRUE(eventually([&] {
+        toolbar = x.findViewable("Voxmere Voice");
+        return toolbar != 0;
+    }));
+    XWMHints* hints = XGetWMHints(x.display, toolbar);
+    ASSERT_NE(hints, nullptr);
+    EXPECT_TRUE(hints->flags & InputHint);
+    EXPECT_FALSE(hints->input);
+    XFree(hints);
+
+    // Another program's window, managed and active.
+    const Window root = DefaultRootWindow(x.display);
+    const Window editor = XCreateSimpleWindow(x.display, root, 300, 300, 400, 300, 0, 0,
+                                              WhitePixel(x.display, DefaultScreen(x.display)));
+    XStoreName(x.display, editor, "Focus keeper");
+    XMapRaised(x.display, editor);
+    XSync(x.display, False);
+    const Atom activeWindow = XInternAtom(x.display, "_NET_ACTIVE_WINDOW", False);
+    const auto active = [&] {
+        const std::vector<long> value = x.cardinals(root, "_NET_ACTIVE_WINDOW", 1);
+        return value.empty() ? Window{0} : static_cast<Window>(value[0]);
+    };
+    ASSERT_TRUE(eventually([&] {
+        XEvent request{};
+        request.xclient.type = ClientMessage;
+        request.xclient.window = editor;
+        request.xclient.message_type = activeWindow;
+        request.xclient.format = 32;
+        request.xclient.data.l[0] = 2;  // from a pager: the window manager obeys at once
+        XSendEvent(x.display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
+        XSync(x.display, False);
+        return active() == editor;
+    }));
+    // A click on the history pane, then time for the window manager to act on it.
+    XTestFakeMotionEvent(x.display, -1, 1200, 24, 0);
+    XTestFakeButtonEvent(x.display, 1, True, 0);
+    XTestFakeButtonEvent(x.display, 1, False, 0);
+    XSync(x.display, False);
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(active(), editor);
+    XTestFakeMotionEvent(x.display, -1, 960, 700, 0);
+    XDestroyWindow(x.display, editor);
+    XSync(x.display, False);
 }
 
 TEST_F(WindowLayerOnX11, ToolbarCarriesTheIcon) {
