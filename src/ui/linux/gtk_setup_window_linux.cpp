@@ -43,6 +43,13 @@ gboolean onDelete(GtkWidget* widget, GdkEvent*, gpointer data) {
 
 void onSave(GtkButton*, gpointer data) { setupOf(data).save(); }
 
+// Escape closes the window, as the dialog keys do on Windows.
+gboolean onKeyPress(GtkWidget*, GdkEventKey* event, gpointer data) {
+    if (event->keyval != GDK_KEY_Escape) return FALSE;
+    setupOf(data).hide();
+    return TRUE;
+}
+
 void onClose(GtkButton*, gpointer data) { setupOf(data).hide(); }
 
 }  // namespace
@@ -54,6 +61,7 @@ void SetupWindow::create() {
     gtk_window_set_resizable(GTK_WINDOW(window_), FALSE);
     applyCss(window_, "window { background-color: rgb(240,240,240); }");
     g_signal_connect(window_, "delete-event", G_CALLBACK(onDelete), &layer_);
+    g_signal_connect(window_, "key-press-event", G_CALLBACK(onKeyPress), this);
     GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_container_add(GTK_CONTAINER(window_), box);
     fixed_ = gtk_fixed_new();
@@ -71,6 +79,11 @@ void SetupWindow::create() {
     gapEdit_ = createNumberEdit("gapEdit");
     saveButton_ = createButton(*this, "Save", "setupSave", onSave);
     closeButton_ = createButton(*this, "Close", "setupClose", onClose);
+    // Enter in either field saves, as Save is the window's default button.
+    gtk_widget_set_can_default(saveButton_, TRUE);
+    gtk_window_set_default(GTK_WINDOW(window_), saveButton_);
+    gtk_entry_set_activates_default(GTK_ENTRY(thresholdEdit_), TRUE);
+    gtk_entry_set_activates_default(GTK_ENTRY(gapEdit_), TRUE);
     statusBar_ = createLeftLabel("");
     gtk_widget_set_name(statusBar_, "setupStatus");
     applyCss(statusBar_, "label { padding: 4px; border-top: 1px solid rgb(200,200,200); }");

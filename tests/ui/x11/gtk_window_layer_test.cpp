@@ -538,6 +538,35 @@ TEST_F(WindowLayerOnX11, SetupWindowSavesThroughTheService) {
     EXPECT_NE(onWindowThread([] { return widgetNamed("voxmereSetup"); }), nullptr);
 }
 
+// The same keys as on Windows: Enter in a field saves, Escape closes.
+TEST_F(WindowLayerOnX11, SetupWindowSavesOnEnterAndClosesOnEscape) {
+    bus->UiChannel.send(UiRequest{.Type = messaging::UiRequestType_OpenSetup});
+    ASSERT_TRUE(eventually([] { return onWindowThread([] { return gtk_widget_get_mapped(widgetNamed("voxmereSetup")); }); }));
+    auto made = input::makeDevice();
+    ASSERT_TRUE(made) << made.error().message();
+    auto& device = *made;
+    ASSERT_TRUE(eventually([&] {
+        const auto edit = onWindowThread([] { return screenPosition(widgetNamed("gapEdit")); });
+        device->moveTo({edit.first + 20, edit.second + 10});
+        device->click(input::Button::Left, false);
+        return onWindowThread([] { return static_cast<bool>(gtk_widget_has_focus(widgetNamed("gapEdit"))); });
+    }));
+    device->keyToggle("ctrl", true);
+    device->keyTap("a");
+    device->keyToggle("ctrl", false);
+    device->typeText("1700");
+    ASSERT_TRUE(eventually([] {
+        return onWindowThread([] { return std::string(gtk_entry_get_text(GTK_ENTRY(widgetNamed("gapEdit")))); }) == "1700";
+    }));
+    device->keyTap("enter");
+    ASSERT_TRUE(eventually([] { return storedGap.load() == 1700; }));
+    EXPECT_EQ(onWindowThread([] { return std::string(gtk_label_get_text(GTK_LABEL(widgetNamed("setupStatus")))); }),
+              "Threshold updated. Gap updated.");
+    device->keyTap("escape");
+    ASSERT_TRUE(eventually([] { return !onWindowThread([] { return gtk_widget_get_visible(widgetNamed("voxmereSetup")); }); }));
+    while (bus->MicrophoneChannel.tryReceive()) {}
+}
+
 TEST_F(WindowLayerOnX11, MessageBoxHasTheErrorTitle) {
     bus->UiChannel.send(UiRequest{.Type = messaging::UiRequestType_ErrorMessageBox, .Text = "mode file broken"});
     XClient x;
