@@ -138,7 +138,7 @@ TypedArguments Interpreter::getTypedArguments(const settings::Function& call, co
         // utterance is interpreted afresh, and the word itself is never typed.
         if (!fixed && trailing && call.UtteranceArguments >= 100 && pWords.size() > 0 &&
             pWords.peak(1) == settingsData.ArgumentCompletion) {
-            utteranceInfoArguments.push_back(pWords.pop(true));
+            pWords.pop(true);
             return out;
         }
         if (fixed) {

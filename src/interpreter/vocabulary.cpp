@@ -97,6 +97,13 @@ messaging::SpeechVocabulary buildVocabulary(
     vocabulary.modeNames.assign(modeNames.begin(), modeNames.end());
     vocabulary.completionWord = settings.ArgumentCompletion;
     vocabulary.freeWords = !commandsOnly || activeCommands.contains("_default");
+    if (auto fallback = activeCommands.find("_default"); fallback != activeCommands.end() && !fallback->second->Words.empty()) {
+        std::set<std::string> words(fallback->second->Words.begin(), fallback->second->Words.end());
+        for (const std::string& caseChange : {settings.CaseChangeUpper, settings.CaseChangeLower}) {
+            if (!caseChange.empty()) words.insert(caseChange);
+        }
+        vocabulary.defaultWords.assign(words.begin(), words.end());
+    }
     return vocabulary;
 }
 

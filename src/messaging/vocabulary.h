@@ -53,6 +53,9 @@ struct SpeechVocabulary {
     std::string completionWord;
     // Words that are no command are acted on (typed, or taken by a "_default" command).
     bool freeWords = false;
+    // The words the active "_default" command takes, as its mode file lists them, with the words
+    // that change the case: heard alone, in a run, and after commands that take words.
+    std::vector<std::string> defaultWords;
 
     bool operator==(const SpeechVocabulary&) const = default;
 };

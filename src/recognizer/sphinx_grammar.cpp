@@ -79,7 +79,7 @@ const char* ruleName(ArgumentWords kind) {
     case ArgumentWords::KeyNames: return "key";
     case ArgumentWords::Directions: return "direction";
     case ArgumentWords::ModeNames: return "mode";
-    case ArgumentWords::FreeWords: break;
+    case ArgumentWords::FreeWords: return "word";
     }
     return "";
 }
@@ -146,6 +146,9 @@ SphinxGrammar buildSphinxGrammar(const messaging::SpeechVocabulary& vocabulary, 
     wordRule(ArgumentWords::KeyNames, hearableOf(vocabulary.keyNames, false));
     wordRule(ArgumentWords::Directions, hearableOf({"up", "down", "left", "right"}, false));
     wordRule(ArgumentWords::ModeNames, hearableOf(vocabulary.modeNames, true));
+    // Free words can be heard only where the active "_default" command lists the ones it takes.
+    const std::vector<std::string> defaultWords = hearableOf(vocabulary.defaultWords, true);
+    wordRule(ArgumentWords::FreeWords, defaultWords);
     const bool completion = !vocabulary.completionWord.empty() && writer.hearable(vocabulary.completionWord, true);
 
     std::vector<std::string> commands;
@@ -169,6 +172,10 @@ SphinxGrammar buildSphinxGrammar(const messaging::SpeechVocabulary& vocabulary, 
             }
         }
         commands.push_back(alternative);
+    }
+    if (!defaultWords.empty()) {
+        commands.push_back("<word>+");
+        argumentRules.insert(ruleName(ArgumentWords::FreeWords));
     }
     if (commands.empty()) return grammar;
 

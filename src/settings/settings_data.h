@@ -35,6 +35,9 @@ struct Command {
     std::vector<Function> Functions;
     bool SpaceLeft = false;
     bool SpaceRight = false;
+    // For a "_default" command: the words it takes (a spelling alphabet, say), so that a
+    // recognizer that hears only what can be said hears them too.
+    std::vector<std::string> Words;
     // The automatic bias built from Name; never read from YAML.
     RecognitionBias Bias;
 };

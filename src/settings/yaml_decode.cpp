@@ -241,6 +241,7 @@ public:
             else if (key == "functions") decode(value, out.Functions);
             else if (key == "spaceLeft") decode(value, out.SpaceLeft);
             else if (key == "spaceRight") decode(value, out.SpaceRight);
+            else if (key == "words") decode(value, out.Words);
         });
     }
 

@@ -52,8 +52,9 @@ TEST_F(Binding, Typed) {
     const std::vector<argumentType> number{argumentType_RequiredNumber};
     const std::vector<argumentType> repeat{argumentType_AllFixedText, argumentType_OptionalNumber};
     const std::vector<Case> cases{
+        // The completion word ends the trailing words and goes with them: it is never typed.
         {"mode open-ended", call("toggleMode", {"on"}, 100), mode, "hello world done again",
-         {"on", "hello", "world"}, "", {"done", "again"}},
+         {"on", "hello", "world"}, "", {"again"}},
         {"mode three words", call("toggleMode", {"on"}, 3), mode, "a b c d", {"on", "a", "b", "c"}, "", {"d"}},
         {"mode missing", call("toggleMode", {"on"}, 3), mode, "", {}, "not provided enough utterance arguments", {}},
         {"sleep fixed", call("sleep", {"five"}, 1), number, "five hundred", {"5"}, "", {"five", "hundred"}},

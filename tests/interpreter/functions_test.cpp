@@ -141,9 +141,10 @@ TEST_F(Functions, MicrophoneOffReleasesHoldsFirst) {
 }
 
 TEST_F(Functions, ToggleModeAndHelp) {
-    EXPECT_EQ(run(call("toggleMode", {"on"}, 100), "web browser done"), "");
+    EXPECT_EQ(run(call("toggleMode", {"on"}, 100), "web browser done new"), "");
     EXPECT_TRUE(interpreter->activeModes.contains("web browser"));
-    EXPECT_EQ(interpreter->pWords.remaining(), (std::vector<std::string>{"done"}));
+    // The completion word went with the mode name; what follows it is interpreted afresh.
+    EXPECT_EQ(interpreter->pWords.remaining(), (std::vector<std::string>{"new"}));
     EXPECT_EQ(run(call("toggleMode", {"maybe", "spell"})), "provided invalid first argument");
     EXPECT_EQ(run(call("toggleMode", {"on", "nothing"})), "unknown mode name: nothing");
     device.take();

@@ -59,6 +59,26 @@ TEST(Vocabulary, PhrasesWithTheWordsTheyTakeAndWhetherFreeWordsAreWelcome) {
     EXPECT_TRUE(buildVocabulary(active, {{"keys", mode}}, settings, false).freeWords);
 }
 
+// The words a "_default" command lists, with the case-change words, while it is active.
+TEST(Vocabulary, TheDefaultCommandsWordsCanBeHeard) {
+    auto mode = std::make_shared<settings::Mode>();
+    mode->Name = "spelling";
+    mode->Exclusive = true;
+    mode->Commands = {command("_default", {{.Name = "lower", .UtteranceArguments = 1}})};
+    mode->Commands[0].Words = {"bravo", "alpha", "bravo"};
+    std::unordered_map<std::string, std::shared_ptr<const settings::Command>> active{
+        {"_default", {mode, &mode->Commands[0]}}};
+    settings::SettingsData settings;
+    settings.CaseChangeUpper = "capital";
+    settings.CaseChangeLower = "lowercase";
+    EXPECT_EQ(buildVocabulary(active, {{"spelling", mode}}, settings, false).defaultWords,
+              (std::vector<std::string>{"alpha", "bravo", "capital", "lowercase"}));
+    // A default command that lists no words, or none active: nothing to add.
+    mode->Commands[0].Words.clear();
+    EXPECT_TRUE(buildVocabulary(active, {{"spelling", mode}}, settings, false).defaultWords.empty());
+    EXPECT_TRUE(buildVocabulary({}, {{"spelling", mode}}, settings, false).defaultWords.empty());
+}
+
 TEST(Vocabulary, NumberWordsByTheirPartInASpokenNumber) {
     settings::SettingsData settings;
     settings.NumericInterpretation.SignWords = {{.Word = "minus", .Value = -1}};

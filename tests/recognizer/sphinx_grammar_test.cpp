@@ -62,6 +62,21 @@ TEST(SphinxGrammar, ArgumentsFollowTheirCommandUpToTheirCountThenTheCompletionWo
     EXPECT_EQ(grammar.missingWords, (std::set<std::string>{"voxmere"}));
 }
 
+// Where the active "_default" command lists the words it takes, they can be said alone, in a run,
+// and after a command that takes words; words the dictionary lacks are spelt or reported.
+TEST(SphinxGrammar, TheDefaultCommandsWordsAreHeardAloneAndAfterCommandsThatTakeWords) {
+    SpeechVocabulary spelling = vocabulary({{.phrase = "mode on", .arguments = {ArgumentWords::ModeNames}, .maxArguments = 1},
+                                            {.phrase = "say", .arguments = {ArgumentWords::FreeWords}, .maxArguments = 2}});
+    spelling.defaultWords = {"up", "down", "backspace", "qwz"};
+    const SphinxGrammar grammar = buildSphinxGrammar(spelling, lookup);
+    const std::string& jsgf = grammar.jsgf;
+    EXPECT_NE(jsgf.find("<word> = (up | down | backspace);"), std::string::npos) << jsgf;
+    EXPECT_NE(jsgf.find("say [(<word>) [(<word>)]] [halt]"), std::string::npos) << jsgf;
+    EXPECT_NE(jsgf.find(" | <word>+;"), std::string::npos) << jsgf;
+    EXPECT_EQ(grammar.addedWords.at("backspace"), "B AE K S P EY S");
+    EXPECT_EQ(grammar.missingWords, (std::set<std::string>{"qwz", "voxmere"}));
+}
+
 // A number follows the parts of a spoken number; each row leaves some parts out.
 TEST(SphinxGrammar, NumbersFollowTheirPartsInASpokenNumber) {
     const std::map<std::string, std::string> numberDictionary{

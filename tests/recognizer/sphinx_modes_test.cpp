@@ -11,7 +11,9 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <iterator>
 #include <ostream>
+#include <sstream>
 #include <span>
 #include <string>
 #include <vector>
@@ -68,7 +70,7 @@ struct Case {
 };
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
-class SphinxModes : public ::testing::TestWithParam<Case> {
+class ShippedModesAndEngine : public ::testing::Test {
 protected:
     void SetUp() override {
         auto files = defaultPocketsphinxFiles();
@@ -122,8 +124,17 @@ protected:
     }
 
     // The words start with a phrase that can be said now, or are the start of one (the decoder's
-    // lesser alternatives may stop short), as any decode of the current grammar does.
+    // lesser alternatives may stop short), or are words the active default command takes, as any
+    // decode of the current grammar is.
     bool startsWithActivePhrase(const std::string& words) const {
+        std::istringstream each(words);
+        const std::vector<std::string> split{std::istream_iterator<std::string>(each), {}};
+        if (std::all_of(split.begin(), split.end(), [&](const std::string& word) {
+                return std::find(vocabulary->defaultWords.begin(), vocabulary->defaultWords.end(), word) !=
+                       vocabulary->defaultWords.end();
+            })) {
+            return true;
+        }
         return std::any_of(vocabulary->commands.begin(), vocabulary->commands.end(),
                            [&](const messaging::SpokenCommand& command) {
                                return words == command.phrase || words.starts_with(command.phrase + " ") ||
@@ -152,6 +163,8 @@ protected:
     std::optional<SphinxEngine> engine;
     std::shared_ptr<const messaging::SpeechVocabulary> vocabulary;
 };
+
+class SphinxModes : public ShippedModesAndEngine, public ::testing::WithParamInterface<Case> {};
 
 TEST_P(SphinxModes, SpeechAfterEachChangeIsDecodedWithTheNewGrammar) {
     const std::vector<std::int16_t> audio = speech("scroll-down");
@@ -203,6 +216,19 @@ INSTANTIATE_TEST_SUITE_P(
               say("mode on spelling"), say("mode off spelling"), say("mode off mouse"), say("mode on mouse"), speak,
               say("mode off keys"), speak, say("mode on keys"), speak}}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// Spelling takes any word for its first letter: the offline engine hears the alphabet its mode file
+// lists, and the interpreter types the letters.
+TEST_F(ShippedModesAndEngine, SpellingModeHearsItsAlphabet) {
+    interpreter->handleText("mode on spelling");
+    passVocabularies();
+    auto heard = engine->recognize(speech("alpha-bravo"));
+    ASSERT_TRUE(heard) << heard.error().message();
+    ASSERT_FALSE(heard->responses.empty());
+    EXPECT_EQ(heard->responses.front().text, "alpha bravo");
+    interpreter->handleText(heard->responses.front().text);
+    EXPECT_EQ(device.take(), (std::vector<std::string>{"tap a", "tap b"}));
+}
 
 }  // namespace
 }  // namespace voxmere::recognizer
