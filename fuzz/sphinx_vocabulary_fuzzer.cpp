@@ -22,7 +22,9 @@
 #include "recognizer/pocketsphinx_files.h"
 #include "recognizer/sphinx_engine.h"
 
-// The library's own leaks: parts of every parsed grammar and of phone-decode hypotheses.
+// The library's own leaks: parts of every parsed grammar and of phone-decode hypotheses. Full
+// stacks let the suppressions name its functions.
+extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:jsgf_parse_string\nleak:allphone_search_hyp\nleak:fsg_search_step\n";
 }
