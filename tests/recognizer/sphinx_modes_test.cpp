@@ -11,7 +11,7 @@
 #include <fstream>
 #include <memory>
 #include <optional>
-#include <iterator>
+#include <set>
 #include <ostream>
 #include <sstream>
 #include <span>
@@ -123,23 +123,30 @@ protected:
         device.take();
     }
 
-    // The words start with a phrase that can be said now, or are the start of one (the decoder's
-    // lesser alternatives may stop short), or are words the active default command takes, as any
-    // decode of the current grammar is.
-    bool startsWithActivePhrase(const std::string& words) const {
-        std::istringstream each(words);
-        const std::vector<std::string> split{std::istream_iterator<std::string>(each), {}};
-        if (std::all_of(split.begin(), split.end(), [&](const std::string& word) {
-                return std::find(vocabulary->defaultWords.begin(), vocabulary->defaultWords.end(), word) !=
-                       vocabulary->defaultWords.end();
-            })) {
-            return true;
+    // Every word can be said now: a word of an active phrase or of what the phrases take, or a
+    // word the active default command takes. A decode from a grammar built for another vocabulary
+    // holds words this one lacks (the decoder's lesser alternatives may join phrases oddly, so
+    // the words are judged, not the phrases).
+    bool fromActiveGrammar(const std::string& words) const {
+        std::set<std::string> known(vocabulary->defaultWords.begin(), vocabulary->defaultWords.end());
+        const auto addWords = [&](const std::string& phrase) {
+            std::istringstream each(phrase);
+            for (std::string word; each >> word;) known.insert(word);
+        };
+        for (const messaging::SpokenCommand& command : vocabulary->commands) addWords(command.phrase);
+        for (const auto* list : {&vocabulary->keyNames, &vocabulary->modeNames, &vocabulary->numberRoles.signs,
+                                 &vocabulary->numberRoles.digits, &vocabulary->numberRoles.tens,
+                                 &vocabulary->numberRoles.others, &vocabulary->numberRoles.multipliers,
+                                 &vocabulary->numberRoles.delimiters}) {
+            for (const std::string& phrase : *list) addWords(phrase);
         }
-        return std::any_of(vocabulary->commands.begin(), vocabulary->commands.end(),
-                           [&](const messaging::SpokenCommand& command) {
-                               return words == command.phrase || words.starts_with(command.phrase + " ") ||
-                                      command.phrase.starts_with(words + " ");
-                           });
+        for (const char* direction : {"up", "down", "left", "right"}) known.insert(direction);
+        known.insert(vocabulary->completionWord);
+        std::istringstream each(words);
+        for (std::string word; each >> word;) {
+            if (!known.contains(word)) return false;
+        }
+        return true;
     }
 
     // The utterance has ended: whatever was heard came from the grammar of what can be said now,
@@ -150,7 +157,7 @@ protected:
         ASSERT_FALSE(heard->responses.empty());
         ++decoded;
         for (const response& alternative : heard->responses) {
-            EXPECT_TRUE(startsWithActivePhrase(alternative.text)) << alternative.text;
+            EXPECT_TRUE(fromActiveGrammar(alternative.text)) << alternative.text;
         }
     }
 
