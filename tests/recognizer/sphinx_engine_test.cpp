@@ -18,6 +18,7 @@
 
 #include "recognizer/pocketsphinx_files.h"
 #include "recognizer/sphinx_engine.h"
+#include "test_speech.h"
 
 // Under LeakSanitizer: PocketSphinx 5prealpha leaks parts of every parsed grammar, of every
 // phone-decode hypothesis, and now and then a list node of a grammar search fed audio as it comes.
@@ -30,16 +31,6 @@ extern "C" const char* __lsan_default_suppressions() {
 
 namespace voxmere::recognizer {
 namespace {
-
-// espeak-ng speech made at build time: 16 kHz mono signed 16-bit samples, 0.3 s of silence
-// around the words.
-std::vector<std::int16_t> speech(const std::string& name) {
-    std::vector<std::int16_t> samples;
-    std::ifstream file(fmt::format("{}/{}.raw", VOXMERE_TEST_SPEECH_DIR, name), std::ios::binary);
-    std::int16_t sample;
-    while (file.read(reinterpret_cast<char*>(&sample), sizeof sample)) samples.push_back(sample);
-    return samples;
-}
 
 messaging::SpeechVocabulary commands(std::vector<std::string> phrases) {
     messaging::SpeechVocabulary vocabulary;

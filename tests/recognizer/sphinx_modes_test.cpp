@@ -25,6 +25,7 @@
 #include "messaging/bus.h"
 #include "recognizer/pocketsphinx_files.h"
 #include "recognizer/sphinx_engine.h"
+#include "test_speech.h"
 #include "settings/settings.h"
 #include "settings/yaml_decode.h"
 #include "support/temporary_directory.h"
@@ -42,14 +43,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path sourceDirectory = fs::absolute(VOXMERE_SOURCE_DIR);
-
-std::vector<std::int16_t> speech(const std::string& name) {
-    std::vector<std::int16_t> samples;
-    std::ifstream file(fmt::format("{}/{}.raw", VOXMERE_TEST_SPEECH_DIR, name), std::ios::binary);
-    std::int16_t sample;
-    while (file.read(reinterpret_cast<char*>(&sample), sizeof sample)) samples.push_back(sample);
-    return samples;
-}
 
 // What happens between utterances, or in the middle of one.
 struct Step {
