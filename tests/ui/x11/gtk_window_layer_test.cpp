@@ -55,6 +55,18 @@ const Rgb toolbarGrey{30, 30, 30};
 const Rgb paneGrey{230, 230, 230};
 const Rgb labelYellow{255, 255, 128};
 
+// Where a widget's top-left corner is on the screen; runs on the window thread.
+std::pair<int, int> screenPosition(GtkWidget* widget) {
+    GtkWidget* top = gtk_widget_get_toplevel(widget);
+    int x = 0;
+    int y = 0;
+    gtk_widget_translate_coordinates(widget, top, 0, 0, &x, &y);
+    int originX = 0;
+    int originY = 0;
+    gdk_window_get_origin(gtk_widget_get_window(top), &originX, &originY);
+    return {originX + x, originY + y};
+}
+
 class WindowLayerOnX11 : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -153,6 +165,25 @@ protected:
         for (GList* c = children; c && !found; c = c->next) found = findNamed(GTK_WIDGET(c->data), name);
         g_list_free(children);
         return found;
+    }
+
+    // Clicks into the named field, selects its text and types over it, as a user would; true once
+    // the field shows the text.
+    static bool typeInto(input::Device& device, const char* name, const std::string& text) {
+        const bool focused = eventually([&] {
+            const auto edit = onWindowThread([name] { return screenPosition(widgetNamed(name)); });
+            device.moveTo({edit.first + 20, edit.second + 10});
+            device.click(input::Button::Left, false);
+            return onWindowThread([name] { return static_cast<bool>(gtk_widget_has_focus(widgetNamed(name))); });
+        });
+        if (!focused) return false;
+        device.keyToggle("ctrl", true);
+        device.keyTap("a");
+        device.keyToggle("ctrl", false);
+        device.typeText(text);
+        return eventually([&] {
+            return onWindowThread([name] { return std::string(gtk_entry_get_text(GTK_ENTRY(widgetNamed(name)))); }) == text;
+        });
     }
 
     static std::string paneText(GtkWidget* view) {
@@ -454,18 +485,6 @@ TEST_F(WindowLayerOnX11, HistoryShowsWholeLinesAndAScrollBar) {
     EXPECT_NE(pixel(image, 1894 - history.scrollBarWidth / 2, 24), paneGrey);
 }
 
-// Where a widget's top-left corner is on the screen; runs on the window thread.
-std::pair<int, int> screenPosition(GtkWidget* widget) {
-    GtkWidget* top = gtk_widget_get_toplevel(widget);
-    int x = 0;
-    int y = 0;
-    gtk_widget_translate_coordinates(widget, top, 0, 0, &x, &y);
-    int originX = 0;
-    int originY = 0;
-    gdk_window_get_origin(gtk_widget_get_window(top), &originX, &originY);
-    return {originX + x, originY + y};
-}
-
 TEST_F(WindowLayerOnX11, SetupWindowSavesThroughTheService) {
     bus->UiChannel.send(UiRequest{.Type = messaging::UiRequestType_OpenSetup});
     XClient x;
@@ -481,21 +500,7 @@ TEST_F(WindowLayerOnX11, SetupWindowSavesThroughTheService) {
     auto made = input::makeDevice();
     ASSERT_TRUE(made) << made.error().message();
     auto& device = *made;
-    std::pair<int, int> edit;
-    ASSERT_TRUE(eventually([&] {
-        edit = onWindowThread([] { return screenPosition(widgetNamed("thresholdEdit")); });
-        device->moveTo({edit.first + 20, edit.second + 10});
-        device->click(input::Button::Left, false);
-        return onWindowThread([] { return static_cast<bool>(gtk_widget_has_focus(widgetNamed("thresholdEdit"))); });
-    }));
-    device->keyToggle("ctrl", true);
-    device->keyTap("a");
-    device->keyToggle("ctrl", false);
-    device->typeText("123456789");
-    ASSERT_TRUE(eventually([] {
-        return onWindowThread([] { return std::string(gtk_entry_get_text(GTK_ENTRY(widgetNamed("thresholdEdit")))); }) ==
-               "123456789";
-    }));
+    ASSERT_TRUE(typeInto(*device, "thresholdEdit", "123456789"));
     device->keyTap("tab");
     ASSERT_TRUE(eventually([] { return onWindowThread([] { return static_cast<bool>(gtk_widget_has_focus(widgetNamed("gapEdit"))); }); }));
     device->typeText("1500");
@@ -545,19 +550,7 @@ TEST_F(WindowLayerOnX11, SetupWindowSavesOnEnterAndClosesOnEscape) {
     auto made = input::makeDevice();
     ASSERT_TRUE(made) << made.error().message();
     auto& device = *made;
-    ASSERT_TRUE(eventually([&] {
-        const auto edit = onWindowThread([] { return screenPosition(widgetNamed("gapEdit")); });
-        device->moveTo({edit.first + 20, edit.second + 10});
-        device->click(input::Button::Left, false);
-        return onWindowThread([] { return static_cast<bool>(gtk_widget_has_focus(widgetNamed("gapEdit"))); });
-    }));
-    device->keyToggle("ctrl", true);
-    device->keyTap("a");
-    device->keyToggle("ctrl", false);
-    device->typeText("1700");
-    ASSERT_TRUE(eventually([] {
-        return onWindowThread([] { return std::string(gtk_entry_get_text(GTK_ENTRY(widgetNamed("gapEdit")))); }) == "1700";
-    }));
+    ASSERT_TRUE(typeInto(*device, "gapEdit", "1700"));
     device->keyTap("enter");
     ASSERT_TRUE(eventually([] { return storedGap.load() == 1700; }));
     EXPECT_EQ(onWindowThread([] { return std::string(gtk_label_get_text(GTK_LABEL(widgetNamed("setupStatus")))); }),
