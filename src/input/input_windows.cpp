@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <thread>
 #include <unordered_map>
 
@@ -155,9 +156,29 @@ public:
         std::error_code ignored;
         const std::filesystem::path absolute = std::filesystem::absolute(std::filesystem::u8path(path), ignored);
         if (!std::filesystem::exists(absolute, ignored)) return makeError("help page not found: {}", path);
-        const auto result = reinterpret_cast<INT_PTR>(
-            ShellExecuteW(nullptr, L"open", absolute.wstring().c_str(), nullptr, nullptr, SW_SHOWNORMAL));
-        if (result <= 32) return makeError("could not open {}: error {}", path, static_cast<long long>(result));
+        const std::wstring file = absolute.wstring();
+        SHELLEXECUTEINFOW open{};
+        open.cbSize = sizeof(open);
+        open.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
+        open.lpVerb = L"open";
+        open.lpFile = file.c_str();
+        open.nShow = SW_SHOWNORMAL;
+        if (!ShellExecuteExW(&open)) {
+            return makeError("no browser opened it (error {}); choose a default browser for web pages",
+                             static_cast<unsigned long>(GetLastError()));
+        }
+        // No process when a running program took the page over.
+        if (open.hProcess == nullptr) return std::nullopt;
+        const std::unique_ptr<void, decltype(&CloseHandle)> process(open.hProcess, &CloseHandle);
+        // A program set to open web pages that finds no browser (as Wine's does) ends at once with
+        // a failure status; a browser that opened the page is still running or ended with 0.
+        DWORD status = 0;
+        if (WaitForSingleObject(process.get(), 2000) == WAIT_OBJECT_0 && GetExitCodeProcess(process.get(), &status) &&
+            status != 0) {
+            return makeError("no browser opened it (the program for web pages failed with status {}); choose a "
+                             "default browser for web pages",
+                             static_cast<unsigned long>(status));
+        }
         return std::nullopt;
     }
 

@@ -4,6 +4,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -132,6 +134,47 @@ TEST_F(WindowsInput, PointerButtonsAndWheel) {
     device->click(Button::Right, false);
     device->wheel(-1, 1);
     EXPECT_EQ(collect(3), (std::vector<std::string>{"left", "right", "wheel -120"}));
+}
+
+// Pages of a made-up type whose "open" command is cmd ending with a given status: a program set
+// to open web pages that fails (as Wine's does when the desktop has no browser) or succeeds.
+class PageOpener {
+public:
+    explicit PageOpener(int status) {
+        const std::wstring command = L"cmd.exe /c exit " + std::to_wstring(status) + L" \"%1\"";
+        RegSetKeyValueW(HKEY_CLASSES_ROOT, L".voxmerepage", nullptr, REG_SZ, L"VoxmerePage",
+                        sizeof(L"VoxmerePage"));
+        RegSetKeyValueW(HKEY_CLASSES_ROOT, L"VoxmerePage\\shell\\open\\command", nullptr, REG_SZ,
+                        command.c_str(), static_cast<DWORD>((command.size() + 1) * sizeof(wchar_t)));
+    }
+    ~PageOpener() {
+        RegDeleteTreeW(HKEY_CLASSES_ROOT, L".voxmerepage");
+        RegDeleteTreeW(HKEY_CLASSES_ROOT, L"VoxmerePage");
+    }
+};
+
+TEST(WindowsHelpPages, SaysSoWhenNoBrowserOpensThePage) {
+    const auto page = std::filesystem::temp_directory_path() / "voxmere-help.voxmerepage";
+    std::ofstream(page) << "<html></html>";
+    auto device = makeDevice();
+    ASSERT_TRUE(device);
+    {
+        PageOpener failing(3);
+        const MaybeError error = (*device)->openInBrowser(page.string());
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->message(),
+                  "no browser opened it (the program for web pages failed with status 3); choose a default browser "
+                  "for web pages");
+    }
+    {
+        PageOpener working(0);
+        const MaybeError error = (*device)->openInBrowser(page.string());
+        EXPECT_FALSE(error) << error->message();
+    }
+    const MaybeError missing = (*device)->openInBrowser((page.parent_path() / "missing.voxmerepage").string());
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->message().rfind("help page not found: ", 0), 0u) << missing->message();
+    std::filesystem::remove(page);
 }
 
 }  // namespace

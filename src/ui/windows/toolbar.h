@@ -45,6 +45,9 @@ private:
     void appbarPositionChanged(const RECT& current);
     void appbarCallback(UINT notification, LPARAM parameter);
     void resizePrimaryWindow();
+    // Back above the window that just came to the front, unless the shell asked otherwise.
+    void keepOnTopAfterForegroundChange();
+    void placeInZOrder(bool onTop);
     bool createMicrophoneLevel();
     void drawMicrophoneLevel(HDC dc, const RECT& client);
 
@@ -70,6 +73,10 @@ private:
     int microphoneLevelValue_ = 0;
     bool microphoneIsUtterance_ = false;
     bool registered_ = false;
+    // Whether the toolbar belongs above other windows now: not while a full-screen program runs
+    // or while the shell's bars are not kept on top.
+    bool onTop_ = true;
+    HWND foreground_ = nullptr;
 };
 
 }  // namespace voxmere::ui::win32

@@ -21,6 +21,7 @@ enum ControlId : int {
     HelpButtonId = 105,
 };
 constexpr UINT_PTR ShowTimer = 1;
+constexpr UINT_PTR ForegroundTimer = 2;
 constexpr int ToolbarGrey = 30;
 
 // A BMP written by the UI service, flattened onto the toolbar's background (a bitmap control
@@ -88,7 +89,27 @@ bool Toolbar::create() {
     if (helpButton_ == nullptr) return false;
     SetTimer(window_, ShowTimer, 1000, nullptr);
     layer_.logInfo("set timer to show primary window");
+    // Wine announces no foreground change to window-event hooks: the toolbar looks for one.
+    SetTimer(window_, ForegroundTimer, 250, nullptr);
     return true;
+}
+
+void Toolbar::keepOnTopAfterForegroundChange() {
+    HWND front = GetForegroundWindow();
+    if (window_ == nullptr || !onTop_ || front == foreground_) return;
+    foreground_ = front;
+    // Windows keeps a top-most window above the others by itself; Wine does not restack its X
+    // window when the window manager raises the program that came to the front (a click through
+    // the mouse grid does that). Leaving the top-most band and entering it again is a real change
+    // of place, which both carry out.
+    constexpr UINT keep = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
+    SetWindowPos(window_, HWND_NOTOPMOST, 0, 0, 0, 0, keep);
+    SetWindowPos(window_, HWND_TOPMOST, 0, 0, 0, 0, keep);
+}
+
+void Toolbar::placeInZOrder(bool onTop) {
+    onTop_ = onTop;
+    SetWindowPos(window_, onTop ? HWND_TOPMOST : HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 bool Toolbar::createMicrophoneLevel() {
@@ -196,7 +217,9 @@ void Toolbar::appendHistory(const std::string& text) {
         SendMessageW(historyEdit_, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&selection));
         return;
     }
-    SendMessageW(historyEdit_, WM_VSCROLL, SB_BOTTOM, 0);
+    // The caret sits after the new text: showing it shows the end. (A scroll to the bottom through
+    // WM_VSCROLL makes Wine's rich edit add a horizontal scroll bar over the low pane.)
+    SendMessageW(historyEdit_, EM_SCROLLCARET, 0, 0);
 }
 
 void Toolbar::openMessageBox(const std::string& title, const std::string& message) {
@@ -272,11 +295,10 @@ void Toolbar::appbarPositionChanged(const RECT& current) {
 void Toolbar::appbarCallback(UINT notification, LPARAM parameter) {
     APPBARDATA data = appbarData();
     const auto alwaysOnTop = [&] { return (SHAppBarMessage(ABM_GETSTATE, &data) & ABS_ALWAYSONTOP) != 0; };
-    constexpr UINT keep = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
     switch (notification) {
         case ABN_STATECHANGE:
             layer_.logInfo("Appbar ABN_STATECHANGE");
-            SetWindowPos(window_, alwaysOnTop() ? HWND_TOPMOST : HWND_BOTTOM, 0, 0, 0, 0, keep);
+            placeInZOrder(alwaysOnTop());
             break;
         case ABN_POSCHANGED:
             layer_.logInfo("Appbar ABN_POSCHANGED");
@@ -285,9 +307,9 @@ void Toolbar::appbarCallback(UINT notification, LPARAM parameter) {
         case ABN_FULLSCREENAPP:
             layer_.logInfo(fmt::format("Appbar ABN_FULLSCREENAPP({})", static_cast<int>(parameter)));
             if (parameter != 0) {
-                SetWindowPos(window_, HWND_BOTTOM, 0, 0, 0, 0, keep);
+                placeInZOrder(false);
             } else if (alwaysOnTop()) {
-                SetWindowPos(window_, HWND_TOPMOST, 0, 0, 0, 0, keep);
+                placeInZOrder(true);
             }
             break;
         case ABN_WINDOWARRANGE:
@@ -363,6 +385,10 @@ LRESULT Toolbar::onMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPar
             }
             break;
         case WM_TIMER:
+            if (wParam == ForegroundTimer) {
+                keepOnTopAfterForegroundChange();
+                return 0;
+            }
             if (wParam != ShowTimer) break;
             layer_.logInfo("WM_TIMER for primary window show");
             ShowWindow(window, SW_SHOWNOACTIVATE);

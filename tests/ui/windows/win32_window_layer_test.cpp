@@ -9,6 +9,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -351,6 +352,72 @@ TEST_F(WindowLayerOnWin32, ModesAndHistoryShowInThePanesInAnyScript) {
     GETTEXTLENGTHEX characters{GTL_DEFAULT, 1200};
     const auto length = static_cast<LONG>(SendMessageW(history, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&characters), 0));
     EXPECT_EQ(selection(), std::make_pair(length, length));
+}
+
+TEST_F(WindowLayerOnWin32, LongHistoryLinesWrapAtThePaneWidth) {
+    ASSERT_TRUE(eventually([] { return toolbar() != nullptr && IsWindowVisible(toolbar()); }));
+    HWND history = GetDlgItem(toolbar(), 103);
+    std::string line = "\n4.";
+    for (int i = 0; i < 60; ++i) line += " word" + std::to_string(i);
+    bus->UiChannel.send(UiRequest{.Type = messaging::UiRequestType_UtteranceComplete, .Text = line});
+    ASSERT_TRUE(eventually([&] { return windowText(history).find("word59") != std::string::npos; }));
+    // The end of the entry shows: dark text in the pane, left of its vertical scroll bar.
+    const auto textShows = [](const screenshot::Image& image) {
+        for (int y = 6; y < 42; ++y) {
+            for (int x = 970; x < 1860; ++x) {
+                if (pixel(image, x, y).r < 100) return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(eventually([&] { return textShows(capture("history-wrapped")); }));
+    // The one long entry takes several rows of the pane, and no scroll bar runs across it.
+    const auto rows = onWindowThread([&] { return SendMessageW(history, EM_GETLINECOUNT, 0, 0); });
+    const std::string text = windowText(history);
+    const auto entries = std::count(text.begin(), text.end(), '\n') + 1;
+    EXPECT_GT(rows, entries) << text;
+    SCROLLBARINFO across{};
+    across.cbSize = sizeof(across);
+    const bool shown = GetScrollBarInfo(history, OBJID_HSCROLL, &across) &&
+                       (across.rgstate[0] & STATE_SYSTEM_INVISIBLE) == 0;
+    EXPECT_FALSE(shown);
+}
+
+TEST_F(WindowLayerOnWin32, ToolbarStaysAboveAWindowThatComesToTheFront) {
+    ASSERT_TRUE(eventually([] { return toolbar() != nullptr && IsWindowVisible(toolbar()); }));
+    // Another program's window over the top of the screen, brought to the front and clicked, as
+    // a click through the mouse grid does.
+    WNDCLASSW otherClass{};
+    otherClass.lpfnWndProc = DefWindowProcW;
+    otherClass.hInstance = GetModuleHandleW(nullptr);
+    otherClass.hbrBackground = CreateSolidBrush(RGB(255, 0, 255));
+    otherClass.lpszClassName = L"VoxmereOtherProgram";
+    RegisterClassW(&otherClass);
+    HWND other = CreateWindowExW(0, L"VoxmereOtherProgram", L"other program", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 900, 400,
+                                 nullptr, nullptr, otherClass.hInstance, nullptr);
+    ASSERT_NE(other, nullptr);
+    SetForegroundWindow(other);
+    SetCursorPos(600, 300);
+    INPUT click[2] = {};
+    click[0].type = INPUT_MOUSE;
+    click[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    click[1] = click[0];
+    click[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(2, click, sizeof(INPUT));
+    const Rgb magenta{255, 0, 255};
+    // The other window shows below the toolbar; the toolbar's own strip shows the toolbar.
+    screenshot::Image image;
+    const bool shownBelow = eventually(
+        [&] {
+            MSG message;
+            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+            image = capture("toolbar-over-other-window");
+            return pixel(image, 600, 300) == magenta && pixel(image, 2, 20) == toolbarGrey;
+        },
+        10s);
+    DestroyWindow(other);
+    EXPECT_TRUE(shownBelow) << "toolbar strip " << pixel(image, 2, 20) << ", other window " << pixel(image, 600, 300);
+    EXPECT_NE(GetWindowLongPtrW(toolbar(), GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
 }
 
 TEST_F(WindowLayerOnWin32, SetupWindowSavesTypedValuesAndShowsTheAnswer) {
