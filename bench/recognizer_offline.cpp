@@ -3,7 +3,9 @@
 // initially active modes, and with the language model alone, fed 100 ms at a time as the program
 // feeds it. Reports the time per utterance from the end-of-utterance marker to its interpreter
 // request (the timed part), the time spent decoding its audio as it came (fed_ms), and the shares
-// of utterances decoded right, wrong and rejected as unsure.
+// of utterances decoded right, wrong and rejected as unsure; and the shares right and wrong once
+// the active modes' recognition biases have weighed the engine's alternatives, as the program
+// selects among them.
 // VOXMERE_BENCH_DEBUG=1 prints each decode.
 
 #include <benchmark/benchmark.h>
@@ -21,9 +23,11 @@
 #include <fmt/format.h>
 
 #include "interpreter/vocabulary.h"
+#include "log/log.h"
 #include "messaging/bus.h"
 #include "recognizer/factory.h"
 #include "recognizer/pocketsphinx_files.h"
+#include "recognizer/recognizer.h"
 #include "recognizer/sphinx_engine.h"
 #include "settings/settings.h"
 
@@ -67,6 +71,8 @@ const std::vector<std::string> phrases{
 struct Corpus {
     std::vector<Utterance> utterances;
     messaging::SpeechVocabulary vocabulary;
+    // What the interpreter sends for these modes: each mode's biases and each command's.
+    messaging::BiasList biases;
     recognizer::SphinxFiles files;
     bool ok = false;
 
@@ -86,7 +92,9 @@ struct Corpus {
         for (const settings::ModePtr& mode : settings::Settings.Modes) {
             allModes[mode->Name] = mode;
             if (mode->Name != "global" && !mode->InitiallyActive) continue;
+            for (const settings::RecognitionBias& bias : mode->Biases) biases.emplace_back(mode, &bias);
             for (const settings::Command& command : mode->Commands) {
+                biases.emplace_back(mode, &command.Bias);
                 std::shared_ptr<const settings::Command> shared(mode, &command);
                 active[command.Name] = shared;
                 for (const std::string& alternate : command.Alternates) active[alternate] = shared;
@@ -104,6 +112,15 @@ struct Corpus {
         ok = true;
     }
 };
+
+// The text the program hands to the interpreter after weighing the alternatives with the biases.
+std::string selected(std::vector<recognizer::response> responses) {
+    static messaging::Bus bus;
+    recognizer::selectResponse(bus, responses, 0);
+    (void)bus.UiChannel.tryReceive();
+    const auto request = bus.InterpreterChannel.tryReceive();
+    return request ? request->Utterance : std::string();
+}
 
 const Corpus& corpus() {
     static const Corpus instance;
@@ -125,7 +142,9 @@ void decode(benchmark::State& state, bool grammar) {
     if (!grammar) vocabulary.commands.clear();
     vocabulary.freeWords = !grammar;
     (void)engine->setVocabulary(vocabulary);
-    std::size_t right = 0, wrong = 0, rejected = 0, total = 0, next = 0;
+    log::setStandardOutput(false);
+    recognizer::setBiases(grammar ? data.biases : messaging::BiasList{});
+    std::size_t right = 0, wrong = 0, rejected = 0, total = 0, next = 0, rightBiased = 0, wrongBiased = 0;
     double feedingSeconds = 0;
     for (auto _ : state) {
         const Utterance& utterance = data.utterances[next];
@@ -148,6 +167,13 @@ void decode(benchmark::State& state, bool grammar) {
                        recognition && !recognition->responses.empty() ? recognition->responses.front().confidence : 0.0,
                        recognition ? recognition->rejected : "");
         }
+        if (recognition && !recognition->responses.empty()) {
+            const std::string chosen = selected(recognition->responses);
+            ++(chosen == utterance.text ? rightBiased : wrongBiased);
+            if (std::getenv("VOXMERE_BENCH_DEBUG") && chosen != recognition->responses.front().text) {
+                fmt::print(stderr, "{:25} -> {:30} after the biases\n", utterance.text, chosen);
+            }
+        }
         if (!recognition || recognition->responses.empty()) {
             ++rejected;
         } else if (recognition->responses.front().text == utterance.text) {
@@ -160,6 +186,8 @@ void decode(benchmark::State& state, bool grammar) {
     state.counters["right%"] = 100.0 * static_cast<double>(right) / static_cast<double>(total);
     state.counters["wrong%"] = 100.0 * static_cast<double>(wrong) / static_cast<double>(total);
     state.counters["rejected%"] = 100.0 * static_cast<double>(rejected) / static_cast<double>(total);
+    state.counters["right_biased%"] = 100.0 * static_cast<double>(rightBiased) / static_cast<double>(total);
+    state.counters["wrong_biased%"] = 100.0 * static_cast<double>(wrongBiased) / static_cast<double>(total);
 }
 
 void BM_PocketsphinxDecodeWithGrammar(benchmark::State& state) { decode(state, true); }
