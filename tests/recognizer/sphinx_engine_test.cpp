@@ -22,9 +22,10 @@
 
 // Under LeakSanitizer: PocketSphinx 5prealpha leaks parts of every parsed grammar, of every
 // phone-decode hypothesis, and now and then a list node of a grammar search fed audio as it comes.
-// Full stacks let these suppressions name the library's functions, so a decoder this code failed
-// to free would still be reported.
-extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
+// Stacks unwound through the library (built without frame pointers) let these suppressions name
+// its functions, so a decoder this code failed to free would still be reported. Twelve frames
+// reach them; a full stack at every allocation would make the suite three times slower.
+extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0:malloc_context_size=12"; }
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:jsgf_parse_string\nleak:allphone_search_hyp\nleak:fsg_search_step\n";
 }

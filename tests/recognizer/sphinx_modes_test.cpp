@@ -30,9 +30,9 @@
 #include "settings/yaml_decode.h"
 #include "support/temporary_directory.h"
 
-// The library's own leaks, as in the engine's other tests; full stacks let the suppressions name
-// its functions.
-extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
+// The library's own leaks, as in the engine's other tests; stacks unwound through the library
+// (twelve frames reach its functions) let the suppressions name them.
+extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0:malloc_context_size=12"; }
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:jsgf_parse_string\nleak:allphone_search_hyp\nleak:fsg_search_step\n";
 }
