@@ -3,7 +3,9 @@
 
 #include <fmt/format.h>
 
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "google/cloud/speech/v1/cloud_speech.grpc.pb.h"
@@ -11,6 +13,7 @@
 #include "messaging/bus.h"
 #include "recognizer/backends.h"
 #include "recognizer/google/google_client.h"
+#include "recognizer/quit_watch.h"
 #include "settings/settings.h"
 
 namespace voxmere::recognizer {
@@ -20,10 +23,32 @@ namespace speech = ::google::cloud::speech::v1;
 
 using Call = grpc::ClientReaderWriter<speech::StreamingRecognizeRequest, speech::StreamingRecognizeResponse>;
 
-// One utterance's call; the context must outlive the call.
+// How long the service may take to finish once an utterance's audio is all sent: a user who has
+// stopped speaking expects the words, or word of a failure, within moments.
+constexpr auto answerLimit = std::chrono::seconds(5);
+// No call lasts longer than this: far beyond the longest utterance (30 s of audio) and its
+// answer, so only a call stuck in the network meets it.
+constexpr auto callLimit = std::chrono::seconds(60);
+
+// One utterance's call, with the watch that lets the quit signal or the answer limit end it.
 struct Stream {
+    Stream(messaging::Bus& bus, messaging::Channel<bool>& quitHeard) {
+        context.set_deadline(std::chrono::system_clock::now() + callLimit);
+        watch.emplace(bus, quitHeard, [this] { context.TryCancel(); });
+    }
     grpc::ClientContext context;
     std::unique_ptr<Call> call;
+    // Last: it ends before the call and the context go.
+    std::optional<QuitWatch> watch;
+};
+
+// How a call ended.
+struct Outcome {
+    grpc::Status status;
+    // The watch took the quit signal: the program is ending.
+    bool quit = false;
+    // No answer came within answerLimit.
+    bool timedOut = false;
 };
 
 // Trailing silence makes the service finish short utterances promptly.
@@ -59,9 +84,13 @@ public:
         }
         client_ = speech::Speech::NewStub(*channel);
         task::sendReadiness(bus_, "\nGoogle Cloud Speech-to-Text V1 is ready.");
-        task::serveRequests(bus_, messaging::RecognizerRequestType_Buffer,
-                            [this](messaging::RecognizerRequest& request) { handleBuffer(request.Buffer); });
-        if (stream_) stream_->context.TryCancel();
+        task::serveRequests(
+            bus_, messaging::RecognizerRequestType_Buffer,
+            [this](messaging::RecognizerRequest& request) { handleBuffer(request.Buffer); }, {}, &quitHeard_);
+        if (stream_) {
+            stream_->context.TryCancel();
+            (void)finishStream();
+        }
     }
 
 private:
@@ -72,30 +101,38 @@ private:
             .Text = fmt::format("\n{}. Recognizer: ERROR {}: {}. ", number, what, error)});
     }
 
-    // Ends a call whose last operation failed and says why.
-    std::string finishFailed() {
-        const grpc::Status status = stream_->call->Finish();
+    // Ends the call, forgets the stream and says how the call ended.
+    Outcome finishStream() {
+        Outcome outcome{.status = stream_->call->Finish()};
+        stream_->watch->end();
+        outcome.quit = stream_->watch->quitTaken();
+        // A limit that passed after the answer was complete took nothing away.
+        outcome.timedOut = stream_->watch->timedOut() && !outcome.status.ok();
         stream_.reset();
-        return google::describe(status);
+        quit_ = quit_ || outcome.quit;
+        return outcome;
+    }
+
+    // A failed call's history line; none while the program ends.
+    void reportFailure(const std::string& what, const Outcome& outcome) {
+        if (outcome.quit) return;
+        reportUtteranceError(what, outcome.timedOut ? fmt::format("no answer within {} seconds", answerLimit.count())
+                                                    : google::describe(outcome.status));
     }
 
     void handleBuffer(const std::vector<std::uint8_t>& buffer) {
-        if (!stream_) {
-            auto stream = std::make_unique<Stream>();
-            stream->call = client_->StreamingRecognize(&stream->context);
-            if (!stream->call) {
-                reportUtteranceError("creating stream", "the call could not be opened");
-                return;
-            }
-            stream_ = std::move(stream);
-            if (!stream_->call->Write(configRequest(settings_))) {
-                // A refused connection or failed handshake shows here, with the reason in the status.
-                reportUtteranceError("sending config data", finishFailed());
-                return;
-            }
-            bufferCount_ = 0;
+        if (quit_) return;
+        const bool utteranceEnds = buffer.empty();
+        // The failure has its line; the rest of the utterance could only fail alike.
+        if (utteranceFailed_) {
+            utteranceFailed_ = !utteranceEnds;
+            return;
         }
-        if (!buffer.empty()) {
+        if (!stream_ && !openStream()) {
+            utteranceFailed_ = !utteranceEnds;
+            return;
+        }
+        if (!utteranceEnds) {
             sendBuffer(buffer);
             return;
         }
@@ -103,6 +140,24 @@ private:
             for (int i = 0; i < settings::AudioBuffersPerSecond; ++i) sendBuffer(silentBuffer);
         }
         handleResponse();
+        utteranceFailed_ = false;
+    }
+
+    bool openStream() {
+        stream_ = std::make_unique<Stream>(bus_, quitHeard_);
+        stream_->call = client_->StreamingRecognize(&stream_->context);
+        if (!stream_->call) {
+            stream_.reset();
+            reportUtteranceError("creating stream", "the call could not be opened");
+            return false;
+        }
+        if (!stream_->call->Write(configRequest(settings_))) {
+            // A refused connection or failed handshake shows here, with the reason in the status.
+            reportFailure("sending config data", finishStream());
+            return false;
+        }
+        bufferCount_ = 0;
+        return true;
     }
 
     void sendBuffer(const std::vector<std::uint8_t>& buffer) {
@@ -111,7 +166,8 @@ private:
         request.set_audio_content(buffer.data(), buffer.size());
         if (!stream_->call->Write(request)) {
             stream_->call->WritesDone();
-            reportUtteranceError("sending audio data", finishFailed());
+            reportFailure("sending audio data", finishStream());
+            utteranceFailed_ = true;
         }
         ++bufferCount_;
     }
@@ -121,8 +177,9 @@ private:
         log::Verbose("Recognizer: closing sending side of stream");
         if (!stream_) return;
         setResponseStart();
+        stream_->watch->cancelAt(messaging::Clock::now() + answerLimit);
         if (!stream_->call->WritesDone()) {
-            reportUtteranceError("closing stream", finishFailed());
+            reportFailure("closing stream", finishStream());
             return;
         }
         speech::StreamingRecognizeResponse received;
@@ -137,20 +194,24 @@ private:
                 selectResponse(bus_, responses, 0);
             }
         }
-        const grpc::Status status = stream_->call->Finish();
-        stream_.reset();
-        if (status.ok()) {
+        const Outcome outcome = finishStream();
+        if (outcome.status.ok()) {
             log::Info("Recognizer: EOF");
         } else {
-            reportUtteranceError("receiving response", google::describe(status));
+            reportFailure("receiving response", outcome);
         }
     }
 
     messaging::Bus& bus_;
     settings::GoogleV1Recognizer settings_;
     std::unique_ptr<speech::Speech::Stub> client_;
+    // Where a stream's watch says that it took the quit signal.
+    messaging::Channel<bool> quitHeard_{1};
     std::unique_ptr<Stream> stream_;
     int bufferCount_ = 0;
+    // The current utterance has failed and its line is shown.
+    bool utteranceFailed_ = false;
+    bool quit_ = false;
 };
 
 class GoogleV1Recognizer final : public Recognizer {

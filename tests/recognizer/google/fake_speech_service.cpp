@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace voxmere::recognizer::testing {
 namespace {
@@ -103,6 +104,11 @@ grpc::Status FakeSpeechService::StreamingRecognize(
         v1Streams_.push_back(received);
     }
     if (failed) return answer.status;
+    const auto answerAt = std::chrono::steady_clock::now() + answer.answerDelay;
+    while (std::chrono::steady_clock::now() < answerAt) {
+        if (context->IsCancelled()) return grpc::Status::CANCELLED;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     for (const auto& response : answer.responses) stream->Write(response);
     return answer.status;
 }

@@ -4,6 +4,7 @@
 
 #include <grpcpp/grpcpp.h>
 
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <memory>
@@ -53,6 +54,9 @@ struct V1Answer {
     grpc::Status status = grpc::Status::OK;
     // Fails the call as soon as it has read this many requests (0: never).
     int failAfterRequests = 0;
+    // A slow service: waits this long after the half-close before it answers (a call cancelled
+    // meanwhile ends at once).
+    std::chrono::milliseconds answerDelay{0};
 };
 
 // How the V2 service answers, and what it was asked.

@@ -9,9 +9,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fake_speech_service.h"
+#include "support/eventually.h"
 #include "support/temporary_directory.h"
 #include "messaging/bus.h"
 #include "recognizer/factory.h"
@@ -150,7 +152,9 @@ TEST_F(GoogleV1Test, EveryResultIsItsOwnUtteranceWithTheBestAlternative) {
     EXPECT_FALSE(bus_.InterpreterChannel.receiveFor(200ms));
 }
 
-TEST_F(GoogleV1Test, FailuresAreNumberedHistoryLinesAndTheNextUtteranceWorks) {
+// Each failed utterance gives one numbered line, however many buffers it had, and the next
+// utterance is tried afresh.
+TEST_F(GoogleV1Test, AFailedUtteranceIsOneNumberedHistoryLineAndTheNextUtteranceIsTriedAgain) {
     struct Case {
         std::string name;
         V1Answer answer;
@@ -163,6 +167,8 @@ TEST_F(GoogleV1Test, FailuresAreNumberedHistoryLinesAndTheNextUtteranceWorks) {
         {"receive after a result without alternatives",
          V1Answer{.responses = {v1Response({{}})}, .status = grpc::Status(grpc::StatusCode::UNAUTHENTICATED, "who")},
          false, "Recognizer: ERROR receiving response: rpc error: code = Unauthenticated desc = who. "},
+        {"no answer", V1Answer{.answerDelay = 60s}, false,
+         "Recognizer: ERROR receiving response: no answer within 5 seconds. "},
         {"no service", V1Answer{}, true, "Recognizer: ERROR sending config data: rpc error: code = Unavailable"},
     };
     for (const Case& c : cases) {
@@ -178,22 +184,41 @@ TEST_F(GoogleV1Test, FailuresAreNumberedHistoryLinesAndTheNextUtteranceWorks) {
         started_ = false;
         waitGroup_.wait();
         startReady();
-        speak(2);
+        speak(15);
         const std::string text = nextHistoryText();
         EXPECT_TRUE(text.starts_with("\n" + std::to_string(number) + ". " + c.text)) << text;
         EXPECT_TRUE(text.ends_with(". ")) << text;
-        if (!c.serviceDown) {
-            speak(2);
-            const auto info = bus_.UiChannel.receiveFor(10s);
-            ASSERT_TRUE(info);
-            EXPECT_TRUE(info->Text.starts_with("\n" + std::to_string(number + 1) + ". Recognizer (")) << info->Text;
-        }
+        speak(15);
+        const std::string next = nextHistoryText();
+        const std::string nextHead = c.serviceDown ? c.text : "Recognizer (";
+        EXPECT_TRUE(next.starts_with("\n" + std::to_string(number + 1) + ". " + nextHead)) << next;
+        // Nothing more comes of the two utterances once their requests are all handled.
+        EXPECT_TRUE(support::eventually([&] { return bus_.RecognizerChannel.size() == 0; }));
+        std::this_thread::sleep_for(300ms);
+        EXPECT_EQ(bus_.utterances.current(), number + 1);
         bus_.RecognizerQuitChannel.send(true);
         waitGroup_.wait();
         started_ = false;
         while (bus_.InterpreterChannel.tryReceive()) {
         }
+        while (bus_.UiChannel.tryReceive()) {
+        }
     }
+}
+
+// A service that takes a minute to answer holds neither the history nor the quit: the wait for
+// its answer ends at once when the program quits.
+TEST_F(GoogleV1Test, QuitEndsTheWaitForAnAnswerAtOnce) {
+    service_->answerV1({V1Answer{.answerDelay = 60s}});
+    startReady();
+    speak(2);
+    ASSERT_EQ(streamsAfter(1).size(), 1u);  // the service has the whole utterance
+    const auto quitAt = std::chrono::steady_clock::now();
+    bus_.RecognizerQuitChannel.send(true);
+    waitGroup_.wait();
+    started_ = false;
+    EXPECT_LT(std::chrono::steady_clock::now() - quitAt, 1s);
+    EXPECT_EQ(bus_.UiChannel.size(), 0u);
 }
 
 TEST_F(GoogleV1Test, NoSecretReachesTheLogOrTheHistory) {
