@@ -77,7 +77,12 @@ public:
 
     void start() {
         log::Info("Recognizer: Google V1 config: {{Model:{} Endpoint:{}}}", settings_.Model, settings_.Endpoint);
-        Result<std::shared_ptr<grpc::Channel>> channel = google::openChannel(settings_.Endpoint);
+        const Result<google::Credentials> credentials = google::readCredentials();
+        if (!credentials) {
+            task::failStart(bus_, makeError("Recognizer: error creating client: {}", credentials.error()));
+            return;
+        }
+        Result<std::shared_ptr<grpc::Channel>> channel = google::openChannel(settings_.Endpoint, *credentials);
         if (!channel) {
             task::failStart(bus_, makeError("Recognizer: error creating client: {}", channel.error()));
             return;

@@ -1,16 +1,12 @@
 // The Google Speech V2 back end: prepares the recognizer resource in the user's project, then
 // streams each utterance to it and gathers the words of every result into one utterance.
 
-#include <google/protobuf/struct.pb.h>
-#include <google/protobuf/util/json_util.h>
-
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
 #include <algorithm>
 #include <cctype>
 #include <chrono>
-#include <cstdlib>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -22,7 +18,6 @@
 #include "messaging/bus.h"
 #include "recognizer/backends.h"
 #include "recognizer/google/google_client.h"
-#include "settings/files.h"
 #include "settings/settings.h"
 
 namespace voxmere::recognizer {
@@ -45,24 +40,10 @@ constexpr const char* recognizerLanguage = "en-US";
 constexpr auto operationPollInterval = std::chrono::milliseconds(250);
 
 // The project that the credentials file names, unless the setting names one.
-Result<std::string> chooseProject(const settings::GoogleV2Recognizer& settings) {
+Result<std::string> chooseProject(const settings::GoogleV2Recognizer& settings, const google::Credentials& credentials) {
     if (!settings.Project.empty()) return settings.Project;
-    const char* file = std::getenv("GOOGLE_APPLICATION_CREDENTIALS");
-    if (!file || !*file) return makeError("GOOGLE_APPLICATION_CREDENTIALS is not set");
-    const Result<std::string> text = settings::readFile(file);
-    if (!text) return text.error();
-    ::google::protobuf::Struct credentials;
-    ::google::protobuf::util::JsonParseOptions options;
-    options.ignore_unknown_fields = true;
-    // The parser's message may quote the file: it is not passed on.
-    if (!::google::protobuf::util::JsonStringToMessage(*text, &credentials, options).ok()) {
-        return makeError("the credentials file {} is not JSON", file);
-    }
-    const auto found = credentials.fields().find("project_id");
-    if (found == credentials.fields().end() || found->second.string_value().empty()) {
-        return makeError("the credentials file {} names no project_id", file);
-    }
-    return found->second.string_value();
+    if (credentials.projectId.empty()) return makeError("the credentials file names no project_id");
+    return credentials.projectId;
 }
 
 bool hasWantedModelAndLanguage(const speech::Recognizer& recognizer) {
@@ -85,14 +66,19 @@ public:
 
     void start() {
         log::Info("Recognizer: Google V2 config: {{Endpoint:{} Project:{}}}", settings_.Endpoint, settings_.Project);
-        const Result<std::string> project = chooseProject(settings_);
+        const Result<google::Credentials> credentials = google::readCredentials();
+        if (!credentials) {
+            task::failStart(bus_, makeError("Recognizer error creating Google client: {}", credentials.error()));
+            return;
+        }
+        const Result<std::string> project = chooseProject(settings_, *credentials);
         if (!project) {
             task::failStart(bus_, makeError("Recognizer error finding the Google project: {}", project.error()));
             return;
         }
         const std::string parent = fmt::format("projects/{}/locations/global", *project);
         fullName_ = parent + "/recognizers/" + recognizerId;
-        Result<std::shared_ptr<grpc::Channel>> channel = google::openChannel(settings_.Endpoint);
+        Result<std::shared_ptr<grpc::Channel>> channel = google::openChannel(settings_.Endpoint, *credentials);
         if (!channel) {
             task::failStart(bus_, makeError("Recognizer error creating Google client: {}", channel.error()));
             return;

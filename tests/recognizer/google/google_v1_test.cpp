@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -245,14 +248,49 @@ TEST_F(GoogleV1Test, NoSecretReachesTheLogOrTheHistory) {
     }
 }
 
-TEST_F(GoogleV1Test, WithoutCredentialsTheStartFailsAndTheProgramStaysUp) {
-    ::unsetenv("GOOGLE_APPLICATION_CREDENTIALS");
-    start();
-    const auto failure = bus_.MasterChannel.receiveFor(10s);
-    ASSERT_TRUE(failure);
-    EXPECT_EQ(failure->Type, messaging::MasterRequestType_StartFailure);
-    EXPECT_TRUE(failure->Text.starts_with("Recognizer: error creating client: ")) << failure->Text;
-    EXPECT_EQ(bus_.MicrophoneChannel.size(), 0u);
+// The credentials file is read by the program as a regular file: a FIFO at its name fails the
+// start at once instead of holding it for ever.
+TEST_F(GoogleV1Test, CredentialsThatCannotBeUsedFailTheStartWithTheirReason) {
+    support::TemporaryDirectory directory;
+    const auto fifo = directory.path() / "fifo.json";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const auto notJson = directory.path() / "not.json";
+    support::writeText(notJson, "private_key: x\n");
+    const auto otherKind = directory.path() / "other.json";
+    support::writeText(otherKind, R"({"type": "external_account", "audience": "x"})");
+    const auto noKey = directory.path() / "no-key.json";
+    support::writeText(noKey, R"({"type": "service_account", "project_id": "p"})");
+    struct Case {
+        std::optional<std::filesystem::path> file;  // none: the variable is unset
+        std::string reason;
+    };
+    const std::vector<Case> cases{
+        {std::nullopt, "no Google credentials found: GOOGLE_APPLICATION_CREDENTIALS is not set"},
+        {fifo, "read " + fifo.string() + ": not a regular file"},
+        {directory.path() / "missing.json",
+         "open " + (directory.path() / "missing.json").string() + ": no such file or directory"},
+        {notJson, "the credentials file " + notJson.string() + " is not JSON"},
+        {otherKind, "the credentials file " + otherKind.string() +
+                        " is neither a service-account nor an authorized-user file"},
+        {noKey, "the service_account credentials lack a field that they need"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        if (c.file) {
+            ::setenv("GOOGLE_APPLICATION_CREDENTIALS", c.file->c_str(), 1);
+        } else {
+            ::unsetenv("GOOGLE_APPLICATION_CREDENTIALS");
+        }
+        start();
+        const auto failure = bus_.MasterChannel.receiveFor(10s);
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->Type, messaging::MasterRequestType_StartFailure);
+        EXPECT_EQ(failure->Text, "Recognizer: error creating client: " + c.reason);
+        EXPECT_EQ(bus_.MicrophoneChannel.size(), 0u);
+        bus_.RecognizerQuitChannel.send(true);
+        waitGroup_.wait();
+        started_ = false;
+    }
 }
 
 }  // namespace
