@@ -1,6 +1,9 @@
 // The Google Speech V2 back end: prepares the recognizer resource in the user's project, then
 // streams each utterance to it and gathers the words of every result into one utterance.
 
+#include <google/protobuf/field_mask.pb.h>
+#include <google/protobuf/util/field_mask_util.h>
+
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
@@ -9,6 +12,7 @@
 #include <chrono>
 #include <memory>
 #include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -46,10 +50,19 @@ Result<std::string> chooseProject(const settings::GoogleV2Recognizer& settings, 
     return credentials.projectId;
 }
 
+// The top-level model and languages of a resource that an older client made. Deprecated in
+// favour of default_recognition_config, and apt to contradict it, they must stay empty. Named
+// here rather than read through their accessors, which are marked deprecated.
+const std::vector<std::string> deprecatedFields{"model", "language_codes"};
+
 bool hasWantedModelAndLanguage(const speech::Recognizer& recognizer) {
     const speech::RecognitionConfig& config = recognizer.default_recognition_config();
+    ::google::protobuf::FieldMask deprecated;
+    for (const std::string& field : deprecatedFields) deprecated.add_paths(field);
+    speech::Recognizer stale;
+    ::google::protobuf::util::FieldMaskUtil::MergeMessageTo(recognizer, deprecated, {}, &stale);
     return config.model() == recognizerModel && config.language_codes_size() == 1 &&
-           config.language_codes(0) == recognizerLanguage;
+           config.language_codes(0) == recognizerLanguage && stale.ByteSizeLong() == 0;
 }
 
 void setWantedModelAndLanguage(speech::Recognizer& recognizer) {
@@ -119,9 +132,14 @@ private:
         }
         if (!got.ok()) return makeError("Recognizer error getting Google recognizer: {}", google::describe(got));
         if (hasWantedModelAndLanguage(recognizer)) return std::nullopt;
-        setWantedModelAndLanguage(recognizer);
+        // Only the fields that the mask names change: the wanted configuration, and the
+        // deprecated fields, which the request leaves empty and so clears.
         speech::UpdateRecognizerRequest update;
-        *update.mutable_recognizer() = recognizer;
+        update.mutable_recognizer()->set_name(fullName_);
+        setWantedModelAndLanguage(*update.mutable_recognizer());
+        for (const std::string& field : deprecatedFields) update.mutable_update_mask()->add_paths(field);
+        update.mutable_update_mask()->add_paths("default_recognition_config.model");
+        update.mutable_update_mask()->add_paths("default_recognition_config.language_codes");
         longrunning::Operation operation;
         grpc::ClientContext context;
         const grpc::Status updated = client_->UpdateRecognizer(&context, update, &operation);

@@ -1,5 +1,7 @@
 #include "fake_speech_service.h"
 
+#include <google/protobuf/util/field_mask_util.h>
+
 #include "support/temporary_directory.h"
 
 #include <cstdlib>
@@ -140,6 +142,7 @@ grpc::Status FakeSpeechV2Service::GetRecognizer(grpc::ServerContext*, const spee
     if (!script_.getStatus.ok()) return script_.getStatus;
     if (!script_.recognizer) return grpc::Status(grpc::StatusCode::NOT_FOUND, "no such recognizer");
     *response = *script_.recognizer;
+    record_.stored = script_.recognizer;
     return grpc::Status::OK;
 }
 
@@ -150,6 +153,7 @@ grpc::Status FakeSpeechV2Service::CreateRecognizer(grpc::ServerContext*,
     record_.calls.push_back("create " + request->parent() + " " + request->recognizer_id());
     if (!script_.createStatus.ok()) return script_.createStatus;
     record_.written = request->recognizer();
+    record_.stored = script_.recognizer = request->recognizer();
     startOperation(response);
     return grpc::Status::OK;
 }
@@ -161,6 +165,19 @@ grpc::Status FakeSpeechV2Service::UpdateRecognizer(grpc::ServerContext*,
     record_.calls.push_back("update");
     if (!script_.updateStatus.ok()) return script_.updateStatus;
     record_.written = request->recognizer();
+    // As the service does: the fields that the mask names take the request's values, cleared
+    // where the request has none; without a mask, every field that the request sets.
+    google::protobuf::FieldMask mask = request->update_mask();
+    if (mask.paths_size() == 0) {
+        std::vector<const google::protobuf::FieldDescriptor*> set;
+        request->recognizer().GetReflection()->ListFields(request->recognizer(), &set);
+        for (const auto* field : set) mask.add_paths(field->name());
+    }
+    google::protobuf::util::FieldMaskUtil::MergeOptions options;
+    options.set_replace_message_fields(true);
+    options.set_replace_repeated_fields(true);
+    google::protobuf::util::FieldMaskUtil::MergeMessageTo(request->recognizer(), mask, options, &*script_.recognizer);
+    record_.stored = script_.recognizer;
     startOperation(response);
     return grpc::Status::OK;
 }

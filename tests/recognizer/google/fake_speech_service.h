@@ -61,7 +61,8 @@ struct V1Answer {
 
 // How the V2 service answers, and what it was asked.
 struct V2Script {
-    // The stored recognizer resource; none: the get call answers not-found.
+    // The stored recognizer resource; none: the get call answers not-found. Creating and
+    // updating change it as the service would.
     std::optional<speech_v2::Recognizer> recognizer;
     grpc::Status getStatus = grpc::Status::OK;
     grpc::Status createStatus = grpc::Status::OK;
@@ -77,8 +78,10 @@ struct V2Script {
 struct V2Record {
     // "get <name>", "create <parent> <id>", "update", "poll <operation>", "stream" in call order.
     std::vector<std::string> calls;
-    // The resource as created or updated.
+    // The resource as the request to create or update it carried it.
     speech_v2::Recognizer written;
+    // The resource as the service holds it after the calls; none before one is made.
+    std::optional<speech_v2::Recognizer> stored;
     std::vector<speech_v2::StreamingRecognizeRequest> configs;
     std::vector<std::size_t> audioSizes;
 };

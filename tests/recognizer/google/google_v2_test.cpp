@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include <google/protobuf/text_format.h>
+#include <google/protobuf/util/field_mask_util.h>
+
 #include "fake_speech_service.h"
 #include "messaging/bus.h"
 #include "recognizer/factory.h"
@@ -35,6 +38,26 @@ speech_v2::Recognizer resource(const std::string& model, const std::vector<std::
         recognizer.mutable_default_recognition_config()->add_language_codes(language);
     }
     return recognizer;
+}
+
+// A resource as an older client made it: model and languages in the deprecated top-level fields
+// (their accessors are marked deprecated, so the text form sets them).
+speech_v2::Recognizer olderResource(const std::string& fields) {
+    speech_v2::Recognizer recognizer;
+    EXPECT_TRUE(google::protobuf::TextFormat::ParseFromString(fields, &recognizer)) << fields;
+    recognizer.set_name(fullName);
+    recognizer.set_display_name("made elsewhere");
+    return recognizer;
+}
+
+// The deprecated top-level fields in text form; empty when both are.
+std::string deprecatedFields(const speech_v2::Recognizer& recognizer) {
+    google::protobuf::FieldMask deprecated;
+    deprecated.add_paths("model");
+    deprecated.add_paths("language_codes");
+    speech_v2::Recognizer kept;
+    google::protobuf::util::FieldMaskUtil::MergeMessageTo(recognizer, deprecated, {}, &kept);
+    return kept.ShortDebugString();
 }
 
 speech_v2::StreamingRecognizeResponse v2Response(const std::vector<std::string>& firstTranscripts) {
@@ -109,6 +132,12 @@ TEST_F(GoogleV2Test, TheResourceIsBroughtToTheModelAndLanguageBeforeReadiness) {
         {"two languages", resource("latest_short", {"en-US", "de-DE"}), 1,
          {"get " + fullName, "update", "poll operations/2"}},
         {"as wanted", resource("latest_short", {"en-US"}), 0, {"get " + fullName}},
+        {"made by an older client", olderResource(R"(model: "latest_long" language_codes: ["en-US", "de-DE"])"), 0,
+         {"get " + fullName, "update"}},
+        {"deprecated fields beside the wanted configuration",
+         olderResource(R"(model: "latest_long" language_codes: "de-DE" )"
+                       R"(default_recognition_config { model: "latest_short" language_codes: "en-US" })"),
+         0, {"get " + fullName, "update"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -127,6 +156,18 @@ TEST_F(GoogleV2Test, TheResourceIsBroughtToTheModelAndLanguageBeforeReadiness) {
             if (!c.stored) {
                 EXPECT_EQ(record.written.display_name(), "voxmere-recognizer");
             }
+        }
+        // What the service holds in the end: the wanted configuration and nothing in the
+        // deprecated fields that could contradict it; the rest of the resource untouched.
+        ASSERT_TRUE(record.stored);
+        const speech_v2::Recognizer& held = *record.stored;
+        EXPECT_EQ(held.default_recognition_config().model(), "latest_short");
+        EXPECT_EQ(std::vector<std::string>(held.default_recognition_config().language_codes().begin(),
+                                           held.default_recognition_config().language_codes().end()),
+                  std::vector<std::string>{"en-US"});
+        EXPECT_EQ(deprecatedFields(held), "");
+        if (c.stored) {
+            EXPECT_EQ(held.display_name(), c.stored->display_name());
         }
         stop();
     }
