@@ -4,10 +4,14 @@
 
 #include <grpcpp/grpcpp.h>
 
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "error/error.h"
+#include "messaging/bus.h"
+#include "recognizer/quit_watch.h"
 
 namespace voxmere::recognizer::google {
 
@@ -32,6 +36,49 @@ Result<Credentials> readCredentials();
 // finds (the system's unless GRPC_DEFAULT_SSL_ROOTS_FILE_PATH names a file), authenticated by the
 // credentials. Fails when the credentials lack a key or token.
 Result<std::shared_ptr<grpc::Channel>> openChannel(const std::string& endpoint, const Credentials& credentials);
+
+// How long the service may take to finish once an utterance's audio is all sent: a user who has
+// stopped speaking expects the words, or word of a failure, within moments.
+inline constexpr auto answerLimit = std::chrono::seconds(5);
+// No streaming call lasts longer than this: far beyond the longest utterance (30 s of audio) and
+// its answer, so only a call stuck in the network meets it.
+inline constexpr auto streamLimit = std::chrono::seconds(60);
+// Each call about the recognizer resource.
+inline constexpr auto resourceCallLimit = std::chrono::seconds(10);
+
+// How a streaming call ended.
+struct StreamEnding {
+    grpc::Status status;
+    // The watch took the quit signal: the program is ending.
+    bool quit = false;
+    // No answer came within the answer limit.
+    bool timedOut = false;
+};
+
+// One utterance's streaming call, with a deadline and a watch that lets the quit signal (or the
+// answer limit, once set) cut it short.
+template <class Request, class Response>
+struct WatchedStream {
+    WatchedStream(messaging::Bus& bus, messaging::Channel<bool>& quitHeard) {
+        context.set_deadline(std::chrono::system_clock::now() + streamLimit);
+        watch.emplace(bus, quitHeard, [this] { context.TryCancel(); });
+    }
+    // Waits for the call's status and ends the watch.
+    StreamEnding finish() {
+        StreamEnding ending{.status = call->Finish()};
+        watch->end();
+        ending.quit = watch->quitTaken();
+        // A limit that passed after the answer was complete took nothing away.
+        ending.timedOut = watch->timedOut() && !ending.status.ok();
+        return ending;
+    }
+    // The answer must be complete within the answer limit from now.
+    void awaitAnswer() { watch->cancelAt(messaging::Clock::now() + answerLimit); }
+    grpc::ClientContext context;
+    std::unique_ptr<grpc::ClientReaderWriter<Request, Response>> call;
+    // Last: it ends before the call and the context go.
+    std::optional<QuitWatch> watch;
+};
 
 // "rpc error: code = Unavailable desc = ...". Never carries credentials: gRPC's messages name the
 // failure, not the request's metadata.

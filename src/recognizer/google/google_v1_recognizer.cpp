@@ -3,9 +3,7 @@
 
 #include <fmt/format.h>
 
-#include <chrono>
 #include <memory>
-#include <optional>
 #include <vector>
 
 #include "google/cloud/speech/v1/cloud_speech.grpc.pb.h"
@@ -13,7 +11,6 @@
 #include "messaging/bus.h"
 #include "recognizer/backends.h"
 #include "recognizer/google/google_client.h"
-#include "recognizer/quit_watch.h"
 #include "settings/settings.h"
 
 namespace voxmere::recognizer {
@@ -21,35 +18,7 @@ namespace {
 
 namespace speech = ::google::cloud::speech::v1;
 
-using Call = grpc::ClientReaderWriter<speech::StreamingRecognizeRequest, speech::StreamingRecognizeResponse>;
-
-// How long the service may take to finish once an utterance's audio is all sent: a user who has
-// stopped speaking expects the words, or word of a failure, within moments.
-constexpr auto answerLimit = std::chrono::seconds(5);
-// No call lasts longer than this: far beyond the longest utterance (30 s of audio) and its
-// answer, so only a call stuck in the network meets it.
-constexpr auto callLimit = std::chrono::seconds(60);
-
-// One utterance's call, with the watch that lets the quit signal or the answer limit end it.
-struct Stream {
-    Stream(messaging::Bus& bus, messaging::Channel<bool>& quitHeard) {
-        context.set_deadline(std::chrono::system_clock::now() + callLimit);
-        watch.emplace(bus, quitHeard, [this] { context.TryCancel(); });
-    }
-    grpc::ClientContext context;
-    std::unique_ptr<Call> call;
-    // Last: it ends before the call and the context go.
-    std::optional<QuitWatch> watch;
-};
-
-// How a call ended.
-struct Outcome {
-    grpc::Status status;
-    // The watch took the quit signal: the program is ending.
-    bool quit = false;
-    // No answer came within answerLimit.
-    bool timedOut = false;
-};
+using Stream = google::WatchedStream<speech::StreamingRecognizeRequest, speech::StreamingRecognizeResponse>;
 
 // Trailing silence makes the service finish short utterances promptly.
 constexpr int shortUtteranceBuffers = 3 * settings::AudioBuffersPerSecond;
@@ -107,21 +76,17 @@ private:
     }
 
     // Ends the call, forgets the stream and says how the call ended.
-    Outcome finishStream() {
-        Outcome outcome{.status = stream_->call->Finish()};
-        stream_->watch->end();
-        outcome.quit = stream_->watch->quitTaken();
-        // A limit that passed after the answer was complete took nothing away.
-        outcome.timedOut = stream_->watch->timedOut() && !outcome.status.ok();
+    google::StreamEnding finishStream() {
+        const google::StreamEnding ending = stream_->finish();
         stream_.reset();
-        quit_ = quit_ || outcome.quit;
-        return outcome;
+        quit_ = quit_ || ending.quit;
+        return ending;
     }
 
     // A failed call's history line; none while the program ends.
-    void reportFailure(const std::string& what, const Outcome& outcome) {
+    void reportFailure(const std::string& what, const google::StreamEnding& outcome) {
         if (outcome.quit) return;
-        reportUtteranceError(what, outcome.timedOut ? fmt::format("no answer within {} seconds", answerLimit.count())
+        reportUtteranceError(what, outcome.timedOut ? fmt::format("no answer within {} seconds", google::answerLimit.count())
                                                     : google::describe(outcome.status));
     }
 
@@ -182,7 +147,7 @@ private:
         log::Verbose("Recognizer: closing sending side of stream");
         if (!stream_) return;
         setResponseStart();
-        stream_->watch->cancelAt(messaging::Clock::now() + answerLimit);
+        stream_->awaitAnswer();
         if (!stream_->call->WritesDone()) {
             reportFailure("closing stream", finishStream());
             return;
@@ -199,7 +164,7 @@ private:
                 selectResponse(bus_, responses, 0);
             }
         }
-        const Outcome outcome = finishStream();
+        const google::StreamEnding outcome = finishStream();
         if (outcome.status.ok()) {
             log::Info("Recognizer: EOF");
         } else {

@@ -30,18 +30,20 @@ namespace {
 namespace speech = ::google::cloud::speech::v2;
 namespace longrunning = ::google::longrunning;
 
-using Call = grpc::ClientReaderWriter<speech::StreamingRecognizeRequest, speech::StreamingRecognizeResponse>;
-
-struct Stream {
-    grpc::ClientContext context;
-    std::unique_ptr<Call> call;
-};
+using Stream = google::WatchedStream<speech::StreamingRecognizeRequest, speech::StreamingRecognizeResponse>;
 
 constexpr const char* recognizerId = "voxmere-recognizer";
 constexpr const char* recognizerModel = "latest_short";
 constexpr const char* recognizerLanguage = "en-US";
-// How often a long-running operation is asked whether it is done.
+// How often a long-running operation is asked whether it is done, and for how long at most.
 constexpr auto operationPollInterval = std::chrono::milliseconds(250);
+constexpr auto operationLimit = std::chrono::seconds(60);
+
+// A call about the recognizer resource, which may take resourceCallLimit at most.
+class ResourceCall : public grpc::ClientContext {
+public:
+    ResourceCall() { set_deadline(std::chrono::system_clock::now() + google::resourceCallLimit); }
+};
 
 // The project that the credentials file names, unless the setting names one.
 Result<std::string> chooseProject(const settings::GoogleV2Recognizer& settings, const google::Credentials& credentials) {
@@ -103,9 +105,13 @@ public:
             return;
         }
         task::sendReadiness(bus_, "\nGoogle Cloud Speech-to-Text V2 is ready.");
-        task::serveRequests(bus_, messaging::RecognizerRequestType_Buffer,
-                            [this](messaging::RecognizerRequest& request) { handleBuffer(request.Buffer); });
-        if (stream_) stream_->context.TryCancel();
+        task::serveRequests(
+            bus_, messaging::RecognizerRequestType_Buffer,
+            [this](messaging::RecognizerRequest& request) { handleBuffer(request.Buffer); }, {}, &quitHeard_);
+        if (stream_) {
+            stream_->context.TryCancel();
+            (void)finishStream();
+        }
     }
 
 private:
@@ -115,8 +121,8 @@ private:
         speech::GetRecognizerRequest get;
         get.set_name(fullName_);
         speech::Recognizer recognizer;
-        grpc::ClientContext getContext;
-        const grpc::Status got = client_->GetRecognizer(&getContext, get, &recognizer);
+        ResourceCall getCall;
+        const grpc::Status got = client_->GetRecognizer(&getCall, get, &recognizer);
         if (got.error_code() == grpc::StatusCode::NOT_FOUND) {
             log::Info("Recognizer got not-found for Google recognizer, creating a new one");
             speech::CreateRecognizerRequest create;
@@ -125,8 +131,8 @@ private:
             create.mutable_recognizer()->set_display_name(recognizerId);
             setWantedModelAndLanguage(*create.mutable_recognizer());
             longrunning::Operation operation;
-            grpc::ClientContext context;
-            const grpc::Status created = client_->CreateRecognizer(&context, create, &operation);
+            ResourceCall call;
+            const grpc::Status created = client_->CreateRecognizer(&call, create, &operation);
             if (!created.ok()) return makeError("Recognizer error creating Google recognizer: {}", google::describe(created));
             return waitFor(operation, "create");
         }
@@ -141,19 +147,24 @@ private:
         update.mutable_update_mask()->add_paths("default_recognition_config.model");
         update.mutable_update_mask()->add_paths("default_recognition_config.language_codes");
         longrunning::Operation operation;
-        grpc::ClientContext context;
-        const grpc::Status updated = client_->UpdateRecognizer(&context, update, &operation);
+        ResourceCall call;
+        const grpc::Status updated = client_->UpdateRecognizer(&call, update, &operation);
         if (!updated.ok()) return makeError("Recognizer error updating Google recognizer: {}", google::describe(updated));
         return waitFor(operation, "update");
     }
 
     MaybeError waitFor(longrunning::Operation operation, const char* kind) {
+        const auto giveUpAt = std::chrono::steady_clock::now() + operationLimit;
         while (!operation.done()) {
+            if (std::chrono::steady_clock::now() >= giveUpAt) {
+                return makeError("Recognizer error for {} operation: not done within {} seconds", kind,
+                                 operationLimit.count());
+            }
             std::this_thread::sleep_for(operationPollInterval);
             longrunning::GetOperationRequest request;
             request.set_name(operation.name());
-            grpc::ClientContext context;
-            const grpc::Status status = operations_->GetOperation(&context, request, &operation);
+            ResourceCall call;
+            const grpc::Status status = operations_->GetOperation(&call, request, &operation);
             if (!status.ok()) return makeError("Recognizer error for {} operation: {}", kind, google::describe(status));
         }
         if (operation.has_error()) {
@@ -176,9 +187,27 @@ private:
         return request;
     }
 
+    // Ends the call, forgets the stream and says how the call ended.
+    google::StreamEnding finishStream() {
+        const google::StreamEnding ending = stream_->finish();
+        stream_.reset();
+        quit_ = quit_ || ending.quit;
+        return ending;
+    }
+
+    // A failed call's error, which ends the program; none while it ends anyway.
+    void reportFailure(const std::string& what, const google::StreamEnding& ending) {
+        if (ending.quit) return;
+        bus_.ErrorChannel.send(makeError("Recognizer error {}: {}", what,
+                                         ending.timedOut
+                                             ? fmt::format("no answer within {} seconds", google::answerLimit.count())
+                                             : google::describe(ending.status)));
+    }
+
     void handleBuffer(const std::vector<std::uint8_t>& buffer) {
+        if (quit_) return;
         if (!stream_) {
-            stream_ = std::make_unique<Stream>();
+            stream_ = std::make_unique<Stream>(bus_, quitHeard_);
             stream_->call = client_->StreamingRecognize(&stream_->context);
             if (!stream_->call) {
                 stream_.reset();
@@ -186,9 +215,7 @@ private:
                 return;
             }
             if (!stream_->call->Write(configRequest())) {
-                const grpc::Status status = stream_->call->Finish();
-                stream_.reset();
-                bus_.ErrorChannel.send(makeError("Recognizer error sending config data: {}", google::describe(status)));
+                reportFailure("sending config data", finishStream());
                 return;
             }
         }
@@ -202,13 +229,12 @@ private:
         // The service may have ended the stream early: its results are read either way, and
         // its status tells the end of the stream from a failure.
         readResults();
-        const grpc::Status status = stream_->call->Finish();
-        stream_.reset();
-        if (status.ok()) {
+        const google::StreamEnding ending = finishStream();
+        if (ending.status.ok()) {
             log::Verbose("Recognizer send data received EOF");
             log::Verbose("Recognizer partial result: {}", fmt::join(words_, " "));
         } else {
-            bus_.ErrorChannel.send(makeError("Recognizer error sending audio data: {}", google::describe(status)));
+            reportFailure("sending audio data", ending);
         }
     }
 
@@ -233,16 +259,17 @@ private:
         log::Verbose("Recognizer handleResponse");
         log::Verbose("Recognizer closing sending side of stream");
         setResponseStart();
-        if (!stream_->call->WritesDone()) {
+        stream_->awaitAnswer();
+        if (!stream_->call->WritesDone() && !stream_->watch->quitTaken()) {
             bus_.ErrorChannel.send(makeError("Recognizer error closing stream: the sending side is already closed"));
         }
         readResults();
-        const grpc::Status status = stream_->call->Finish();
-        stream_.reset();
-        if (status.ok()) {
+        const google::StreamEnding ending = finishStream();
+        if (ending.quit) return;
+        if (ending.status.ok()) {
             log::Verbose("Recognizer EOF");
         } else {
-            bus_.ErrorChannel.send(makeError("Recognizer error receiving stream: {}", google::describe(status)));
+            reportFailure("receiving stream", ending);
         }
         if (!completeUtterance) return;
         std::vector<response> responses{{.confidence = 1.0, .text = fmt::format("{}", fmt::join(words_, " "))}};
@@ -255,8 +282,11 @@ private:
     std::string fullName_;
     std::unique_ptr<speech::Speech::Stub> client_;
     std::unique_ptr<longrunning::Operations::Stub> operations_;
+    // Where a stream's watch says that it took the quit signal.
+    messaging::Channel<bool> quitHeard_{1};
     std::unique_ptr<Stream> stream_;
     std::vector<std::string> words_;
+    bool quit_ = false;
 };
 
 class GoogleV2Recognizer final : public Recognizer {

@@ -20,6 +20,16 @@ std::string readWhole(const std::filesystem::path& path) {
     return text.str();
 }
 
+// Waits the delay after a half-close; false when the call was cancelled meanwhile.
+bool answerAfter(grpc::ServerContext* context, std::chrono::milliseconds delay) {
+    const auto answerAt = std::chrono::steady_clock::now() + delay;
+    while (std::chrono::steady_clock::now() < answerAt) {
+        if (context->IsCancelled()) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
 }  // namespace
 
 TestCredentials::TestCredentials(const std::filesystem::path& directory) {
@@ -106,11 +116,7 @@ grpc::Status FakeSpeechService::StreamingRecognize(
         v1Streams_.push_back(received);
     }
     if (failed) return answer.status;
-    const auto answerAt = std::chrono::steady_clock::now() + answer.answerDelay;
-    while (std::chrono::steady_clock::now() < answerAt) {
-        if (context->IsCancelled()) return grpc::Status::CANCELLED;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    if (!answerAfter(context, answer.answerDelay)) return grpc::Status::CANCELLED;
     for (const auto& response : answer.responses) stream->Write(response);
     return answer.status;
 }
@@ -197,14 +203,16 @@ grpc::Status FakeSpeechV2Service::GetOperation(grpc::ServerContext*, const longr
 }
 
 grpc::Status FakeSpeechV2Service::StreamingRecognize(
-    grpc::ServerContext*,
+    grpc::ServerContext* context,
     grpc::ServerReaderWriter<speech_v2::StreamingRecognizeResponse, speech_v2::StreamingRecognizeRequest>* stream) {
     speech_v2::StreamingRecognizeRequest request;
     std::vector<speech_v2::StreamingRecognizeResponse> responses;
+    std::chrono::milliseconds answerDelay{0};
     {
         std::lock_guard lock(mutex_);
         record_.calls.push_back("stream");
         responses = script_.responses;
+        answerDelay = script_.answerDelay;
     }
     while (stream->Read(&request)) {
         std::lock_guard lock(mutex_);
@@ -214,6 +222,11 @@ grpc::Status FakeSpeechV2Service::StreamingRecognize(
             record_.audioSizes.push_back(request.audio().size());
         }
     }
+    {
+        std::lock_guard lock(mutex_);
+        ++record_.halfClosed;
+    }
+    if (!answerAfter(context, answerDelay)) return grpc::Status::CANCELLED;
     for (const auto& response : responses) stream->Write(response);
     return grpc::Status::OK;
 }

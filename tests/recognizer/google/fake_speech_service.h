@@ -73,6 +73,8 @@ struct V2Script {
     int pollsBeforeDone = 0;
     // Answers to the streaming calls: the responses sent after the client's half-close.
     std::vector<speech_v2::StreamingRecognizeResponse> responses;
+    // A slow service: waits this long after the half-close before it answers.
+    std::chrono::milliseconds answerDelay{0};
 };
 
 struct V2Record {
@@ -84,6 +86,8 @@ struct V2Record {
     std::optional<speech_v2::Recognizer> stored;
     std::vector<speech_v2::StreamingRecognizeRequest> configs;
     std::vector<std::size_t> audioSizes;
+    // Streaming calls whose sending side the client closed.
+    int halfClosed = 0;
 };
 
 class FakeSpeechV2Service final : public speech_v2::Speech::Service, public longrunning::Operations::Service {

@@ -18,6 +18,7 @@
 #include "recognizer/factory.h"
 #include "recognizer/recognizer.h"
 #include "settings/settings.h"
+#include "support/eventually.h"
 
 namespace voxmere::recognizer {
 namespace {
@@ -245,6 +246,21 @@ TEST_F(GoogleV2Test, TheWordsOfAllResultsAreOneUtteranceThroughTheSelection) {
     EXPECT_EQ(phrases.boost(), 20.0f);
     EXPECT_EQ(phrases.phrases_size(), 0);
     EXPECT_EQ(record.audioSizes, std::vector<std::size_t>(3, 3200));
+}
+
+// A service that takes a minute to answer does not hold the quit.
+TEST_F(GoogleV2Test, QuitEndsTheWaitForAnAnswerAtOnce) {
+    service_->v2().script(V2Script{.recognizer = resource("latest_short", {"en-US"}), .answerDelay = 60s});
+    start();
+    expectReady();
+    bus_.RecognizerChannel.send(messaging::RecognizerRequest{.Type = messaging::RecognizerRequestType_Buffer,
+                                                             .Buffer = std::vector<std::uint8_t>(3200, 7)});
+    bus_.RecognizerChannel.send(messaging::RecognizerRequest{.Type = messaging::RecognizerRequestType_Buffer});
+    ASSERT_TRUE(support::eventually([&] { return service_->v2().record().halfClosed == 1; }));
+    const auto quitAt = std::chrono::steady_clock::now();
+    stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - quitAt, 1s);
+    EXPECT_EQ(bus_.ErrorChannel.size(), 0u);
 }
 
 }  // namespace
