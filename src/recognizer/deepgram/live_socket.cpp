@@ -27,6 +27,88 @@ namespace ssl = boost::asio::ssl;
 namespace websocket = boost::beast::websocket;
 using tcp = boost::asio::ip::tcp;
 
+namespace {
+
+// The TLS stream under the WebSocket, reading the answer to the upgrade request as it passes. A
+// refusal ends with its header, as if the service had closed the connection after it: the
+// service may hold the connection open after a refusal whose body has no stated length, and the
+// WebSocket handshake would wait for that body until its time limit.
+template <class Next>
+class UpgradeAnswerWatch {
+public:
+    using executor_type = typename Next::executor_type;
+
+    template <class... Arguments>
+    explicit UpgradeAnswerWatch(Arguments&&... arguments) : next_(std::forward<Arguments>(arguments)...) {}
+
+    executor_type get_executor() noexcept { return next_.get_executor(); }
+    Next& next_layer() noexcept { return next_; }
+    const Next& next_layer() const noexcept { return next_; }
+
+    // The status line of a refusal ("401 Unauthorized"); empty while none came.
+    const std::string& refusal() const { return refusal_; }
+
+    template <class Buffers, class Handler>
+    auto async_write_some(const Buffers& buffers, Handler&& handler) {
+        return next_.async_write_some(buffers, std::forward<Handler>(handler));
+    }
+
+    template <class Buffers, class Handler>
+    auto async_read_some(const Buffers& buffers, Handler&& handler) {
+        return net::async_initiate<Handler, void(beast::error_code, std::size_t)>(
+            [this](auto completion, const Buffers& into) {
+                if (!refusal_.empty()) {
+                    net::post(next_.get_executor(), [completion = std::move(completion)]() mutable {
+                        std::move(completion)(net::error::eof, 0);
+                    });
+                    return;
+                }
+                next_.async_read_some(into, [this, into, completion = std::move(completion)](
+                                                beast::error_code error, std::size_t count) mutable {
+                    if (!error && watching_) watch(beast::buffers_to_string(beast::buffers_prefix(count, into)));
+                    std::move(completion)(error, count);
+                });
+            },
+            handler, buffers);
+    }
+
+private:
+    void watch(const std::string& bytes) {
+        header_ += bytes;
+        const auto end = header_.find("\r\n\r\n");
+        // A header too long for an upgrade answer is left to the WebSocket handshake to refuse.
+        if (end == std::string::npos && header_.size() < 16384) return;
+        watching_ = false;
+        if (end == std::string::npos) return;
+        const std::string statusLine = header_.substr(0, header_.find("\r\n"));
+        const auto codeStart = statusLine.find(' ');
+        if (codeStart == std::string::npos) return;
+        const std::string status = statusLine.substr(codeStart + 1);
+        if (!status.starts_with("101")) refusal_ = status;
+        header_.clear();
+    }
+
+    Next next_;
+    bool watching_ = true;
+    std::string header_;
+    std::string refusal_;
+};
+
+// Closing the WebSocket closes the stream under the watch.
+template <class Next>
+void teardown(beast::role_type role, UpgradeAnswerWatch<Next>& stream, beast::error_code& error) {
+    using websocket::teardown;
+    teardown(role, stream.next_layer(), error);
+}
+
+template <class Next, class Handler>
+void async_teardown(beast::role_type role, UpgradeAnswerWatch<Next>& stream, Handler&& handler) {
+    using websocket::async_teardown;
+    async_teardown(role, stream.next_layer(), std::forward<Handler>(handler));
+}
+
+}  // namespace
+
 struct LiveSocket::State {
     State(const LiveSocketOptions& options, LiveSocketEvents socketEvents)
         : endpoint(options.endpoint),
@@ -55,11 +137,12 @@ struct LiveSocket::State {
                 // frame's acknowledgement.
                 lowest.socket().set_option(tcp::no_delay(true), error);
                 // The certificate must name the host, which the server learns from SNI.
-                SSL_set_tlsext_host_name(socket.next_layer().native_handle(), endpoint.host.c_str());
-                socket.next_layer().set_verify_mode(ssl::verify_peer);
-                socket.next_layer().set_verify_callback(ssl::host_name_verification(endpoint.host));
+                auto& tlsLayer = socket.next_layer().next_layer();
+                SSL_set_tlsext_host_name(tlsLayer.native_handle(), endpoint.host.c_str());
+                tlsLayer.set_verify_mode(ssl::verify_peer);
+                tlsLayer.set_verify_callback(ssl::host_name_verification(endpoint.host));
                 lowest.expires_after(stepTimeout);
-                socket.next_layer().async_handshake(ssl::stream_base::client, [&](beast::error_code error) {
+                tlsLayer.async_handshake(ssl::stream_base::client, [&](beast::error_code error) {
                     if (error) return fail("TLS handshake", error);
                     lowest.expires_never();
                     socket.set_option(websocket::stream_base::timeout{
@@ -73,9 +156,11 @@ struct LiveSocket::State {
                         endpoint.port == "443" ? endpoint.host : endpoint.host + ":" + endpoint.port;
                     socket.async_handshake(upgradeAnswer, hostHeader, endpoint.target, [&](beast::error_code error) {
                         if (!error) return;
-                        if (upgradeAnswer.result_int() != 0) {
-                            failure = makeError("the service refused the stream: {} {}", upgradeAnswer.result_int(),
-                                                std::string(upgradeAnswer.reason()));
+                        // The handshake's timer would otherwise keep the loop running until it expires.
+                        io.stop();
+                        if (const std::string& refusal = socket.next_layer().refusal(); !refusal.empty()) {
+                            failure = makeError("the service refused the stream: {}", refusal);
+                            refused = true;
                         } else {
                             fail("WebSocket handshake", error);
                         }
@@ -208,12 +293,15 @@ struct LiveSocket::State {
     // Keeps the receiving thread's loop alive between messages, until close.
     std::optional<net::executor_work_guard<net::io_context::executor_type>> keepRunning;
     ssl::context tls{ssl::context::tls_client};
-    websocket::stream<beast::ssl_stream<beast::tcp_stream>> socket{io, tls};
+    websocket::stream<UpgradeAnswerWatch<beast::ssl_stream<beast::tcp_stream>>> socket{io, tls};
     net::steady_timer keepAliveTimer{io};
     beast::flat_buffer incoming;
     std::deque<Outgoing> queue;
     Clock::time_point lastSent;
     std::atomic<bool> open{false};
+    // The service answered the upgrade request with a refusal: asking again would only be refused
+    // again.
+    bool refused = false;
     // This side has asked the service to close.
     bool closing = false;
     std::thread receiver;
@@ -227,6 +315,8 @@ Result<std::unique_ptr<LiveSocket>> LiveSocket::connect(const LiveSocketOptions&
         const MaybeError failure = state->connect();
         if (!failure) return std::unique_ptr<LiveSocket>(new LiveSocket(std::move(state)));
         log::Info("Recognizer: connection attempt {} of {} failed: {}", attempt, options.connectAttempts, *failure);
+        // Only failures of the network are tried again.
+        if (state->refused) return *failure;
         lastFailure = failure;
     }
     return lastFailure.value_or(Error("no connection attempt was made"));

@@ -38,7 +38,8 @@ struct LiveSocketEvents {
 
 class LiveSocket {
 public:
-    // Tries up to options.connectAttempts times; the error is the last attempt's.
+    // Tries up to options.connectAttempts times while the network fails; a refusal by the service
+    // is final at once. The error is the last attempt's.
     static Result<std::unique_ptr<LiveSocket>> connect(const LiveSocketOptions& options, LiveSocketEvents events);
     // Closes the socket if it is still open.
     ~LiveSocket();

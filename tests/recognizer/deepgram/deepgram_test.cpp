@@ -400,6 +400,36 @@ TEST_F(DeepgramTest, NoConnectionAfterThreeAttemptsDisablesTheRecognizer) {
     }
 }
 
+// The service's refusal of the key is final at once: one connection, no waiting for the end of
+// a refusal that the service never ends, and the program is told at once.
+TEST_F(DeepgramTest, ARefusalByTheServiceIsFinalAtOnce) {
+    for (const std::string refusal : {"401 Unauthorized", "403 Forbidden"}) {
+        SCOPED_TRACE(refusal);
+        LoggedDirectory caseLog;
+        messaging::Bus caseBus;
+        messaging::WaitGroup caseWaitGroup;
+        FakeLiveService service(caseLog.path(), [](const FakeLiveService::Frame&, int) { return FakeLiveService::Reply{}; });
+        service.refuseUpgrades(refusal);
+        FakeLiveService::trust(service.certificateFile());
+        configure(service.url());
+        createDeepgramRecognizer()->Start(caseBus, caseWaitGroup);
+        ASSERT_TRUE(caseBus.UiChannel.receiveFor(15s));
+        ASSERT_TRUE(caseBus.UiChannel.receiveFor(15s));
+        caseBus.RecognizerChannel.send(
+            messaging::RecognizerRequest{.Type = messaging::RecognizerRequestType_Buffer, .Buffer = audioBuffer()});
+        const auto fatal = caseBus.MasterChannel.receiveFor(5s);
+        ASSERT_TRUE(fatal);
+        EXPECT_EQ(fatal->Type, messaging::MasterRequestType_StartFailure);
+        EXPECT_EQ(fatal->Text, "Recognizer: error connecting socket");
+        caseBus.RecognizerQuitChannel.send(true);
+        caseWaitGroup.wait();
+        EXPECT_EQ(service.connections().size(), 1u);
+        EXPECT_TRUE(caseLog.contains("Recognizer: could not connect: the service refused the stream: " + refusal))
+            << caseLog.text();
+        EXPECT_FALSE(caseLog.contains(secretKey));
+    }
+}
+
 TEST(DeepgramSocketTest, KeepAlivesGoOutWhileIdle) {
     support::TemporaryDirectory directory;
     FakeLiveService service(directory.path(), [](const FakeLiveService::Frame&, int) {

@@ -121,6 +121,15 @@ struct FakeLiveService::State {
             received.push_back(Connection{.target = std::string(upgrade.target()),
                                           .authorization = std::string(upgrade[beast::http::field::authorization])});
         }
+        if (const std::string refusal = refusalStatus(); !refusal.empty()) {
+            const std::string answer = "HTTP/1.1 " + refusal +
+                                       "\r\nContent-Type: application/json\r\n\r\n"
+                                       R"({"err_code":"INVALID_AUTH","err_msg":"Invalid credentials."})";
+            net::write(stream.next_layer(), net::buffer(answer), error);
+            // Held until the client gives up on it.
+            while (!error) stream.next_layer().read_some(net::buffer(buffer.prepare(512)), error);
+            return;
+        }
         stream.accept(upgrade, error);
         if (error) return;
         for (;;) {
@@ -145,7 +154,13 @@ struct FakeLiveService::State {
         }
     }
 
+    std::string refusalStatus() {
+        std::lock_guard lock(mutex);
+        return refusal;
+    }
+
     Script script;
+    std::string refusal;
     net::io_context io;
     ssl::context tls{ssl::context::tls_server};
     tcp::acceptor acceptor{io};
@@ -169,6 +184,11 @@ const std::filesystem::path& FakeLiveService::certificateFile() const { return s
 std::vector<FakeLiveService::Connection> FakeLiveService::connections() const {
     std::lock_guard lock(state_->mutex);
     return state_->received;
+}
+
+void FakeLiveService::refuseUpgrades(std::string statusLine) {
+    std::lock_guard lock(state_->mutex);
+    state_->refusal = std::move(statusLine);
 }
 
 std::string FakeLiveService::refusingUrl() {

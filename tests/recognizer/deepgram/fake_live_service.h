@@ -44,6 +44,11 @@ public:
     // Everything received so far.
     std::vector<Connection> connections() const;
 
+    // From now on every upgrade request is answered with this status line (such as "401
+    // Unauthorized") and a JSON body of unstated length, and the connection is held open until
+    // the client closes it, as a service refusing a key may do.
+    void refuseUpgrades(std::string statusLine);
+
     // A wss address on 127.0.0.1 where nothing listens.
     static std::string refusingUrl();
     // Adds the file to OpenSSL's default trust roots in this process (SSL_CERT_FILE).
