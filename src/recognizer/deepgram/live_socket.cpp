@@ -13,8 +13,11 @@
 #include <boost/beast/websocket/ssl.hpp>
 #include <deque>
 #include <future>
+#include <memory>
 #include <optional>
+#include <stop_token>
 #include <thread>
+#include <vector>
 
 #include "log/log.h"
 #include "recognizer/deepgram/trust_roots.h"
@@ -115,12 +118,14 @@ struct LiveSocket::State {
           authorization(options.authorization),
           keepAliveInterval(options.keepAliveInterval),
           stepTimeout(options.stepTimeout),
+          writeTimeout(options.writeTimeout),
+          closeTimeout(options.closeTimeout),
           events(std::move(socketEvents)) {
         trustSystemRoots(tls.native_handle());
     }
 
     // Connects on the caller's thread; on success the receiving thread takes over the socket.
-    MaybeError connect() {
+    MaybeError connect(std::stop_token stop) {
         std::optional<Error> failure;
         auto fail = [&failure](std::string_view step, const beast::error_code& error) {
             failure = makeError("{}: {}", step, error.message());
@@ -168,8 +173,12 @@ struct LiveSocket::State {
                 });
             });
         });
-        io.run();
+        {
+            const std::stop_callback stopping(stop, [this] { io.stop(); });
+            io.run();
+        }
         io.restart();
+        if (stop.stop_requested()) return Error("stopped");
         if (failure) return failure;
 
         open = true;
@@ -181,15 +190,21 @@ struct LiveSocket::State {
         return {};
     }
 
-    MaybeError send(std::string data, bool binary) {
-        std::promise<beast::error_code> written;
-        std::future<beast::error_code> outcome = written.get_future();
-        net::post(io, [this, data = std::move(data), binary, &written]() mutable {
-            queue.push_back(Outgoing{std::move(data), binary, [&written](beast::error_code error) {
-                                         written.set_value(error);
+    // Waits for the write at most the limit; beyond it the socket is given up.
+    MaybeError send(std::string data, bool binary, std::chrono::milliseconds limit) {
+        // Shared: a write given up on completes after this call has returned.
+        auto written = std::make_shared<std::promise<beast::error_code>>();
+        std::future<beast::error_code> outcome = written->get_future();
+        net::post(io, [this, data = std::move(data), binary, written]() mutable {
+            queue.push_back(Outgoing{std::move(data), binary, [written](beast::error_code error) {
+                                         written->set_value(error);
                                      }});
             if (queue.size() == 1) writeNext();
         });
+        if (outcome.wait_for(limit) != std::future_status::ready) {
+            abandon();
+            return makeError("no progress within {} ms", limit.count());
+        }
         if (const beast::error_code error = outcome.get()) return Error(error.message());
         return {};
     }
@@ -197,28 +212,58 @@ struct LiveSocket::State {
     void close() {
         if (!receiver.joinable()) return;
         if (open) {
-            (void)send(std::string(closeStreamMessage), false);
-            std::promise<void> closed;
-            std::future<void> done = closed.get_future();
-            net::post(io, [this, &closed] {
+            const auto giveUpAt = Clock::now() + closeTimeout;
+            (void)send(std::string(closeStreamMessage), false, closeTimeout);
+            auto closed = std::make_shared<std::promise<void>>();
+            std::future<void> done = closed->get_future();
+            net::post(io, [this, closed] {
                 closing = true;
-                socket.async_close(websocket::close_code::normal, [this, &closed](beast::error_code error) {
+                // The closing handshake's own timer ends with the limit too, rather than keep the
+                // receiving thread's loop running after a socket given up.
+                socket.set_option(websocket::stream_base::timeout{.handshake_timeout = closeTimeout,
+                                                                  .idle_timeout = websocket::stream_base::none(),
+                                                                  .keep_alive_pings = false});
+                socket.async_close(websocket::close_code::normal, [this, closed](beast::error_code error) {
                     // A failed close leaves the read waiting: the socket itself ends it.
                     if (error) beast::get_lowest_layer(socket).close();
-                    closed.set_value();
+                    closed->set_value();
                 });
             });
-            if (done.wait_for(stepTimeout + std::chrono::seconds(1)) != std::future_status::ready) {
-                net::post(io, [this] { beast::get_lowest_layer(socket).close(); });
-                done.wait();
-            }
+            // The service's answer is not waited for beyond the limit: the socket ends anyway.
+            if (done.wait_until(giveUpAt) != std::future_status::ready) abandon();
         }
         keepRunning.reset();
         net::post(io, [this] {
-            keepAliveTimer.cancel();
+            cancelTimers();
             beast::get_lowest_layer(socket).close();
         });
         receiver.join();
+    }
+
+    void runAfter(std::chrono::milliseconds delay, std::function<void()> action) {
+        net::post(io, [this, delay, action = std::move(action)]() mutable {
+            if (!open) return;
+            auto timer = std::make_shared<net::steady_timer>(io, delay);
+            actionTimers.push_back(timer);
+            timer->async_wait([this, timer, action = std::move(action)](beast::error_code error) {
+                std::erase(actionTimers, timer);
+                if (!error && open) action();
+            });
+        });
+    }
+
+    void abandon() {
+        // Nothing more is sent on it from now on, even before the receiving thread has closed it.
+        open = false;
+        net::post(io, [this] {
+            abandoned = true;
+            auto& lowest = beast::get_lowest_layer(socket);
+            // Reset rather than closed in order: unsent audio would otherwise hold the connection
+            // open in the system after the program has let go of it.
+            beast::error_code ignored;
+            lowest.socket().set_option(net::socket_base::linger(true, 0), ignored);
+            lowest.close();
+        });
     }
 
     using Clock = std::chrono::steady_clock;
@@ -240,8 +285,10 @@ struct LiveSocket::State {
 
     void ended(const beast::error_code& error) {
         open = false;
-        keepAliveTimer.cancel();
-        if (closing) {
+        cancelTimers();
+        if (abandoned) {
+            events.closed("given up by this side");
+        } else if (closing) {
             events.closed("closed by this side");
         } else if (error == websocket::error::closed) {
             const websocket::close_reason& reason = socket.reason();
@@ -271,6 +318,11 @@ struct LiveSocket::State {
         if (!queue.empty()) writeNext();
     }
 
+    void cancelTimers() {
+        keepAliveTimer.cancel();
+        for (const auto& timer : actionTimers) timer->cancel();
+    }
+
     void armKeepAlive() {
         keepAliveTimer.expires_at(lastSent + keepAliveInterval);
         keepAliveTimer.async_wait([this](beast::error_code error) {
@@ -287,6 +339,8 @@ struct LiveSocket::State {
     const std::string authorization;
     const std::chrono::milliseconds keepAliveInterval;
     const std::chrono::milliseconds stepTimeout;
+    const std::chrono::milliseconds writeTimeout;
+    const std::chrono::milliseconds closeTimeout;
     LiveSocketEvents events;
 
     net::io_context io;
@@ -295,6 +349,8 @@ struct LiveSocket::State {
     ssl::context tls{ssl::context::tls_client};
     websocket::stream<UpgradeAnswerWatch<beast::ssl_stream<beast::tcp_stream>>> socket{io, tls};
     net::steady_timer keepAliveTimer{io};
+    // The timers of runAfter still waiting.
+    std::vector<std::shared_ptr<net::steady_timer>> actionTimers;
     beast::flat_buffer incoming;
     std::deque<Outgoing> queue;
     Clock::time_point lastSent;
@@ -302,17 +358,19 @@ struct LiveSocket::State {
     // The service answered the upgrade request with a refusal: asking again would only be refused
     // again.
     bool refused = false;
-    // This side has asked the service to close.
+    // This side has asked the service to close, or has given the socket up.
     bool closing = false;
+    bool abandoned = false;
     std::thread receiver;
 };
 
-Result<std::unique_ptr<LiveSocket>> LiveSocket::connect(const LiveSocketOptions& options, LiveSocketEvents events) {
+Result<std::unique_ptr<LiveSocket>> LiveSocket::connect(const LiveSocketOptions& options, LiveSocketEvents events,
+                                                        std::stop_token stop) {
     std::optional<Error> lastFailure;
-    for (int attempt = 1; attempt <= options.connectAttempts; ++attempt) {
+    for (int attempt = 1; attempt <= options.connectAttempts && !stop.stop_requested(); ++attempt) {
         if (attempt > 1) std::this_thread::sleep_for(options.pauseBetweenAttempts);
         auto state = std::make_unique<State>(options, events);
-        const MaybeError failure = state->connect();
+        const MaybeError failure = state->connect(stop);
         if (!failure) return std::unique_ptr<LiveSocket>(new LiveSocket(std::move(state)));
         log::Info("Recognizer: connection attempt {} of {} failed: {}", attempt, options.connectAttempts, *failure);
         // Only failures of the network are tried again.
@@ -327,13 +385,21 @@ LiveSocket::LiveSocket(std::unique_ptr<State> state) : state_(std::move(state)) 
 LiveSocket::~LiveSocket() { close(); }
 
 MaybeError LiveSocket::sendBinary(std::span<const std::uint8_t> data) {
-    return state_->send(std::string(data.begin(), data.end()), true);
+    return state_->send(std::string(data.begin(), data.end()), true, state_->writeTimeout);
 }
 
-MaybeError LiveSocket::sendText(std::string_view text) { return state_->send(std::string(text), false); }
+MaybeError LiveSocket::sendText(std::string_view text) {
+    return state_->send(std::string(text), false, state_->writeTimeout);
+}
 
 bool LiveSocket::isOpen() const { return state_->open; }
 
 void LiveSocket::close() { state_->close(); }
+
+void LiveSocket::runAfter(std::chrono::milliseconds delay, std::function<void()> action) {
+    state_->runAfter(delay, std::move(action));
+}
+
+void LiveSocket::abandon() { state_->abandon(); }
 
 }  // namespace voxmere::recognizer::deepgram

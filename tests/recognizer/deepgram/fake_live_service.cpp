@@ -2,6 +2,7 @@
 
 #include <openssl/pem.h>
 #include <openssl/x509v3.h>
+#include <poll.h>
 
 #include <atomic>
 #include <boost/asio/ssl.hpp>
@@ -109,6 +110,16 @@ struct FakeLiveService::State {
         beast::error_code error;
         // Answers go out at once, as a real service's do.
         socket.set_option(tcp::no_delay(true), error);
+        if (stalling()) {
+            {
+                std::lock_guard lock(mutex);
+                received.push_back(Connection{});
+            }
+            // Held until the client gives up on it.
+            char ignored[512];
+            while (!error) socket.read_some(net::buffer(ignored), error);
+            return;
+        }
         websocket::stream<beast::ssl_stream<tcp::socket>> stream(std::move(socket), tls);
         stream.next_layer().handshake(ssl::stream_base::server, error);
         if (error) return;
@@ -151,6 +162,10 @@ struct FakeLiveService::State {
                 stream.close(websocket::close_code::internal_error, error);
                 return;
             }
+            if (reply.hold) {
+                holdUntilClosed(stream.next_layer().next_layer().native_handle());
+                return;
+            }
         }
     }
 
@@ -159,8 +174,23 @@ struct FakeLiveService::State {
         return refusal;
     }
 
+    // Reads nothing more from the connection and answers nothing until the client has closed it
+    // (or the service ends).
+    void holdUntilClosed(int descriptor) {
+        pollfd watched{.fd = descriptor, .events = POLLRDHUP, .revents = 0};
+        while (!stopping) {
+            if (::poll(&watched, 1, 10) > 0 && (watched.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0) return;
+        }
+    }
+
+    bool stalling() {
+        std::lock_guard lock(mutex);
+        return stall;
+    }
+
     Script script;
     std::string refusal;
+    bool stall = false;
     net::io_context io;
     ssl::context tls{ssl::context::tls_server};
     tcp::acceptor acceptor{io};
@@ -189,6 +219,11 @@ std::vector<FakeLiveService::Connection> FakeLiveService::connections() const {
 void FakeLiveService::refuseUpgrades(std::string statusLine) {
     std::lock_guard lock(state_->mutex);
     state_->refusal = std::move(statusLine);
+}
+
+void FakeLiveService::stallHandshakes() {
+    std::lock_guard lock(state_->mutex);
+    state_->stall = true;
 }
 
 std::string FakeLiveService::refusingUrl() {

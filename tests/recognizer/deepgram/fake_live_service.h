@@ -27,6 +27,9 @@ public:
         std::vector<std::string> messages;
         // Then the service closes the socket (code 1011, as the service does on its own errors).
         bool close = false;
+        // Then the service stops reading and answering, the closing handshake included, and holds
+        // the connection until the client drops it.
+        bool hold = false;
     };
     // Called on the service's thread for each frame, with the number of the connection (from 0).
     using Script = std::function<Reply(const Frame& frame, int connection)>;
@@ -48,6 +51,10 @@ public:
     // Unauthorized") and a JSON body of unstated length, and the connection is held open until
     // the client closes it, as a service refusing a key may do.
     void refuseUpgrades(std::string statusLine);
+
+    // From now on connections are accepted but their TLS handshake is never answered, as over a
+    // network that has stopped carrying anything; each one is listed with an empty target.
+    void stallHandshakes();
 
     // A wss address on 127.0.0.1 where nothing listens.
     static std::string refusingUrl();
