@@ -168,7 +168,7 @@ const std::vector<QuitCase>& quitCases() {
                          .messages = {R"({"type":"Results","is_final":true,"from_finalize":true,)"
                                       R"("channel":{"alternatives":[{"transcript":"open","confidence":0.9}]}})"}};
                  }
-                 return FakeLiveService::Reply{.hold = frame.data == R"({"type":"CloseStream"})"};
+                 return FakeLiveService::Reply{.hold = frame.data == R"({"type":"CloseStream"})" ? 5s : 0s};
              });
              scene.startProgram();
              if (auto said = scene.say("hello"); !said) return said;

@@ -365,7 +365,7 @@ TEST_F(DeepgramTest, AudioGoesOutAsItCameAndQuitClosesTheStream) {
 TEST_F(DeepgramTest, QuitDoesNotWaitForAServiceThatIgnoresTheClose) {
     support::TemporaryDirectory directory;
     FakeLiveService service(directory.path(), [](const FakeLiveService::Frame& frame, int) {
-        return FakeLiveService::Reply{.hold = frame.data == deepgram::closeStreamMessage};
+        return FakeLiveService::Reply{.hold = frame.data == deepgram::closeStreamMessage ? 5s : 0s};
     });
     FakeLiveService::trust(service.certificateFile());
     configure(service.url());
@@ -404,7 +404,8 @@ TEST_F(DeepgramTest, AServiceThatStopsReadingCostsOneUtterance) {
     FakeLiveService service(directory.path(), [&audioFrames](const FakeLiveService::Frame& frame, int connection) {
         FakeLiveService::Reply reply;
         if (connection == 0) {
-            reply.hold = frame.binary && ++audioFrames == 5;
+            // Longer than a write may wait.
+            if (frame.binary && ++audioFrames == 5) reply.hold = 5s;
         } else if (frame.data == deepgram::finalizeMessage) {
             reply.messages.push_back(finalResult("theta", 0.9));
         }

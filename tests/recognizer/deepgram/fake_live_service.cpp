@@ -2,7 +2,6 @@
 
 #include <openssl/pem.h>
 #include <openssl/x509v3.h>
-#include <poll.h>
 
 #include <atomic>
 #include <boost/asio/ssl.hpp>
@@ -162,8 +161,11 @@ struct FakeLiveService::State {
                 stream.close(websocket::close_code::internal_error, error);
                 return;
             }
-            if (reply.hold) {
-                holdUntilClosed(stream.next_layer().next_layer().native_handle());
+            if (reply.hold.count() > 0) {
+                const auto resumeAt = std::chrono::steady_clock::now() + reply.hold;
+                while (!stopping && std::chrono::steady_clock::now() < resumeAt) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
                 return;
             }
         }
@@ -172,15 +174,6 @@ struct FakeLiveService::State {
     std::string refusalStatus() {
         std::lock_guard lock(mutex);
         return refusal;
-    }
-
-    // Reads nothing more from the connection and answers nothing until the client has closed it
-    // (or the service ends).
-    void holdUntilClosed(int descriptor) {
-        pollfd watched{.fd = descriptor, .events = POLLRDHUP, .revents = 0};
-        while (!stopping) {
-            if (::poll(&watched, 1, 10) > 0 && (watched.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0) return;
-        }
     }
 
     bool stalling() {

@@ -2,6 +2,7 @@
 // A live-transcription service on 127.0.0.1 for tests: TLS with a certificate made at start,
 // one WebSocket at a time, answers scripted by the test, and a record of what it received.
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -27,9 +28,9 @@ public:
         std::vector<std::string> messages;
         // Then the service closes the socket (code 1011, as the service does on its own errors).
         bool close = false;
-        // Then the service stops reading and answering, the closing handshake included, and holds
-        // the connection until the client drops it.
-        bool hold = false;
+        // Then the service stops reading and answering, the closing handshake included, for this
+        // long (or until it ends), and then drops the connection.
+        std::chrono::milliseconds hold{0};
     };
     // Called on the service's thread for each frame, with the number of the connection (from 0).
     using Script = std::function<Reply(const Frame& frame, int connection)>;
