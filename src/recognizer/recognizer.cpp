@@ -111,7 +111,8 @@ void failStart(messaging::Bus& bus, const Error& error) {
 
 void serveRequests(messaging::Bus& bus, messaging::RecognizerRequestType dataType,
                    const std::function<void(messaging::RecognizerRequest&)>& handleBuffer,
-                   const std::function<void(const messaging::SpeechVocabulary&)>& handleVocabulary) {
+                   const std::function<void(const messaging::SpeechVocabulary&)>& handleVocabulary,
+                   messaging::Channel<bool>* quitHeard) {
     bool quit = false;
     messaging::Select select;
     select
@@ -127,6 +128,7 @@ void serveRequests(messaging::Bus& bus, messaging::RecognizerRequestType dataTyp
                 }
             })
         .on(bus.RecognizerQuitChannel, [&](bool) { quit = true; });
+    if (quitHeard) select.on(*quitHeard, [&](bool) { quit = true; });
     while (!quit) select.wait();
     log::Verbose("Recognizer: received quit signal");
 }

@@ -54,10 +54,12 @@ void failStart(messaging::Bus& bus, const Error& error);
 
 // Serves RecognizerChannel until the quit signal: requests of dataType go to handleBuffer (an
 // empty one marks the end of an utterance), BiasUpdate replaces the biases, VocabularyUpdate goes
-// to handleVocabulary where the back end has one, the rest is ignored.
+// to handleVocabulary where the back end has one, the rest is ignored. A back end whose QuitWatch
+// may take the quit signal passes the watch's quitHeard channel, on which the loop ends as well.
 void serveRequests(messaging::Bus& bus, messaging::RecognizerRequestType dataType,
                    const std::function<void(messaging::RecognizerRequest&)>& handleBuffer,
-                   const std::function<void(const messaging::SpeechVocabulary&)>& handleVocabulary = {});
+                   const std::function<void(const messaging::SpeechVocabulary&)>& handleVocabulary = {},
+                   messaging::Channel<bool>* quitHeard = nullptr);
 
 // Runs body on a new task that the wait group counts.
 void launch(messaging::WaitGroup& waitGroup, std::function<void()> body);

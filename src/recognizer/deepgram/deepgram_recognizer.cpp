@@ -4,12 +4,15 @@
 
 #include "recognizer/backends.h"
 
+#include <chrono>
 #include <mutex>
+#include <stop_token>
 
 #include "log/log.h"
 #include "messaging/bus.h"
 #include "recognizer/deepgram/deepgram_protocol.h"
 #include "recognizer/deepgram/live_socket.h"
+#include "recognizer/quit_watch.h"
 #include "recognizer/shared_state.h"
 #include "settings/settings.h"
 
@@ -37,11 +40,19 @@ public:
         std::visit([this](auto& parsed) { handle(parsed); }, message);
     }
 
-    // Results of a socket that has ended belong to no utterance that can still complete.
-    void forgetGathered() { gathered_.clear(); }
+    // Results of a socket that has ended belong to no utterance that can still complete, and its
+    // Finalize messages are answered no more.
+    void startOver() {
+        gathered_.clear();
+        finalizesAnswered_ = 0;
+    }
+
+    // Whether the service has answered this many Finalize messages of the socket.
+    bool answered(int finalizes) const { return finalizesAnswered_ >= finalizes; }
 
 private:
     void handle(deepgram::Results& results) {
+        if (results.fromFinalize) ++finalizesAnswered_;
         if (results.alternatives.empty()) return reportUtteranceError(bus_, "Received no transcripts");
         // Interim results are off, so this is not expected.
         if (!results.isFinal) return reportUtteranceError(bus_, "Unfinished speech");
@@ -61,6 +72,8 @@ private:
     }
     void handle(const deepgram::UtteranceEnd& end) { log::Info("Recognizer: Callback UtteranceEnd: {}", end.fields); }
     void handle(const deepgram::ServiceError& error) {
+        // The service's word on the utterance: its history line is this error.
+        ++finalizesAnswered_;
         log::Info("Recognizer: Callback Error: {}", error.fields);
         reportUtteranceError(bus_, error.description);
     }
@@ -72,7 +85,12 @@ private:
     const double minConfidence_;
     // The alternative lists of the final results since the last completed utterance.
     std::vector<std::vector<response>> gathered_;
+    int finalizesAnswered_ = 0;
 };
+
+// How long the service may take to answer a Finalize: it flushes a moment of buffered audio, so a
+// user expects the words, or word of a failure, within moments.
+constexpr auto finalizeAnswerLimit = std::chrono::seconds(5);
 
 class DeepgramTask {
 public:
@@ -89,14 +107,15 @@ public:
         options_.endpoint = std::move(endpoint).value();
         options_.authorization = "Token " + config_.SecretKey;
         task::sendReadiness(bus_, "\nDeepgram recognizer is ready.");
-        task::serveRequests(bus_, messaging::RecognizerRequestType_Buffer,
-                            [this](messaging::RecognizerRequest& request) { handleBuffer(request.Buffer); });
+        task::serveRequests(
+            bus_, messaging::RecognizerRequestType_Buffer,
+            [this](messaging::RecognizerRequest& request) { handleBuffer(request.Buffer); }, {}, &quitHeard_);
         if (socket_) socket_->close();
     }
 
 private:
     void handleBuffer(const std::vector<std::uint8_t>& buffer) {
-        if (unusable_) return;
+        if (unusable_ || quit_) return;
         if (buffer.empty()) return finishUtterance();
         if (utteranceStarting_) {
             utteranceStarting_ = false;
@@ -122,19 +141,40 @@ private:
         if (MaybeError error = socket_->sendText(deepgram::finalizeMessage)) {
             log::Info("Recognizer: could not finalize: {}", *error);
             reportUtteranceError(bus_, "could not finalize");
+            return;
         }
+        // A service that does not answer has the utterance's line say so, and the socket is
+        // replaced at the next utterance.
+        const int finalize = ++finalizesSent_;
+        LiveSocket* socket = socket_.get();
+        socket->runAfter(finalizeAnswerLimit, [this, socket, finalize] {
+            if (callback_.answered(finalize)) return;
+            log::Info("Recognizer: no answer to Finalize {} of the socket", finalize);
+            reportUtteranceError(
+                bus_, fmt::format("the service did not answer within {} seconds", finalizeAnswerLimit.count()));
+            socket->abandon();
+        });
     }
 
     bool openSocket() {
         const bool reconnecting = socket_ != nullptr;
         // Joins the old socket's receiving thread before anything else touches the callback.
         socket_.reset();
-        callback_.forgetGathered();
+        callback_.startOver();
+        finalizesSent_ = 0;
+        // Connecting may take long on a bad network: the quit signal is heard meanwhile.
+        std::stop_source stopConnecting;
+        QuitWatch watch(bus_, quitHeard_, [&stopConnecting] { stopConnecting.request_stop(); });
         auto connected = LiveSocket::connect(
-            options_, {.message = [this](std::string_view text) { callback_.Message(text); },
-                       .closed = [](const std::string& reason) {
-                           log::Info("Recognizer: Callback Close: {{Reason:{}}}", reason);
-                       }});
+            options_,
+            {.message = [this](std::string_view text) { callback_.Message(text); },
+             .closed = [](const std::string& reason) { log::Info("Recognizer: Callback Close: {{Reason:{}}}", reason); }},
+            stopConnecting.get_token());
+        watch.end();
+        if (watch.quitTaken()) {
+            quit_ = true;
+            return false;
+        }
         if (connected) {
             socket_ = std::move(connected).value();
             log::Info("Recognizer: Callback open: {{Host:{} Port:{}}}", options_.endpoint.host, options_.endpoint.port);
@@ -160,9 +200,14 @@ private:
     DeepgramCallback callback_;
     // Declared after the callback: the socket's receiving thread calls it until the socket ends.
     std::unique_ptr<LiveSocket> socket_;
+    // Finalize messages sent on the socket.
+    int finalizesSent_ = 0;
+    // Where a watch says that it took the quit signal.
+    messaging::Channel<bool> quitHeard_{1};
     bool utteranceStarting_ = true;
     bool utteranceBroken_ = false;
     bool unusable_ = false;
+    bool quit_ = false;
 };
 
 class DeepgramRecognizer final : public Recognizer {

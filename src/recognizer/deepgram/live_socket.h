@@ -9,6 +9,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <stop_token>
 #include <string_view>
 
 #include "error/error.h"
@@ -24,8 +25,14 @@ struct LiveSocketOptions {
     std::chrono::milliseconds keepAliveInterval = std::chrono::seconds(4);
     int connectAttempts = 3;
     std::chrono::milliseconds pauseBetweenAttempts = std::chrono::milliseconds(300);
-    // For each step of connecting and for the closing handshake.
+    // For each step of connecting.
     std::chrono::milliseconds stepTimeout = std::chrono::seconds(10);
+    // A write that makes no progress for this long gives the socket up: the service has stopped
+    // reading.
+    std::chrono::milliseconds writeTimeout = std::chrono::seconds(2);
+    // How long closing waits for the service's answer: a user who quits must not wait for the
+    // network.
+    std::chrono::milliseconds closeTimeout = std::chrono::milliseconds(200);
 };
 
 // Called on the receiving thread.
@@ -38,8 +45,10 @@ struct LiveSocketEvents {
 
 class LiveSocket {
 public:
-    // Tries up to options.connectAttempts times; the error is the last attempt's.
-    static Result<std::unique_ptr<LiveSocket>> connect(const LiveSocketOptions& options, LiveSocketEvents events);
+    // Tries up to options.connectAttempts times while the network fails; a refusal by the service
+    // is final at once, and so is a request to stop. The error is the last attempt's.
+    static Result<std::unique_ptr<LiveSocket>> connect(const LiveSocketOptions& options, LiveSocketEvents events,
+                                                       std::stop_token stop = {});
     // Closes the socket if it is still open.
     ~LiveSocket();
     LiveSocket(const LiveSocket&) = delete;
@@ -51,6 +60,12 @@ public:
     bool isOpen() const;
     // Tells the service that the stream ends, closes the socket and waits for the receiving thread.
     void close();
+    // Runs the action on the receiving thread once the delay has passed, unless the socket has
+    // ended by then.
+    void runAfter(std::chrono::milliseconds delay, std::function<void()> action);
+    // Ends the socket at once, without the closing handshake, for a service that has stopped
+    // answering; the closed event follows. Callable from any thread, the receiving one too.
+    void abandon();
 
     struct State;
 

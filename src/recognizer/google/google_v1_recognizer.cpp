@@ -18,13 +18,7 @@ namespace {
 
 namespace speech = ::google::cloud::speech::v1;
 
-using Call = grpc::ClientReaderWriter<speech::StreamingRecognizeRequest, speech::StreamingRecognizeResponse>;
-
-// One utterance's call; the context must outlive the call.
-struct Stream {
-    grpc::ClientContext context;
-    std::unique_ptr<Call> call;
-};
+using Stream = google::WatchedStream<speech::StreamingRecognizeRequest, speech::StreamingRecognizeResponse>;
 
 // Trailing silence makes the service finish short utterances promptly.
 constexpr int shortUtteranceBuffers = 3 * settings::AudioBuffersPerSecond;
@@ -52,16 +46,25 @@ public:
 
     void start() {
         log::Info("Recognizer: Google V1 config: {{Model:{} Endpoint:{}}}", settings_.Model, settings_.Endpoint);
-        Result<std::shared_ptr<grpc::Channel>> channel = google::openChannel(settings_.Endpoint);
+        const Result<google::Credentials> credentials = google::readCredentials();
+        if (!credentials) {
+            task::failStart(bus_, makeError("Recognizer: error creating client: {}", credentials.error()));
+            return;
+        }
+        Result<std::shared_ptr<grpc::Channel>> channel = google::openChannel(settings_.Endpoint, *credentials);
         if (!channel) {
             task::failStart(bus_, makeError("Recognizer: error creating client: {}", channel.error()));
             return;
         }
         client_ = speech::Speech::NewStub(*channel);
         task::sendReadiness(bus_, "\nGoogle Cloud Speech-to-Text V1 is ready.");
-        task::serveRequests(bus_, messaging::RecognizerRequestType_Buffer,
-                            [this](messaging::RecognizerRequest& request) { handleBuffer(request.Buffer); });
-        if (stream_) stream_->context.TryCancel();
+        task::serveRequests(
+            bus_, messaging::RecognizerRequestType_Buffer,
+            [this](messaging::RecognizerRequest& request) { handleBuffer(request.Buffer); }, {}, &quitHeard_);
+        if (stream_) {
+            stream_->context.TryCancel();
+            (void)finishStream();
+        }
     }
 
 private:
@@ -72,30 +75,34 @@ private:
             .Text = fmt::format("\n{}. Recognizer: ERROR {}: {}. ", number, what, error)});
     }
 
-    // Ends a call whose last operation failed and says why.
-    std::string finishFailed() {
-        const grpc::Status status = stream_->call->Finish();
+    // Ends the call, forgets the stream and says how the call ended.
+    google::StreamEnding finishStream() {
+        const google::StreamEnding ending = stream_->finish();
         stream_.reset();
-        return google::describe(status);
+        quit_ = quit_ || ending.quit;
+        return ending;
+    }
+
+    // A failed call's history line; none while the program ends.
+    void reportFailure(const std::string& what, const google::StreamEnding& outcome) {
+        if (outcome.quit) return;
+        reportUtteranceError(what, outcome.timedOut ? fmt::format("no answer within {} seconds", google::answerLimit.count())
+                                                    : google::describe(outcome.status));
     }
 
     void handleBuffer(const std::vector<std::uint8_t>& buffer) {
-        if (!stream_) {
-            auto stream = std::make_unique<Stream>();
-            stream->call = client_->StreamingRecognize(&stream->context);
-            if (!stream->call) {
-                reportUtteranceError("creating stream", "the call could not be opened");
-                return;
-            }
-            stream_ = std::move(stream);
-            if (!stream_->call->Write(configRequest(settings_))) {
-                // A refused connection or failed handshake shows here, with the reason in the status.
-                reportUtteranceError("sending config data", finishFailed());
-                return;
-            }
-            bufferCount_ = 0;
+        if (quit_) return;
+        const bool utteranceEnds = buffer.empty();
+        // The failure has its line; the rest of the utterance could only fail alike.
+        if (utteranceFailed_) {
+            utteranceFailed_ = !utteranceEnds;
+            return;
         }
-        if (!buffer.empty()) {
+        if (!stream_ && !openStream()) {
+            utteranceFailed_ = !utteranceEnds;
+            return;
+        }
+        if (!utteranceEnds) {
             sendBuffer(buffer);
             return;
         }
@@ -103,6 +110,24 @@ private:
             for (int i = 0; i < settings::AudioBuffersPerSecond; ++i) sendBuffer(silentBuffer);
         }
         handleResponse();
+        utteranceFailed_ = false;
+    }
+
+    bool openStream() {
+        stream_ = std::make_unique<Stream>(bus_, quitHeard_);
+        stream_->call = client_->StreamingRecognize(&stream_->context);
+        if (!stream_->call) {
+            stream_.reset();
+            reportUtteranceError("creating stream", "the call could not be opened");
+            return false;
+        }
+        if (!stream_->call->Write(configRequest(settings_))) {
+            // A refused connection or failed handshake shows here, with the reason in the status.
+            reportFailure("sending config data", finishStream());
+            return false;
+        }
+        bufferCount_ = 0;
+        return true;
     }
 
     void sendBuffer(const std::vector<std::uint8_t>& buffer) {
@@ -111,7 +136,8 @@ private:
         request.set_audio_content(buffer.data(), buffer.size());
         if (!stream_->call->Write(request)) {
             stream_->call->WritesDone();
-            reportUtteranceError("sending audio data", finishFailed());
+            reportFailure("sending audio data", finishStream());
+            utteranceFailed_ = true;
         }
         ++bufferCount_;
     }
@@ -121,8 +147,9 @@ private:
         log::Verbose("Recognizer: closing sending side of stream");
         if (!stream_) return;
         setResponseStart();
+        stream_->awaitAnswer();
         if (!stream_->call->WritesDone()) {
-            reportUtteranceError("closing stream", finishFailed());
+            reportFailure("closing stream", finishStream());
             return;
         }
         speech::StreamingRecognizeResponse received;
@@ -137,20 +164,24 @@ private:
                 selectResponse(bus_, responses, 0);
             }
         }
-        const grpc::Status status = stream_->call->Finish();
-        stream_.reset();
-        if (status.ok()) {
+        const google::StreamEnding outcome = finishStream();
+        if (outcome.status.ok()) {
             log::Info("Recognizer: EOF");
         } else {
-            reportUtteranceError("receiving response", google::describe(status));
+            reportFailure("receiving response", outcome);
         }
     }
 
     messaging::Bus& bus_;
     settings::GoogleV1Recognizer settings_;
     std::unique_ptr<speech::Speech::Stub> client_;
+    // Where a stream's watch says that it took the quit signal.
+    messaging::Channel<bool> quitHeard_{1};
     std::unique_ptr<Stream> stream_;
     int bufferCount_ = 0;
+    // The current utterance has failed and its line is shown.
+    bool utteranceFailed_ = false;
+    bool quit_ = false;
 };
 
 class GoogleV1Recognizer final : public Recognizer {

@@ -1,8 +1,8 @@
 // The Google Speech V2 back end: prepares the recognizer resource in the user's project, then
 // streams each utterance to it and gathers the words of every result into one utterance.
 
-#include <google/protobuf/struct.pb.h>
-#include <google/protobuf/util/json_util.h>
+#include <google/protobuf/field_mask.pb.h>
+#include <google/protobuf/util/field_mask_util.h>
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -10,9 +10,9 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
-#include <cstdlib>
 #include <memory>
 #include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -22,7 +22,6 @@
 #include "messaging/bus.h"
 #include "recognizer/backends.h"
 #include "recognizer/google/google_client.h"
-#include "settings/files.h"
 #include "settings/settings.h"
 
 namespace voxmere::recognizer {
@@ -31,44 +30,41 @@ namespace {
 namespace speech = ::google::cloud::speech::v2;
 namespace longrunning = ::google::longrunning;
 
-using Call = grpc::ClientReaderWriter<speech::StreamingRecognizeRequest, speech::StreamingRecognizeResponse>;
-
-struct Stream {
-    grpc::ClientContext context;
-    std::unique_ptr<Call> call;
-};
+using Stream = google::WatchedStream<speech::StreamingRecognizeRequest, speech::StreamingRecognizeResponse>;
 
 constexpr const char* recognizerId = "voxmere-recognizer";
 constexpr const char* recognizerModel = "latest_short";
 constexpr const char* recognizerLanguage = "en-US";
-// How often a long-running operation is asked whether it is done.
+// How often a long-running operation is asked whether it is done, and for how long at most.
 constexpr auto operationPollInterval = std::chrono::milliseconds(250);
+constexpr auto operationLimit = std::chrono::seconds(60);
+
+// A call about the recognizer resource, which may take resourceCallLimit at most.
+class ResourceCall : public grpc::ClientContext {
+public:
+    ResourceCall() { set_deadline(std::chrono::system_clock::now() + google::resourceCallLimit); }
+};
 
 // The project that the credentials file names, unless the setting names one.
-Result<std::string> chooseProject(const settings::GoogleV2Recognizer& settings) {
+Result<std::string> chooseProject(const settings::GoogleV2Recognizer& settings, const google::Credentials& credentials) {
     if (!settings.Project.empty()) return settings.Project;
-    const char* file = std::getenv("GOOGLE_APPLICATION_CREDENTIALS");
-    if (!file || !*file) return makeError("GOOGLE_APPLICATION_CREDENTIALS is not set");
-    const Result<std::string> text = settings::readFile(file);
-    if (!text) return text.error();
-    ::google::protobuf::Struct credentials;
-    ::google::protobuf::util::JsonParseOptions options;
-    options.ignore_unknown_fields = true;
-    // The parser's message may quote the file: it is not passed on.
-    if (!::google::protobuf::util::JsonStringToMessage(*text, &credentials, options).ok()) {
-        return makeError("the credentials file {} is not JSON", file);
-    }
-    const auto found = credentials.fields().find("project_id");
-    if (found == credentials.fields().end() || found->second.string_value().empty()) {
-        return makeError("the credentials file {} names no project_id", file);
-    }
-    return found->second.string_value();
+    if (credentials.projectId.empty()) return makeError("the credentials file names no project_id");
+    return credentials.projectId;
 }
+
+// The top-level model and languages of a resource that an older client made. Deprecated in
+// favour of default_recognition_config, and apt to contradict it, they must stay empty. Named
+// here rather than read through their accessors, which are marked deprecated.
+const std::vector<std::string> deprecatedFields{"model", "language_codes"};
 
 bool hasWantedModelAndLanguage(const speech::Recognizer& recognizer) {
     const speech::RecognitionConfig& config = recognizer.default_recognition_config();
+    ::google::protobuf::FieldMask deprecated;
+    for (const std::string& field : deprecatedFields) deprecated.add_paths(field);
+    speech::Recognizer stale;
+    ::google::protobuf::util::FieldMaskUtil::MergeMessageTo(recognizer, deprecated, {}, &stale);
     return config.model() == recognizerModel && config.language_codes_size() == 1 &&
-           config.language_codes(0) == recognizerLanguage;
+           config.language_codes(0) == recognizerLanguage && stale.ByteSizeLong() == 0;
 }
 
 void setWantedModelAndLanguage(speech::Recognizer& recognizer) {
@@ -85,14 +81,19 @@ public:
 
     void start() {
         log::Info("Recognizer: Google V2 config: {{Endpoint:{} Project:{}}}", settings_.Endpoint, settings_.Project);
-        const Result<std::string> project = chooseProject(settings_);
+        const Result<google::Credentials> credentials = google::readCredentials();
+        if (!credentials) {
+            task::failStart(bus_, makeError("Recognizer error creating Google client: {}", credentials.error()));
+            return;
+        }
+        const Result<std::string> project = chooseProject(settings_, *credentials);
         if (!project) {
             task::failStart(bus_, makeError("Recognizer error finding the Google project: {}", project.error()));
             return;
         }
         const std::string parent = fmt::format("projects/{}/locations/global", *project);
         fullName_ = parent + "/recognizers/" + recognizerId;
-        Result<std::shared_ptr<grpc::Channel>> channel = google::openChannel(settings_.Endpoint);
+        Result<std::shared_ptr<grpc::Channel>> channel = google::openChannel(settings_.Endpoint, *credentials);
         if (!channel) {
             task::failStart(bus_, makeError("Recognizer error creating Google client: {}", channel.error()));
             return;
@@ -104,9 +105,13 @@ public:
             return;
         }
         task::sendReadiness(bus_, "\nGoogle Cloud Speech-to-Text V2 is ready.");
-        task::serveRequests(bus_, messaging::RecognizerRequestType_Buffer,
-                            [this](messaging::RecognizerRequest& request) { handleBuffer(request.Buffer); });
-        if (stream_) stream_->context.TryCancel();
+        task::serveRequests(
+            bus_, messaging::RecognizerRequestType_Buffer,
+            [this](messaging::RecognizerRequest& request) { handleBuffer(request.Buffer); }, {}, &quitHeard_);
+        if (stream_) {
+            stream_->context.TryCancel();
+            (void)finishStream();
+        }
     }
 
 private:
@@ -116,8 +121,8 @@ private:
         speech::GetRecognizerRequest get;
         get.set_name(fullName_);
         speech::Recognizer recognizer;
-        grpc::ClientContext getContext;
-        const grpc::Status got = client_->GetRecognizer(&getContext, get, &recognizer);
+        ResourceCall getCall;
+        const grpc::Status got = client_->GetRecognizer(&getCall, get, &recognizer);
         if (got.error_code() == grpc::StatusCode::NOT_FOUND) {
             log::Info("Recognizer got not-found for Google recognizer, creating a new one");
             speech::CreateRecognizerRequest create;
@@ -126,30 +131,40 @@ private:
             create.mutable_recognizer()->set_display_name(recognizerId);
             setWantedModelAndLanguage(*create.mutable_recognizer());
             longrunning::Operation operation;
-            grpc::ClientContext context;
-            const grpc::Status created = client_->CreateRecognizer(&context, create, &operation);
+            ResourceCall call;
+            const grpc::Status created = client_->CreateRecognizer(&call, create, &operation);
             if (!created.ok()) return makeError("Recognizer error creating Google recognizer: {}", google::describe(created));
             return waitFor(operation, "create");
         }
         if (!got.ok()) return makeError("Recognizer error getting Google recognizer: {}", google::describe(got));
         if (hasWantedModelAndLanguage(recognizer)) return std::nullopt;
-        setWantedModelAndLanguage(recognizer);
+        // Only the fields that the mask names change: the wanted configuration, and the
+        // deprecated fields, which the request leaves empty and so clears.
         speech::UpdateRecognizerRequest update;
-        *update.mutable_recognizer() = recognizer;
+        update.mutable_recognizer()->set_name(fullName_);
+        setWantedModelAndLanguage(*update.mutable_recognizer());
+        for (const std::string& field : deprecatedFields) update.mutable_update_mask()->add_paths(field);
+        update.mutable_update_mask()->add_paths("default_recognition_config.model");
+        update.mutable_update_mask()->add_paths("default_recognition_config.language_codes");
         longrunning::Operation operation;
-        grpc::ClientContext context;
-        const grpc::Status updated = client_->UpdateRecognizer(&context, update, &operation);
+        ResourceCall call;
+        const grpc::Status updated = client_->UpdateRecognizer(&call, update, &operation);
         if (!updated.ok()) return makeError("Recognizer error updating Google recognizer: {}", google::describe(updated));
         return waitFor(operation, "update");
     }
 
     MaybeError waitFor(longrunning::Operation operation, const char* kind) {
+        const auto giveUpAt = std::chrono::steady_clock::now() + operationLimit;
         while (!operation.done()) {
+            if (std::chrono::steady_clock::now() >= giveUpAt) {
+                return makeError("Recognizer error for {} operation: not done within {} seconds", kind,
+                                 operationLimit.count());
+            }
             std::this_thread::sleep_for(operationPollInterval);
             longrunning::GetOperationRequest request;
             request.set_name(operation.name());
-            grpc::ClientContext context;
-            const grpc::Status status = operations_->GetOperation(&context, request, &operation);
+            ResourceCall call;
+            const grpc::Status status = operations_->GetOperation(&call, request, &operation);
             if (!status.ok()) return makeError("Recognizer error for {} operation: {}", kind, google::describe(status));
         }
         if (operation.has_error()) {
@@ -172,9 +187,27 @@ private:
         return request;
     }
 
+    // Ends the call, forgets the stream and says how the call ended.
+    google::StreamEnding finishStream() {
+        const google::StreamEnding ending = stream_->finish();
+        stream_.reset();
+        quit_ = quit_ || ending.quit;
+        return ending;
+    }
+
+    // A failed call's error, which ends the program; none while it ends anyway.
+    void reportFailure(const std::string& what, const google::StreamEnding& ending) {
+        if (ending.quit) return;
+        bus_.ErrorChannel.send(makeError("Recognizer error {}: {}", what,
+                                         ending.timedOut
+                                             ? fmt::format("no answer within {} seconds", google::answerLimit.count())
+                                             : google::describe(ending.status)));
+    }
+
     void handleBuffer(const std::vector<std::uint8_t>& buffer) {
+        if (quit_) return;
         if (!stream_) {
-            stream_ = std::make_unique<Stream>();
+            stream_ = std::make_unique<Stream>(bus_, quitHeard_);
             stream_->call = client_->StreamingRecognize(&stream_->context);
             if (!stream_->call) {
                 stream_.reset();
@@ -182,9 +215,7 @@ private:
                 return;
             }
             if (!stream_->call->Write(configRequest())) {
-                const grpc::Status status = stream_->call->Finish();
-                stream_.reset();
-                bus_.ErrorChannel.send(makeError("Recognizer error sending config data: {}", google::describe(status)));
+                reportFailure("sending config data", finishStream());
                 return;
             }
         }
@@ -198,13 +229,12 @@ private:
         // The service may have ended the stream early: its results are read either way, and
         // its status tells the end of the stream from a failure.
         readResults();
-        const grpc::Status status = stream_->call->Finish();
-        stream_.reset();
-        if (status.ok()) {
+        const google::StreamEnding ending = finishStream();
+        if (ending.status.ok()) {
             log::Verbose("Recognizer send data received EOF");
             log::Verbose("Recognizer partial result: {}", fmt::join(words_, " "));
         } else {
-            bus_.ErrorChannel.send(makeError("Recognizer error sending audio data: {}", google::describe(status)));
+            reportFailure("sending audio data", ending);
         }
     }
 
@@ -229,16 +259,17 @@ private:
         log::Verbose("Recognizer handleResponse");
         log::Verbose("Recognizer closing sending side of stream");
         setResponseStart();
-        if (!stream_->call->WritesDone()) {
+        stream_->awaitAnswer();
+        if (!stream_->call->WritesDone() && !stream_->watch->quitTaken()) {
             bus_.ErrorChannel.send(makeError("Recognizer error closing stream: the sending side is already closed"));
         }
         readResults();
-        const grpc::Status status = stream_->call->Finish();
-        stream_.reset();
-        if (status.ok()) {
+        const google::StreamEnding ending = finishStream();
+        if (ending.quit) return;
+        if (ending.status.ok()) {
             log::Verbose("Recognizer EOF");
         } else {
-            bus_.ErrorChannel.send(makeError("Recognizer error receiving stream: {}", google::describe(status)));
+            reportFailure("receiving stream", ending);
         }
         if (!completeUtterance) return;
         std::vector<response> responses{{.confidence = 1.0, .text = fmt::format("{}", fmt::join(words_, " "))}};
@@ -251,8 +282,11 @@ private:
     std::string fullName_;
     std::unique_ptr<speech::Speech::Stub> client_;
     std::unique_ptr<longrunning::Operations::Stub> operations_;
+    // Where a stream's watch says that it took the quit signal.
+    messaging::Channel<bool> quitHeard_{1};
     std::unique_ptr<Stream> stream_;
     std::vector<std::string> words_;
+    bool quit_ = false;
 };
 
 class GoogleV2Recognizer final : public Recognizer {

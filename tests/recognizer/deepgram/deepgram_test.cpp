@@ -151,6 +151,8 @@ struct Case {
     int heldFinalizes = 1;
     // The service closes the first socket after this many audio frames (0: never).
     int closeAfterAudioFrames = 0;
+    // The first sockets, whose Finalize messages the service never answers.
+    int unansweringSockets = 0;
     double minConfidence = 0;
     // "audio", "end", or a log text to wait for before going on.
     std::vector<std::string> steps;
@@ -172,7 +174,7 @@ FakeLiveService::Script scriptOf(const Case& c) {
             reply.close = connection == 0 && progress->audioFrames == c.closeAfterAudioFrames;
             return reply;
         }
-        if (frame.data != deepgram::finalizeMessage) return reply;
+        if (frame.data != deepgram::finalizeMessage || connection < c.unansweringSockets) return reply;
         const int finalize = ++progress->finalizes;
         const int first = finalize == c.heldFinalizes ? 0 : finalize - 1;
         for (int answer = first; answer < finalize && finalize >= c.heldFinalizes; ++answer) {
@@ -259,6 +261,14 @@ TEST_F(DeepgramTest, ServiceConversationsGiveTheirHistoryAndLogTexts) {
          .utterances = {"zeta"},
          .logLines = {"Recognizer: could not send data: "},
          .frames = "aa|aFC"},
+        {.name = "a Finalize without an answer ends the utterance with an error line and the socket",
+         .answers = {{finalResult("eta", 0.9)}},
+         .unansweringSockets = 1,
+         .steps = {"audio", "end", "Recognizer: Callback Close: {Reason:given up by this side", "audio", "end"},
+         .history = {"\n1. Recognizer: ERROR: the service did not answer within 5 seconds. ",
+                     "\n2. Recognizer (Nms): \"eta\" -> "},
+         .utterances = {"eta"},
+         .frames = "aF|aFC"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -290,14 +300,17 @@ TEST_F(DeepgramTest, ServiceConversationsGiveTheirHistoryAndLogTexts) {
                 EXPECT_TRUE(support::eventually([&] { return caseLog.contains(step); })) << step;
             }
         }
+        // A missing text must not skip the quit below: the service waits for the socket to end.
         for (const std::string& expected : c.history) {
             const auto request = nextUi();
-            ASSERT_TRUE(request) << expected;
+            EXPECT_TRUE(request) << expected;
+            if (!request) break;
             EXPECT_EQ(withoutTime(request->Text), expected);
         }
         for (const std::string& expected : c.utterances) {
             const auto request = caseBus.InterpreterChannel.receiveFor(15s);
-            ASSERT_TRUE(request) << expected;
+            EXPECT_TRUE(request) << expected;
+            if (!request) break;
             EXPECT_EQ(request->Utterance, expected);
         }
         caseBus.RecognizerQuitChannel.send(true);
@@ -345,6 +358,76 @@ TEST_F(DeepgramTest, AudioGoesOutAsItCameAndQuitClosesTheStream) {
     ASSERT_EQ(frameSummary(connections), "aaC");
     EXPECT_EQ(connections[0].frames[0].data, std::string(first.begin(), first.end()));
     EXPECT_EQ(connections[0].frames[1].data, std::string(second.begin(), second.end()));
+}
+
+// Quitting tells the service that the stream ends but does not wait for a service that never
+// answers the close.
+TEST_F(DeepgramTest, QuitDoesNotWaitForAServiceThatIgnoresTheClose) {
+    support::TemporaryDirectory directory;
+    FakeLiveService service(directory.path(), [](const FakeLiveService::Frame& frame, int) {
+        return FakeLiveService::Reply{.hold = frame.data == deepgram::closeStreamMessage ? 5s : 0s};
+    });
+    FakeLiveService::trust(service.certificateFile());
+    configure(service.url());
+    startAndExpectReadiness();
+    sendAudio();
+    ASSERT_TRUE(support::eventually([&] { return frameSummary(service.connections()) == "a"; }));
+    const auto quitAt = std::chrono::steady_clock::now();
+    quit();
+    EXPECT_LT(std::chrono::steady_clock::now() - quitAt, 1s);
+    EXPECT_EQ(frameSummary(service.connections()), "aC");
+}
+
+// Connecting over a network that carries nothing takes its time limits, but quitting does not
+// wait for them.
+TEST_F(DeepgramTest, QuitEndsAConnectionAttemptAtOnce) {
+    support::TemporaryDirectory directory;
+    FakeLiveService service(directory.path(), [](const FakeLiveService::Frame&, int) { return FakeLiveService::Reply{}; });
+    service.stallHandshakes();
+    FakeLiveService::trust(service.certificateFile());
+    configure(service.url());
+    startAndExpectReadiness();
+    sendAudio();
+    ASSERT_TRUE(support::eventually([&] { return service.connections().size() == 1; }));
+    const auto quitAt = std::chrono::steady_clock::now();
+    quit();
+    EXPECT_LT(std::chrono::steady_clock::now() - quitAt, 1s);
+    EXPECT_EQ(bus.MasterChannel.size(), 0u);
+}
+
+// A service that stops reading fills the connection until a write can make no progress: the
+// utterance ends with an error line instead of holding the recognizer, and the next utterance
+// gets a fresh socket.
+TEST_F(DeepgramTest, AServiceThatStopsReadingCostsOneUtterance) {
+    support::TemporaryDirectory directory;
+    int audioFrames = 0;  // on the service's thread
+    FakeLiveService service(directory.path(), [&audioFrames](const FakeLiveService::Frame& frame, int connection) {
+        FakeLiveService::Reply reply;
+        if (connection == 0) {
+            // Longer than a write may wait.
+            if (frame.binary && ++audioFrames == 5) reply.hold = 5s;
+        } else if (frame.data == deepgram::finalizeMessage) {
+            reply.messages.push_back(finalResult("theta", 0.9));
+        }
+        return reply;
+    });
+    FakeLiveService::trust(service.certificateFile());
+    configure(service.url());
+    startAndExpectReadiness();
+    // Far more than the connection's buffers hold.
+    for (int buffer = 0; buffer < 6000; ++buffer) sendAudio();
+    sendEnd();
+    const auto failed = bus.UiChannel.receiveFor(15s);
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->Text, "\n1. Recognizer: ERROR: could not send data. ");
+    sendAudio();
+    sendEnd();
+    const auto next = bus.UiChannel.receiveFor(15s);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(withoutTime(next->Text), "\n2. Recognizer (Nms): \"theta\" -> ");
+    quit();
+    ASSERT_EQ(service.connections().size(), 2u);
+    EXPECT_TRUE(logged.contains("Recognizer: could not send data: no progress within 2000 ms")) << logged.text();
 }
 
 TEST_F(DeepgramTest, NoConnectionAfterThreeAttemptsDisablesTheRecognizer) {
@@ -397,6 +480,36 @@ TEST_F(DeepgramTest, NoConnectionAfterThreeAttemptsDisablesTheRecognizer) {
         EXPECT_EQ(logText.find("connection attempt 4"), std::string::npos);
         EXPECT_EQ(logText.find(secretKey), std::string::npos);
         untrusted.reset();
+    }
+}
+
+// The service's refusal of the key is final at once: one connection, no waiting for the end of
+// a refusal that the service never ends, and the program is told at once.
+TEST_F(DeepgramTest, ARefusalByTheServiceIsFinalAtOnce) {
+    for (const std::string refusal : {"401 Unauthorized", "403 Forbidden"}) {
+        SCOPED_TRACE(refusal);
+        LoggedDirectory caseLog;
+        messaging::Bus caseBus;
+        messaging::WaitGroup caseWaitGroup;
+        FakeLiveService service(caseLog.path(), [](const FakeLiveService::Frame&, int) { return FakeLiveService::Reply{}; });
+        service.refuseUpgrades(refusal);
+        FakeLiveService::trust(service.certificateFile());
+        configure(service.url());
+        createDeepgramRecognizer()->Start(caseBus, caseWaitGroup);
+        ASSERT_TRUE(caseBus.UiChannel.receiveFor(15s));
+        ASSERT_TRUE(caseBus.UiChannel.receiveFor(15s));
+        caseBus.RecognizerChannel.send(
+            messaging::RecognizerRequest{.Type = messaging::RecognizerRequestType_Buffer, .Buffer = audioBuffer()});
+        const auto fatal = caseBus.MasterChannel.receiveFor(5s);
+        ASSERT_TRUE(fatal);
+        EXPECT_EQ(fatal->Type, messaging::MasterRequestType_StartFailure);
+        EXPECT_EQ(fatal->Text, "Recognizer: error connecting socket");
+        caseBus.RecognizerQuitChannel.send(true);
+        caseWaitGroup.wait();
+        EXPECT_EQ(service.connections().size(), 1u);
+        EXPECT_TRUE(caseLog.contains("Recognizer: could not connect: the service refused the stream: " + refusal))
+            << caseLog.text();
+        EXPECT_FALSE(caseLog.contains(secretKey));
     }
 }
 

@@ -109,6 +109,16 @@ struct FakeLiveService::State {
         beast::error_code error;
         // Answers go out at once, as a real service's do.
         socket.set_option(tcp::no_delay(true), error);
+        if (stalling()) {
+            {
+                std::lock_guard lock(mutex);
+                received.push_back(Connection{});
+            }
+            // Held until the client gives up on it.
+            char ignored[512];
+            while (!error) socket.read_some(net::buffer(ignored), error);
+            return;
+        }
         websocket::stream<beast::ssl_stream<tcp::socket>> stream(std::move(socket), tls);
         stream.next_layer().handshake(ssl::stream_base::server, error);
         if (error) return;
@@ -120,6 +130,15 @@ struct FakeLiveService::State {
             std::lock_guard lock(mutex);
             received.push_back(Connection{.target = std::string(upgrade.target()),
                                           .authorization = std::string(upgrade[beast::http::field::authorization])});
+        }
+        if (const std::string refusal = refusalStatus(); !refusal.empty()) {
+            const std::string answer = "HTTP/1.1 " + refusal +
+                                       "\r\nContent-Type: application/json\r\n\r\n"
+                                       R"({"err_code":"INVALID_AUTH","err_msg":"Invalid credentials."})";
+            net::write(stream.next_layer(), net::buffer(answer), error);
+            // Held until the client gives up on it.
+            while (!error) stream.next_layer().read_some(net::buffer(buffer.prepare(512)), error);
+            return;
         }
         stream.accept(upgrade, error);
         if (error) return;
@@ -142,10 +161,29 @@ struct FakeLiveService::State {
                 stream.close(websocket::close_code::internal_error, error);
                 return;
             }
+            if (reply.hold.count() > 0) {
+                const auto resumeAt = std::chrono::steady_clock::now() + reply.hold;
+                while (!stopping && std::chrono::steady_clock::now() < resumeAt) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
+                return;
+            }
         }
     }
 
+    std::string refusalStatus() {
+        std::lock_guard lock(mutex);
+        return refusal;
+    }
+
+    bool stalling() {
+        std::lock_guard lock(mutex);
+        return stall;
+    }
+
     Script script;
+    std::string refusal;
+    bool stall = false;
     net::io_context io;
     ssl::context tls{ssl::context::tls_server};
     tcp::acceptor acceptor{io};
@@ -169,6 +207,16 @@ const std::filesystem::path& FakeLiveService::certificateFile() const { return s
 std::vector<FakeLiveService::Connection> FakeLiveService::connections() const {
     std::lock_guard lock(state_->mutex);
     return state_->received;
+}
+
+void FakeLiveService::refuseUpgrades(std::string statusLine) {
+    std::lock_guard lock(state_->mutex);
+    state_->refusal = std::move(statusLine);
+}
+
+void FakeLiveService::stallHandshakes() {
+    std::lock_guard lock(state_->mutex);
+    state_->stall = true;
 }
 
 std::string FakeLiveService::refusingUrl() {

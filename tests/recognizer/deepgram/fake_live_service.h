@@ -2,6 +2,7 @@
 // A live-transcription service on 127.0.0.1 for tests: TLS with a certificate made at start,
 // one WebSocket at a time, answers scripted by the test, and a record of what it received.
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -27,6 +28,9 @@ public:
         std::vector<std::string> messages;
         // Then the service closes the socket (code 1011, as the service does on its own errors).
         bool close = false;
+        // Then the service stops reading and answering, the closing handshake included, for this
+        // long (or until it ends), and then drops the connection.
+        std::chrono::milliseconds hold{0};
     };
     // Called on the service's thread for each frame, with the number of the connection (from 0).
     using Script = std::function<Reply(const Frame& frame, int connection)>;
@@ -43,6 +47,15 @@ public:
     const std::filesystem::path& certificateFile() const;
     // Everything received so far.
     std::vector<Connection> connections() const;
+
+    // From now on every upgrade request is answered with this status line (such as "401
+    // Unauthorized") and a JSON body of unstated length, and the connection is held open until
+    // the client closes it, as a service refusing a key may do.
+    void refuseUpgrades(std::string statusLine);
+
+    // From now on connections are accepted but their TLS handshake is never answered, as over a
+    // network that has stopped carrying anything; each one is listed with an empty target.
+    void stallHandshakes();
 
     // A wss address on 127.0.0.1 where nothing listens.
     static std::string refusingUrl();

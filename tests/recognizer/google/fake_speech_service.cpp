@@ -1,11 +1,14 @@
 #include "fake_speech_service.h"
 
+#include <google/protobuf/util/field_mask_util.h>
+
 #include "support/temporary_directory.h"
 
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace voxmere::recognizer::testing {
 namespace {
@@ -15,6 +18,16 @@ std::string readWhole(const std::filesystem::path& path) {
     std::stringstream text;
     text << file.rdbuf();
     return text.str();
+}
+
+// Waits the delay after a half-close; false when the call was cancelled meanwhile.
+bool answerAfter(grpc::ServerContext* context, std::chrono::milliseconds delay) {
+    const auto answerAt = std::chrono::steady_clock::now() + delay;
+    while (std::chrono::steady_clock::now() < answerAt) {
+        if (context->IsCancelled()) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
 }
 
 }  // namespace
@@ -103,6 +116,7 @@ grpc::Status FakeSpeechService::StreamingRecognize(
         v1Streams_.push_back(received);
     }
     if (failed) return answer.status;
+    if (!answerAfter(context, answer.answerDelay)) return grpc::Status::CANCELLED;
     for (const auto& response : answer.responses) stream->Write(response);
     return answer.status;
 }
@@ -134,6 +148,7 @@ grpc::Status FakeSpeechV2Service::GetRecognizer(grpc::ServerContext*, const spee
     if (!script_.getStatus.ok()) return script_.getStatus;
     if (!script_.recognizer) return grpc::Status(grpc::StatusCode::NOT_FOUND, "no such recognizer");
     *response = *script_.recognizer;
+    record_.stored = script_.recognizer;
     return grpc::Status::OK;
 }
 
@@ -144,6 +159,7 @@ grpc::Status FakeSpeechV2Service::CreateRecognizer(grpc::ServerContext*,
     record_.calls.push_back("create " + request->parent() + " " + request->recognizer_id());
     if (!script_.createStatus.ok()) return script_.createStatus;
     record_.written = request->recognizer();
+    record_.stored = script_.recognizer = request->recognizer();
     startOperation(response);
     return grpc::Status::OK;
 }
@@ -155,6 +171,19 @@ grpc::Status FakeSpeechV2Service::UpdateRecognizer(grpc::ServerContext*,
     record_.calls.push_back("update");
     if (!script_.updateStatus.ok()) return script_.updateStatus;
     record_.written = request->recognizer();
+    // As the service does: the fields that the mask names take the request's values, cleared
+    // where the request has none; without a mask, every field that the request sets.
+    google::protobuf::FieldMask mask = request->update_mask();
+    if (mask.paths_size() == 0) {
+        std::vector<const google::protobuf::FieldDescriptor*> set;
+        request->recognizer().GetReflection()->ListFields(request->recognizer(), &set);
+        for (const auto* field : set) mask.add_paths(field->name());
+    }
+    google::protobuf::util::FieldMaskUtil::MergeOptions options;
+    options.set_replace_message_fields(true);
+    options.set_replace_repeated_fields(true);
+    google::protobuf::util::FieldMaskUtil::MergeMessageTo(request->recognizer(), mask, options, &*script_.recognizer);
+    record_.stored = script_.recognizer;
     startOperation(response);
     return grpc::Status::OK;
 }
@@ -174,14 +203,16 @@ grpc::Status FakeSpeechV2Service::GetOperation(grpc::ServerContext*, const longr
 }
 
 grpc::Status FakeSpeechV2Service::StreamingRecognize(
-    grpc::ServerContext*,
+    grpc::ServerContext* context,
     grpc::ServerReaderWriter<speech_v2::StreamingRecognizeResponse, speech_v2::StreamingRecognizeRequest>* stream) {
     speech_v2::StreamingRecognizeRequest request;
     std::vector<speech_v2::StreamingRecognizeResponse> responses;
+    std::chrono::milliseconds answerDelay{0};
     {
         std::lock_guard lock(mutex_);
         record_.calls.push_back("stream");
         responses = script_.responses;
+        answerDelay = script_.answerDelay;
     }
     while (stream->Read(&request)) {
         std::lock_guard lock(mutex_);
@@ -191,6 +222,11 @@ grpc::Status FakeSpeechV2Service::StreamingRecognize(
             record_.audioSizes.push_back(request.audio().size());
         }
     }
+    {
+        std::lock_guard lock(mutex_);
+        ++record_.halfClosed;
+    }
+    if (!answerAfter(context, answerDelay)) return grpc::Status::CANCELLED;
     for (const auto& response : responses) stream->Write(response);
     return grpc::Status::OK;
 }

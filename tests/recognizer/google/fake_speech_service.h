@@ -4,6 +4,7 @@
 
 #include <grpcpp/grpcpp.h>
 
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <memory>
@@ -53,11 +54,15 @@ struct V1Answer {
     grpc::Status status = grpc::Status::OK;
     // Fails the call as soon as it has read this many requests (0: never).
     int failAfterRequests = 0;
+    // A slow service: waits this long after the half-close before it answers (a call cancelled
+    // meanwhile ends at once).
+    std::chrono::milliseconds answerDelay{0};
 };
 
 // How the V2 service answers, and what it was asked.
 struct V2Script {
-    // The stored recognizer resource; none: the get call answers not-found.
+    // The stored recognizer resource; none: the get call answers not-found. Creating and
+    // updating change it as the service would.
     std::optional<speech_v2::Recognizer> recognizer;
     grpc::Status getStatus = grpc::Status::OK;
     grpc::Status createStatus = grpc::Status::OK;
@@ -68,15 +73,21 @@ struct V2Script {
     int pollsBeforeDone = 0;
     // Answers to the streaming calls: the responses sent after the client's half-close.
     std::vector<speech_v2::StreamingRecognizeResponse> responses;
+    // A slow service: waits this long after the half-close before it answers.
+    std::chrono::milliseconds answerDelay{0};
 };
 
 struct V2Record {
     // "get <name>", "create <parent> <id>", "update", "poll <operation>", "stream" in call order.
     std::vector<std::string> calls;
-    // The resource as created or updated.
+    // The resource as the request to create or update it carried it.
     speech_v2::Recognizer written;
+    // The resource as the service holds it after the calls; none before one is made.
+    std::optional<speech_v2::Recognizer> stored;
     std::vector<speech_v2::StreamingRecognizeRequest> configs;
     std::vector<std::size_t> audioSizes;
+    // Streaming calls whose sending side the client closed.
+    int halfClosed = 0;
 };
 
 class FakeSpeechV2Service final : public speech_v2::Speech::Service, public longrunning::Operations::Service {

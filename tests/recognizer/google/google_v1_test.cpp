@@ -4,14 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fake_speech_service.h"
+#include "support/eventually.h"
 #include "support/temporary_directory.h"
 #include "messaging/bus.h"
 #include "recognizer/factory.h"
@@ -150,7 +155,9 @@ TEST_F(GoogleV1Test, EveryResultIsItsOwnUtteranceWithTheBestAlternative) {
     EXPECT_FALSE(bus_.InterpreterChannel.receiveFor(200ms));
 }
 
-TEST_F(GoogleV1Test, FailuresAreNumberedHistoryLinesAndTheNextUtteranceWorks) {
+// Each failed utterance gives one numbered line, however many buffers it had, and the next
+// utterance is tried afresh.
+TEST_F(GoogleV1Test, AFailedUtteranceIsOneNumberedHistoryLineAndTheNextUtteranceIsTriedAgain) {
     struct Case {
         std::string name;
         V1Answer answer;
@@ -163,6 +170,8 @@ TEST_F(GoogleV1Test, FailuresAreNumberedHistoryLinesAndTheNextUtteranceWorks) {
         {"receive after a result without alternatives",
          V1Answer{.responses = {v1Response({{}})}, .status = grpc::Status(grpc::StatusCode::UNAUTHENTICATED, "who")},
          false, "Recognizer: ERROR receiving response: rpc error: code = Unauthenticated desc = who. "},
+        {"no answer", V1Answer{.answerDelay = 60s}, false,
+         "Recognizer: ERROR receiving response: no answer within 5 seconds. "},
         {"no service", V1Answer{}, true, "Recognizer: ERROR sending config data: rpc error: code = Unavailable"},
     };
     for (const Case& c : cases) {
@@ -178,22 +187,41 @@ TEST_F(GoogleV1Test, FailuresAreNumberedHistoryLinesAndTheNextUtteranceWorks) {
         started_ = false;
         waitGroup_.wait();
         startReady();
-        speak(2);
+        speak(15);
         const std::string text = nextHistoryText();
         EXPECT_TRUE(text.starts_with("\n" + std::to_string(number) + ". " + c.text)) << text;
         EXPECT_TRUE(text.ends_with(". ")) << text;
-        if (!c.serviceDown) {
-            speak(2);
-            const auto info = bus_.UiChannel.receiveFor(10s);
-            ASSERT_TRUE(info);
-            EXPECT_TRUE(info->Text.starts_with("\n" + std::to_string(number + 1) + ". Recognizer (")) << info->Text;
-        }
+        speak(15);
+        const std::string next = nextHistoryText();
+        const std::string nextHead = c.serviceDown ? c.text : "Recognizer (";
+        EXPECT_TRUE(next.starts_with("\n" + std::to_string(number + 1) + ". " + nextHead)) << next;
+        // Nothing more comes of the two utterances once their requests are all handled.
+        EXPECT_TRUE(support::eventually([&] { return bus_.RecognizerChannel.size() == 0; }));
+        std::this_thread::sleep_for(300ms);
+        EXPECT_EQ(bus_.utterances.current(), number + 1);
         bus_.RecognizerQuitChannel.send(true);
         waitGroup_.wait();
         started_ = false;
         while (bus_.InterpreterChannel.tryReceive()) {
         }
+        while (bus_.UiChannel.tryReceive()) {
+        }
     }
+}
+
+// A service that takes a minute to answer holds neither the history nor the quit: the wait for
+// its answer ends at once when the program quits.
+TEST_F(GoogleV1Test, QuitEndsTheWaitForAnAnswerAtOnce) {
+    service_->answerV1({V1Answer{.answerDelay = 60s}});
+    startReady();
+    speak(2);
+    ASSERT_EQ(streamsAfter(1).size(), 1u);  // the service has the whole utterance
+    const auto quitAt = std::chrono::steady_clock::now();
+    bus_.RecognizerQuitChannel.send(true);
+    waitGroup_.wait();
+    started_ = false;
+    EXPECT_LT(std::chrono::steady_clock::now() - quitAt, 1s);
+    EXPECT_EQ(bus_.UiChannel.size(), 0u);
 }
 
 TEST_F(GoogleV1Test, NoSecretReachesTheLogOrTheHistory) {
@@ -220,14 +248,49 @@ TEST_F(GoogleV1Test, NoSecretReachesTheLogOrTheHistory) {
     }
 }
 
-TEST_F(GoogleV1Test, WithoutCredentialsTheStartFailsAndTheProgramStaysUp) {
-    ::unsetenv("GOOGLE_APPLICATION_CREDENTIALS");
-    start();
-    const auto failure = bus_.MasterChannel.receiveFor(10s);
-    ASSERT_TRUE(failure);
-    EXPECT_EQ(failure->Type, messaging::MasterRequestType_StartFailure);
-    EXPECT_TRUE(failure->Text.starts_with("Recognizer: error creating client: ")) << failure->Text;
-    EXPECT_EQ(bus_.MicrophoneChannel.size(), 0u);
+// The credentials file is read by the program as a regular file: a FIFO at its name fails the
+// start at once instead of holding it for ever.
+TEST_F(GoogleV1Test, CredentialsThatCannotBeUsedFailTheStartWithTheirReason) {
+    support::TemporaryDirectory directory;
+    const auto fifo = directory.path() / "fifo.json";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const auto notJson = directory.path() / "not.json";
+    support::writeText(notJson, "private_key: x\n");
+    const auto otherKind = directory.path() / "other.json";
+    support::writeText(otherKind, R"({"type": "external_account", "audience": "x"})");
+    const auto noKey = directory.path() / "no-key.json";
+    support::writeText(noKey, R"({"type": "service_account", "project_id": "p"})");
+    struct Case {
+        std::optional<std::filesystem::path> file;  // none: the variable is unset
+        std::string reason;
+    };
+    const std::vector<Case> cases{
+        {std::nullopt, "no Google credentials found: GOOGLE_APPLICATION_CREDENTIALS is not set"},
+        {fifo, "read " + fifo.string() + ": not a regular file"},
+        {directory.path() / "missing.json",
+         "open " + (directory.path() / "missing.json").string() + ": no such file or directory"},
+        {notJson, "the credentials file " + notJson.string() + " is not JSON"},
+        {otherKind, "the credentials file " + otherKind.string() +
+                        " is neither a service-account nor an authorized-user file"},
+        {noKey, "the service_account credentials lack a field that they need"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        if (c.file) {
+            ::setenv("GOOGLE_APPLICATION_CREDENTIALS", c.file->c_str(), 1);
+        } else {
+            ::unsetenv("GOOGLE_APPLICATION_CREDENTIALS");
+        }
+        start();
+        const auto failure = bus_.MasterChannel.receiveFor(10s);
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->Type, messaging::MasterRequestType_StartFailure);
+        EXPECT_EQ(failure->Text, "Recognizer: error creating client: " + c.reason);
+        EXPECT_EQ(bus_.MicrophoneChannel.size(), 0u);
+        bus_.RecognizerQuitChannel.send(true);
+        waitGroup_.wait();
+        started_ = false;
+    }
 }
 
 }  // namespace

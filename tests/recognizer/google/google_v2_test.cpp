@@ -10,11 +10,15 @@
 #include <string>
 #include <vector>
 
+#include <google/protobuf/text_format.h>
+#include <google/protobuf/util/field_mask_util.h>
+
 #include "fake_speech_service.h"
 #include "messaging/bus.h"
 #include "recognizer/factory.h"
 #include "recognizer/recognizer.h"
 #include "settings/settings.h"
+#include "support/eventually.h"
 
 namespace voxmere::recognizer {
 namespace {
@@ -35,6 +39,26 @@ speech_v2::Recognizer resource(const std::string& model, const std::vector<std::
         recognizer.mutable_default_recognition_config()->add_language_codes(language);
     }
     return recognizer;
+}
+
+// A resource as an older client made it: model and languages in the deprecated top-level fields
+// (their accessors are marked deprecated, so the text form sets them).
+speech_v2::Recognizer olderResource(const std::string& fields) {
+    speech_v2::Recognizer recognizer;
+    EXPECT_TRUE(google::protobuf::TextFormat::ParseFromString(fields, &recognizer)) << fields;
+    recognizer.set_name(fullName);
+    recognizer.set_display_name("made elsewhere");
+    return recognizer;
+}
+
+// The deprecated top-level fields in text form; empty when both are.
+std::string deprecatedFields(const speech_v2::Recognizer& recognizer) {
+    google::protobuf::FieldMask deprecated;
+    deprecated.add_paths("model");
+    deprecated.add_paths("language_codes");
+    speech_v2::Recognizer kept;
+    google::protobuf::util::FieldMaskUtil::MergeMessageTo(recognizer, deprecated, {}, &kept);
+    return kept.ShortDebugString();
 }
 
 speech_v2::StreamingRecognizeResponse v2Response(const std::vector<std::string>& firstTranscripts) {
@@ -109,6 +133,12 @@ TEST_F(GoogleV2Test, TheResourceIsBroughtToTheModelAndLanguageBeforeReadiness) {
         {"two languages", resource("latest_short", {"en-US", "de-DE"}), 1,
          {"get " + fullName, "update", "poll operations/2"}},
         {"as wanted", resource("latest_short", {"en-US"}), 0, {"get " + fullName}},
+        {"made by an older client", olderResource(R"(model: "latest_long" language_codes: ["en-US", "de-DE"])"), 0,
+         {"get " + fullName, "update"}},
+        {"deprecated fields beside the wanted configuration",
+         olderResource(R"(model: "latest_long" language_codes: "de-DE" )"
+                       R"(default_recognition_config { model: "latest_short" language_codes: "en-US" })"),
+         0, {"get " + fullName, "update"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -127,6 +157,18 @@ TEST_F(GoogleV2Test, TheResourceIsBroughtToTheModelAndLanguageBeforeReadiness) {
             if (!c.stored) {
                 EXPECT_EQ(record.written.display_name(), "voxmere-recognizer");
             }
+        }
+        // What the service holds in the end: the wanted configuration and nothing in the
+        // deprecated fields that could contradict it; the rest of the resource untouched.
+        ASSERT_TRUE(record.stored);
+        const speech_v2::Recognizer& held = *record.stored;
+        EXPECT_EQ(held.default_recognition_config().model(), "latest_short");
+        EXPECT_EQ(std::vector<std::string>(held.default_recognition_config().language_codes().begin(),
+                                           held.default_recognition_config().language_codes().end()),
+                  std::vector<std::string>{"en-US"});
+        EXPECT_EQ(deprecatedFields(held), "");
+        if (c.stored) {
+            EXPECT_EQ(held.display_name(), c.stored->display_name());
         }
         stop();
     }
@@ -204,6 +246,21 @@ TEST_F(GoogleV2Test, TheWordsOfAllResultsAreOneUtteranceThroughTheSelection) {
     EXPECT_EQ(phrases.boost(), 20.0f);
     EXPECT_EQ(phrases.phrases_size(), 0);
     EXPECT_EQ(record.audioSizes, std::vector<std::size_t>(3, 3200));
+}
+
+// A service that takes a minute to answer does not hold the quit.
+TEST_F(GoogleV2Test, QuitEndsTheWaitForAnAnswerAtOnce) {
+    service_->v2().script(V2Script{.recognizer = resource("latest_short", {"en-US"}), .answerDelay = 60s});
+    start();
+    expectReady();
+    bus_.RecognizerChannel.send(messaging::RecognizerRequest{.Type = messaging::RecognizerRequestType_Buffer,
+                                                             .Buffer = std::vector<std::uint8_t>(3200, 7)});
+    bus_.RecognizerChannel.send(messaging::RecognizerRequest{.Type = messaging::RecognizerRequestType_Buffer});
+    ASSERT_TRUE(support::eventually([&] { return service_->v2().record().halfClosed == 1; }));
+    const auto quitAt = std::chrono::steady_clock::now();
+    stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - quitAt, 1s);
+    EXPECT_EQ(bus_.ErrorChannel.size(), 0u);
 }
 
 }  // namespace
