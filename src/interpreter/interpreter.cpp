@@ -1,10 +1,13 @@
 #include "interpreter/interpreter.h"
 
+#include <algorithm>
 #include <exception>
+#include <string_view>
 
 #include "log/log.h"
 #include "messaging/bus.h"
 #include "settings/settings.h"
+#include "text/utf8.h"
 
 namespace voxmere::interpreter {
 
@@ -128,7 +131,30 @@ void Interpreter::recoverFromException(const std::string& what) {
     badInput(message);
 }
 
-void Interpreter::typeText(const std::string& text) { device.typeText(text); }
+bool Interpreter::quitArrived() {
+    if (!quitReceived && bus.InterpreterQuitChannel.tryReceive()) receiveQuit();
+    return quitReceived;
+}
+
+void Interpreter::typeText(const std::string& text) {
+    // A few characters at a time, looking for the quit signal before each piece: typing a long
+    // dictation or pasted text takes seconds, and quitting must not wait for its end.
+    constexpr std::size_t charactersPerPiece = 16;
+    std::size_t start = 0;
+    while (start < text.size() && !quitArrived()) {
+        std::size_t end = start;
+        for (std::size_t count = 0; count < charactersPerPiece && end < text.size(); ++count) {
+            // Bytes that are not UTF-8 go one at a time; the device skips them.
+            end += std::max<std::size_t>(utf8::decode(text, end).length, 1);
+        }
+        device.typeText(std::string_view(text).substr(start, end - start));
+        start = end;
+    }
+}
+
+void Interpreter::tapKey(const std::string& name, bool withShift) {
+    if (!quitArrived()) device.keyTap(name, withShift);
+}
 
 void Interpreter::badInput(const std::string& message) {
     bus.UiChannel.send(UiRequest{.Type = UiRequestType_UtteranceComplete, .Text = "Interpreter BAD INPUT: " + message});
@@ -233,6 +259,7 @@ void Interpreter::interpretWords(const std::string& transcript) {
         }
         if (wantSpace && pAutoSpacing) word = " " + word;
         typeText(word);
+        if (quitReceived) return;
         utteranceInfo += word;
         firstIteration = false;
         wantSpace = true;

@@ -244,7 +244,11 @@ private:
     MaybeError stateSwitch(const settings::Function& call, bool& state, bool onValue);
     MaybeError caseChange(const settings::Function& call, bool capitals);
     MaybeError joined(const settings::Function& call, const std::string& separator);
+    // Whether the quit signal has come, taking it when the supervisor is offering it.
+    bool quitArrived();
+    // Typing and tapping stop once the quit signal has come.
     void typeText(const std::string& text);
+    void tapKey(const std::string& name, bool withShift = false);
 };
 
 }  // namespace voxmere::interpreter

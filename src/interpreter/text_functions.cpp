@@ -17,14 +17,14 @@ MaybeError Interpreter::fnType(const settings::Function& call) {
         for (char32_t rune : decodeUtf8(arguments[i])) {
             if (rune == '\r') continue;
             if (rune == '\n') {
-                device.keyTap("enter");
+                tapKey("enter");
             } else if (rune == '\t') {
-                device.keyTap("tab");
+                tapKey("tab");
             } else {
                 typeText(encodeRune(rune));
             }
         }
-        if (i + 1 < arguments.size() && pAutoSpacing) device.keyTap("space");
+        if (i + 1 < arguments.size() && pAutoSpacing) tapKey("space");
     }
     return std::nullopt;
 }
@@ -42,7 +42,7 @@ MaybeError Interpreter::fnTitle(const settings::Function& call) {
 MaybeError Interpreter::fnNumber(const settings::Function& call) {
     TypedArguments bound = getTypedArguments(call, {argumentType_RequiredNumber});
     if (bound.error) return bound.error;
-    for (char c : bound.arguments.front().Text) device.keyTap(std::string(1, c));
+    for (char c : bound.arguments.front().Text) tapKey(std::string(1, c));
     return std::nullopt;
 }
 
@@ -112,7 +112,7 @@ MaybeError Interpreter::caseChange(const settings::Function& call, bool capitals
         } else if (!argument.empty()) {
             // An empty fixed argument has no first character: it is skipped.
             const std::u32string runes = decodeUtf8(argument);
-            device.keyTap(encodeRune(runes.front()), capitals);
+            tapKey(encodeRune(runes.front()), capitals);
         }
     }
     if (arguments.back() == settingsData.CaseChangeUpper || arguments.back() == settingsData.CaseChangeLower) {

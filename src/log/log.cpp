@@ -1,12 +1,12 @@
 #include "log/log.h"
 
 #include <atomic>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <mutex>
 #include <iterator>
 #include <string>
+
+#include "platform/files.h"
 
 namespace voxmere::log {
 namespace {
@@ -22,13 +22,13 @@ MaybeError Initialize(bool verboseFlag) {
     verbose = verboseFlag;
     std::lock_guard lock(mu);
     if (file != nullptr) std::fclose(file);
-    // "w+" creates or truncates, for reading and writing, with the permissions the user's umask
-    // allows; "b" keeps the lines unchanged on Windows too, where text mode would add a CR.
-    file = std::fopen("log.txt", "w+b");
-    if (file == nullptr) {
-        return makeError("Failed to open log file: open log.txt: {}\n", std::strerror(errno));
+    file = nullptr;
+    // The start directory may be anybody's: a link or a second name planted at log.txt must not
+    // lead the log into another file. The file is binary and unbuffered, so each line reaches it
+    // whole and unchanged (no CR added on Windows).
+    if (platform::MaybeFileFailure failure = platform::openEmptiedRegularFile("log.txt", file)) {
+        return makeError("Failed to open log file: {} log.txt: {}\n", failure->operation, failure->code.message());
     }
-    std::setvbuf(file, nullptr, _IONBF, 0);
     return std::nullopt;
 }
 

@@ -16,6 +16,10 @@ public:
                 return "not a regular file";
             case FileRefusal::TooLarge:
                 return "file too large";
+            case FileRefusal::Link:
+                return "a symbolic link, which is never followed";
+            case FileRefusal::SeveralNames:
+                return "a file with other names (a hard link), which is never written through";
         }
         return "refused";
     }

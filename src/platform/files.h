@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -22,13 +23,19 @@ struct FileFailure {
 };
 using MaybeFileFailure = std::optional<FileFailure>;
 
-// Why a file that the system would have read is refused.
-enum class FileRefusal { NotRegularFile = 1, TooLarge = 2 };
+// Why a file that the system would have read or written is refused.
+enum class FileRefusal { NotRegularFile = 1, TooLarge = 2, Link = 3, SeveralNames = 4 };
 std::error_code refusalCode(FileRefusal refusal);
 
 // The whole content of the regular file at path (a link to one is followed); a file of more than
 // maxBytes is refused.
 MaybeFileFailure readRegularFile(const std::filesystem::path& path, std::size_t maxBytes, std::string& content);
+
+// The regular file at path, created when missing (read and write for everybody, as the user's
+// umask allows), emptied and opened for reading and writing without buffering. Nothing at the
+// name is followed or written through: a symbolic link there is refused, and so is a file that
+// has other names (a hard link), a FIFO or a device. The caller closes the file.
+MaybeFileFailure openEmptiedRegularFile(const std::filesystem::path& path, std::FILE*& file);
 
 // What a chain of symbolic links at path finally names; path itself when it is no link.
 MaybeFileFailure resolveLinks(const std::filesystem::path& path, std::filesystem::path& target);

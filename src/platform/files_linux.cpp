@@ -29,6 +29,8 @@ public:
 
     int get() const { return descriptor_; }
     bool valid() const { return descriptor_ >= 0; }
+    // Hands the descriptor to a new owner.
+    void release() { descriptor_ = -1; }
     // Closes now, as the result of close tells whether written data reached the file.
     int close() {
         const int result = ::close(descriptor_);
@@ -83,6 +85,27 @@ MaybeFileFailure readRegularFile(const fs::path& path, std::size_t maxBytes, std
             return count;
         },
         [] { return failure("read"); });
+}
+
+MaybeFileFailure openEmptiedRegularFile(const fs::path& path, std::FILE*& file) {
+    // O_NOFOLLOW fails on a link instead of opening what it names; O_NONBLOCK keeps a FIFO from
+    // waiting for a reader. What was opened is checked before anything is emptied.
+    Descriptor opened(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
+    if (!opened.valid()) {
+        if (errno == ELOOP) return FileFailure{"open", refusalCode(FileRefusal::Link)};
+        return failure("open");
+    }
+    struct stat info {};
+    if (::fstat(opened.get(), &info) != 0) return failure("open");
+    if (!S_ISREG(info.st_mode)) return FileFailure{"open", refusalCode(FileRefusal::NotRegularFile)};
+    if (info.st_nlink > 1) return FileFailure{"open", refusalCode(FileRefusal::SeveralNames)};
+    if (::ftruncate(opened.get(), 0) != 0) return failure("truncate");
+    std::FILE* stream = ::fdopen(opened.get(), "w+b");
+    if (stream == nullptr) return failure("open");
+    opened.release();
+    std::setvbuf(stream, nullptr, _IONBF, 0);
+    file = stream;
+    return std::nullopt;
 }
 
 MaybeFileFailure resolveLinks(const fs::path& path, fs::path& target) {

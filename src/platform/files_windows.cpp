@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
+#include <cstdio>
 
 #include "platform/files.h"
 
@@ -49,6 +51,8 @@ public:
 
     HANDLE get() const { return handle_; }
     bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+    // Hands the handle to a new owner.
+    void release() { handle_ = INVALID_HANDLE_VALUE; }
     // Closes now, as the result tells whether written data reached the file.
     bool close() {
         const BOOL closed = CloseHandle(handle_);
@@ -97,6 +101,37 @@ MaybeFileFailure readRegularFile(const fs::path& path, std::size_t maxBytes, std
             return _read(file.get(), buffer, static_cast<unsigned int>(size));
         },
         [] { return crtFailure("read"); });
+}
+
+MaybeFileFailure openEmptiedRegularFile(const fs::path& path, std::FILE*& file) {
+    // FILE_FLAG_OPEN_REPARSE_POINT opens a link itself rather than what it names, so that it can
+    // be refused; what was opened is checked before anything is emptied. Others may read and
+    // write the file meanwhile, as with the C runtime's own opening.
+    Handle opened(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!opened.valid()) return systemFailure("open");
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!GetFileInformationByHandle(opened.get(), &information)) return systemFailure("open");
+    if ((information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        return FileFailure{"open", refusalCode(FileRefusal::Link)};
+    }
+    if (GetFileType(opened.get()) != FILE_TYPE_DISK || (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return FileFailure{"open", refusalCode(FileRefusal::NotRegularFile)};
+    }
+    if (information.nNumberOfLinks > 1) return FileFailure{"open", refusalCode(FileRefusal::SeveralNames)};
+    if (!SetEndOfFile(opened.get())) return systemFailure("truncate");
+    const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(opened.get()), _O_RDWR | _O_BINARY);
+    if (descriptor < 0) return crtFailure("open");
+    opened.release();
+    std::FILE* stream = _fdopen(descriptor, "w+b");
+    if (stream == nullptr) {
+        const int error = errno;
+        _close(descriptor);
+        return crtFailure("open", error);
+    }
+    std::setvbuf(stream, nullptr, _IONBF, 0);
+    file = stream;
+    return std::nullopt;
 }
 
 MaybeFileFailure resolveLinks(const fs::path& path, fs::path& target) {

@@ -34,6 +34,13 @@ void setResponseStart(messaging::Clock::time_point when) {
 }
 
 void selectResponse(messaging::Bus& bus, std::vector<response>& responses, double minConfidence) {
+    // Refused before anything else reads them: not weighed, not logged in full.
+    std::erase_if(responses, [](const response& candidate) {
+        if (candidate.text.size() <= MaxTranscriptBytes) return false;
+        log::Info("Recognizer: transcript refused: {} bytes, longer than {} bytes", candidate.text.size(),
+                  MaxTranscriptBytes);
+        return true;
+    });
     if (responses.empty()) {
         log::Info("Recognizer: no transcript received");
         return;

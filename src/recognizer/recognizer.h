@@ -3,6 +3,7 @@
 // readiness sequence, the active biases, and the selection of one alternative, which goes to the
 // history and to the interpreter.
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -30,7 +31,13 @@ struct response {
     std::string text;
 };
 
-// Weighs the alternatives with the active biases, logs the tables, and hands the best one above
+// The longest transcript handed on, as for phrases from voxmere-mimic: far more than 30 seconds
+// of speech give, while a longer one (a faulty engine, a misbehaving service) would be typed for
+// minutes.
+inline constexpr std::size_t MaxTranscriptBytes = 4096;
+
+// Alternatives longer than MaxTranscriptBytes are refused with a warning line. Weighs the rest
+// with the active biases, logs the tables, and hands the best one above
 // minConfidence to the history, numbered by the bus's utterance counter, and the interpreter.
 void selectResponse(messaging::Bus& bus, std::vector<response>& responses, double minConfidence);
 

@@ -1,8 +1,6 @@
 #include "ui/images.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include <limits>
 #include <map>
 #include <memory>
 
@@ -10,6 +8,7 @@
 #include <stb_image_resize.h>
 
 #include "log/log.h"
+#include "settings/files.h"
 
 namespace voxmere::ui {
 namespace {
@@ -23,11 +22,6 @@ void put32(std::vector<std::uint8_t>& out, std::uint32_t value) {
     put16(out, value & 0xFFFF);
     put16(out, value >> 16);
 }
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
 
 const std::map<std::string, std::string> pImagePaths = {
     {"images/close.png", "images/close.bmp"},
@@ -109,21 +103,29 @@ RgbaImage flattenOnto(const RgbaImage& image, std::uint8_t red, std::uint8_t gre
 }
 
 MaybeError processImage(const std::filesystem::path& png, const std::filesystem::path& bmp, int size) {
-    File in(std::fopen(png.string().c_str(), "rb"));
-    if (!in) return makeError("failed to open input file: open {}: {}", png.string(), std::strerror(errno));
-    File out(std::fopen(bmp.string().c_str(), "wb"));
-    if (!out) return makeError("failed to open output file: open {}: {}", bmp.string(), std::strerror(errno));
+    // Read as the configuration files are: a FIFO or device at the name is refused, not waited on.
+    const Result<std::string> content = settings::readFile(settings::fromPath(png));
+    if (!content) return makeError("failed to open input file: {}", content.error());
+    if (content->size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+        return makeError("failed to decode the image: file too large");
+    }
     int width = 0;
     int height = 0;
     int channels = 0;
-    std::unique_ptr<stbi_uc, void (*)(void*)> decoded(stbi_load_from_file(in.get(), &width, &height, &channels, 4),
-                                                      stbi_image_free);
+    std::unique_ptr<stbi_uc, void (*)(void*)> decoded(
+        stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(content->data()), static_cast<int>(content->size()),
+                              &width, &height, &channels, 4),
+        stbi_image_free);
     if (!decoded) return makeError("failed to decode the image: {}", stbi_failure_reason());
     RgbaImage source{width, height,
                      std::vector<std::uint8_t>(decoded.get(), decoded.get() + static_cast<std::size_t>(width) * height * 4)};
     const std::vector<std::uint8_t> encoded = encodeBmp(scaleIntoSquare(source, size));
-    if (std::fwrite(encoded.data(), 1, encoded.size(), out.get()) != encoded.size() || std::fflush(out.get()) != 0) {
-        return makeError("failed to encode image: write {}: {}", bmp.string(), std::strerror(errno));
+    // Replaced, as the help pages are: whatever sits at the name (a link to a file elsewhere, a
+    // second name of one, a FIFO) gives way to a new file and is never written through.
+    if (MaybeError error = settings::replaceFileContent(
+            settings::fromPath(bmp), std::string_view(reinterpret_cast<const char*>(encoded.data()), encoded.size()),
+            settings::LinkHandling::ReplaceLink)) {
+        return makeError("failed to write output file: {}", *error);
     }
     return std::nullopt;
 }

@@ -2,6 +2,7 @@
 // A desktop that records what it is asked to do, one line per event, in order. Pauses are
 // recorded rather than slept, so their length is checked as a timing class.
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -19,12 +20,14 @@ public:
     }
     void keyTap(std::string_view name, bool withShift) override {
         events.push_back(fmt::format("tap {}{}", withShift ? "shift+" : "", name));
+        if (onKeys) onKeys();
     }
     void typeText(std::string_view text) override {
         // Stands for any fault of the desktop layer that surfaces as an exception.
         if (!throwOnType.empty() && text == throwOnType) throw std::runtime_error("desktop went away");
         events.push_back(fmt::format("type {}", text));
         typed += text;
+        if (onKeys) onKeys();
     }
     input::Point screenSize() override { return size; }
     input::Point pointerPosition() override { return pointer; }
@@ -67,6 +70,8 @@ public:
     Result<std::string> clipboard = std::string();
     MaybeError browserError;
     std::string throwOnType;
+    // Called after each tap and each piece of typed text, as the desktop takes its time.
+    std::function<void()> onKeys;
 };
 
 }  // namespace voxmere::testing

@@ -234,6 +234,46 @@ TEST_F(Robustness, QuitEndsALongWait) {
     EXPECT_TRUE(device.events.empty());
 }
 
+// Typing a long text takes seconds on a real desktop: the quit signal, offered in the middle,
+// is taken before the next piece of text or key, and nothing more is typed.
+TEST_F(Robustness, TypingStopsAtQuit) {
+    data.Modes = {mode("global", {command("type long", {call("type", {std::string(500, 'x'), "and more"})}),
+                                  command("spell", {call("upper", {}, 100)})})};
+    start();
+    const struct {
+        const char* what;
+        std::string transcript;
+    } cases[] = {
+        {"one long dictated word", std::string(2000, 'a')},
+        {"many dictated words", repeated("word", 1000)},
+        {"the type function", "type long"},
+        {"spelling word by word", "spell " + repeated("alpha", 500)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        interpreter->quitReceived = false;
+        device.take();
+        std::thread quitting;
+        std::size_t keys = 0;
+        // After the fifth piece the supervisor offers the quit signal, and it is waiting.
+        device.onKeys = [&] {
+            if (++keys != 5) return;
+            quitting = std::thread([&] { quit.send(true); });
+            while (quit.size() == 0) std::this_thread::yield();
+        };
+        interpreter->handleText(c.transcript);
+        const bool taken = interpreter->quitReceived;
+        if (quitting.joinable()) {
+            // A signal left untaken is taken here, so that the offering ends.
+            if (!taken) quit.receive();
+            quitting.join();
+        }
+        device.onKeys = nullptr;
+        EXPECT_TRUE(taken);
+        EXPECT_EQ(device.events.size(), 5u);
+    }
+}
+
 TEST_F(HandleText, RequestsAndQuitThroughTheLoop) {
     std::thread task([&] { interpreter->run(); });
     requests.send(messaging::InterpreterRequest{.Type = messaging::InterpreterRequestType_Utterance, .Utterance = "hi"});

@@ -143,6 +143,27 @@ TEST_F(SelectionTest, NothingIsSentWithoutAPositiveNonEmptyBest) {
     }
 }
 
+// A transcript beyond the limit, from any engine, is refused with a warning line and never
+// typed; a shorter alternative can still be chosen, and one at the limit passes.
+TEST_F(SelectionTest, TranscriptsLongerThanTheLimitAreRefused) {
+    const std::string atLimit(MaxTranscriptBytes, 'a');
+    const std::string overLimit(MaxTranscriptBytes + 1, 'a');
+    const std::string huge(1024 * 1024, 'b');
+
+    std::string log = select({{0.9, huge}});
+    EXPECT_EQ(log, "Recognizer: transcript refused: 1048576 bytes, longer than 4096 bytes\n"
+                   "Recognizer: no transcript received\n");
+    EXPECT_EQ(sentUtterance(), std::nullopt);
+
+    log = select({{0.9, overLimit}, {0.5, "second best"}});
+    EXPECT_TRUE(log.starts_with("Recognizer: transcript refused: 4097 bytes, longer than 4096 bytes\n")) << log;
+    EXPECT_EQ(log.find(overLimit), std::string::npos) << "the refused text is logged";
+    EXPECT_EQ(sentUtterance(), "second best");
+
+    select({{0.9, atLimit}});
+    EXPECT_EQ(sentUtterance(), atLimit);
+}
+
 TEST_F(SelectionTest, HistoryStartCarriesNumberElapsedTimeAndQuotedText) {
     setResponseStart(messaging::Clock::now() - std::chrono::milliseconds(1500));
     const int before = bus.utterances.current();
