@@ -172,36 +172,46 @@ TEST_F(ModeFiles, AMissingHelpDirectoryFailsTheLoad) {
     EXPECT_EQ(error->message(), "open " + testing::native("help/home-template.html") + ": no such file or directory");
 }
 
-TEST_F(ModeFiles, CommandBiasesMatchTheNameAsAWholeWord) {
+TEST_F(ModeFiles, CommandBiasesMatchTheNameLiterallyAsWholeWords) {
     write("config/modes/m.yaml", R"(name: m
 commands:
   - name: dot.
   - name: scroll up
     biasFactor: 0.5
     alternates: [roll up]
+  - name: zap ( word
+  - name: zap | word
+  - name: c++
+  - name: .net
+  - name: a.b*
 )");
     ASSERT_FALSE(ReadModeFiles());
     const Mode& mode = *Settings.Modes.at(1);
-    const RecognitionBias& dot = mode.Commands.at(0).Bias;
-    EXPECT_EQ(dot.Expression, "(?i)\\bdot.\\b");
-    EXPECT_DOUBLE_EQ(dot.Factor, 1.2);
-    ASSERT_TRUE(dot.Reg);
-    EXPECT_TRUE(re2::RE2::PartialMatch("say dotx now", *dot.Reg));
-    const RecognitionBias& scroll = mode.Commands.at(1).Bias;
-    EXPECT_DOUBLE_EQ(scroll.Factor, 0.5);
-    EXPECT_TRUE(re2::RE2::PartialMatch("Scroll Up please", *scroll.Reg));
-    EXPECT_FALSE(re2::RE2::PartialMatch("scroll upward", *scroll.Reg));
-    EXPECT_FALSE(re2::RE2::PartialMatch("roll up", *scroll.Reg));
-}
-
-TEST_F(ModeFiles, AnIllegalCommandNameFailsTheLoadAfterTheHelpPages) {
-    write("config/modes/m.yaml", "name: m\ncommands:\n  - name: (open\n");
-    const MaybeError error = ReadModeFiles();
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->message(),
-              "Bias \"(?i)\\\\b(open\\\\b\" for command \"(open\" not legal regular expression: error parsing regexp: "
-              "missing ): (?i)\\b(open\\b");
-    EXPECT_TRUE(fs::exists(root() / "help/m.html"));
+    ASSERT_EQ(mode.Commands.size(), 7u);
+    EXPECT_DOUBLE_EQ(mode.Commands[0].Bias.Factor, 1.2);
+    EXPECT_DOUBLE_EQ(mode.Commands[1].Bias.Factor, 0.5);
+    struct Case {
+        std::size_t command;
+        std::string text;
+        bool matches;
+    };
+    for (const Case& c : {
+             Case{0, "say dot. now", true}, Case{0, "Dot.", true}, Case{0, "say dotx now", false},
+             Case{0, "adot. b", false}, Case{0, "dot.x", false},
+             Case{1, "Scroll Up please", true}, Case{1, "scroll upward", false}, Case{1, "roll up", false},
+             Case{2, "zap ( word", true}, Case{2, "zap word", false},
+             // An alternative of its own would match either side alone.
+             Case{3, "ZAP | WORD", true}, Case{3, "the word", false}, Case{3, "zap it", false},
+             Case{3, "hello there", false},
+             Case{4, "write c++ code", true}, Case{4, "c++", true}, Case{4, "abc++", false}, Case{4, "cc", false},
+             Case{5, "use .net", true}, Case{5, "asp.net", false},
+             Case{6, "a.b*", true}, Case{6, "axb", false}, Case{6, "a.bbb", false},
+         }) {
+        const RecognitionBias& bias = mode.Commands.at(c.command).Bias;
+        SCOPED_TRACE(bias.Expression + " in " + c.text);
+        ASSERT_TRUE(bias.Reg);
+        EXPECT_EQ(re2::RE2::PartialMatch(c.text, *bias.Reg), c.matches);
+    }
 }
 
 TEST_F(ModeFiles, AnIllegalModeBiasDropsAllBiasesOfThatModeOnly) {
