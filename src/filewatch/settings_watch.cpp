@@ -6,6 +6,7 @@
 
 #include "filewatch/debounce.h"
 #include "filewatch/file_watcher.h"
+#include "settings/settings.h"
 
 namespace voxmere::filewatch {
 
@@ -71,8 +72,7 @@ bool isSettingsFile(std::string_view file) {
     if (file == numbersFile) return true;
     if (!file.starts_with(modesDirectory)) return false;
     const std::string_view name = file.substr(modesDirectory.size());
-    return name.size() > 5 && name.ends_with(".yaml") && !name.starts_with('.') &&
-           name.find_first_of("/\\") == std::string_view::npos;
+    return settings::isModeFileName(name) && name.find_first_of("/\\") == std::string_view::npos;
 }
 
 Result<std::unique_ptr<SettingsWatch>> watchSettingsFiles(SettledListener listener,

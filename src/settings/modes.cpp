@@ -27,14 +27,15 @@ void addWarning(const std::string& message) {
     log::Info("{}", message);
 }
 
-// config/modes/*.yaml in byte order of the full name; a missing directory holds no files.
+// The mode files of config/modes/ in byte order of the full name; a missing directory holds no
+// files.
 std::vector<std::string> modeFileNames() {
     std::vector<std::string> names;
     std::error_code code;
     for (std::filesystem::directory_iterator entry(toPath(modeFilesDirectory), code), end; !code && entry != end;
          entry.increment(code)) {
         const std::string fileName = fromPath(entry->path().filename());
-        if (fileName.ends_with(".yaml")) names.push_back(fromPath(toPath(modeFilesDirectory) / toPath(fileName)));
+        if (isModeFileName(fileName)) names.push_back(fromPath(toPath(modeFilesDirectory) / toPath(fileName)));
     }
     std::sort(names.begin(), names.end());
     return names;
@@ -105,6 +106,10 @@ MaybeError loadModes(std::vector<std::shared_ptr<Mode>>& modes) {
 }
 
 }  // namespace
+
+bool isModeFileName(std::string_view fileName) {
+    return fileName.ends_with(".yaml") && !fileName.starts_with('.');
+}
 
 MaybeError ReadModeFiles() {
     Settings.Modes.clear();

@@ -40,6 +40,7 @@ TEST(SettingsFiles, OnlyTheFilesAReloadReads) {
         {"config/modes/global.yaml~", false},       // an editor's backup
         {"config/modes/.global.yaml.swp", false},   // an editor's swap file
         {"config/modes/.hidden.yaml", false},       // a temporary file saved by rename
+        {"config/modes/.#global.yaml", false},      // an editor's lock file
         {"config/modes/4913", false},
         {"config/modes/.yaml", false},
         {"config/modes/sub/x.yaml", false},

@@ -45,6 +45,10 @@ TEST_F(ModeFiles, LoadInFileNameOrderOnlyYamlFiles) {
     write("config/modes/a.yaml", "name: edit\n");
     write("config/modes/c.yml", "name: ignored\n");
     write("config/modes/d.yaml.bak", "name: ignored too\n");
+    // Hidden files are an editor's, not the user's modes.
+    write("config/modes/.e.yaml", "name: hidden\n");
+    write("config/modes/.yaml", "name: hidden too\n");
+    write("config/modes/.#f.yaml", "not: [yaml\n");
     // Names that differ only in case are one file where the file system ignores case (Windows).
     const bool caseSensitive = !fs::exists(root() / "config/modes/B.yaml");
     if (caseSensitive) write("config/modes/B.yaml", "name: upper\n");
