@@ -157,6 +157,40 @@ TEST_F(ModeFiles, ModeNamesThatWouldLeaveTheHelpDirectoryAreSkipped) {
     EXPECT_EQ(GetErrorMessages(), expected);
 }
 
+TEST_F(ModeFiles, AModeWhoseNameOrHelpPageIsTakenIsSkippedNamingBothFiles) {
+    write("config/modes/a.yaml", "name: browser\ncommands: [{name: first}]\n");
+    write("config/modes/b.yaml", "name: browser\ncommands: [{name: second}]\n");
+    write("config/modes/c.yaml", "name: mouse guide\ncommands: [{name: grid}]\n");
+    write("config/modes/d.yaml", "name: mouse-guide\ncommands: [{name: other}]\n");
+    // One page where the file system ignores case.
+    write("config/modes/e.yaml", "name: Edit\n");
+    write("config/modes/f.yaml", "name: edit\n");
+    ASSERT_FALSE(ReadModeFiles());
+    EXPECT_EQ(loadedNames(), (std::vector<std::string>{"browser", "mouse guide", "Edit", "global"}));
+    EXPECT_EQ(Settings.Modes.at(0)->Commands.at(0).Name, "first");
+    EXPECT_EQ(read("help/browser.html"), "browser:;first");
+    EXPECT_EQ(read("help/mouse-guide.html"), "mouse guide:;grid");
+    EXPECT_EQ(GetErrorMessages(),
+              "Mode name \"browser\" in mode file " + testing::native("config/modes/b.yaml") +
+                  " is already the name of the mode in mode file " + testing::native("config/modes/a.yaml") +
+                  "; the mode is skipped.\n\n"
+                  "Mode name \"mouse-guide\" in mode file " + testing::native("config/modes/d.yaml") +
+                  " would share the help page mouse-guide.html of mode \"mouse guide\" in mode file " +
+                  testing::native("config/modes/c.yaml") + "; the mode is skipped.\n\n"
+                  "Mode name \"edit\" in mode file " + testing::native("config/modes/f.yaml") +
+                  " would share the help page edit.html of mode \"Edit\" in mode file " +
+                  testing::native("config/modes/e.yaml") + "; the mode is skipped.");
+}
+
+TEST_F(ModeFiles, ASecondGlobalModeIsSkippedAndTheFirstStays) {
+    write("config/modes/0.yaml", "name: global\ncommands: [{name: mine}]\n");
+    ASSERT_FALSE(ReadModeFiles());
+    EXPECT_EQ(loadedNames(), std::vector<std::string>{"global"});
+    EXPECT_EQ(Settings.Modes.at(0)->Commands.at(0).Name, "mine");
+    EXPECT_NE(GetErrorMessages().find(testing::native("config/modes/global.yaml") + " is already the name"),
+              std::string::npos);
+}
+
 TEST_F(ModeFiles, MissingOrBrokenTemplatesFailTheLoad) {
     fs::remove(root() / "help/mode-template.html");
     MaybeError error = ReadModeFiles();
