@@ -12,6 +12,7 @@ namespace voxmere::filewatch {
 
 namespace {
 
+constexpr std::string_view configDirectory = "config/";
 constexpr std::string_view modesDirectory = "config/modes/";
 constexpr std::string_view numbersFile = "config/numbers.yaml";
 
@@ -69,7 +70,7 @@ private:
 }  // namespace
 
 bool isSettingsFile(std::string_view file) {
-    if (file == numbersFile) return true;
+    if (file == numbersFile || file == configDirectory || file == modesDirectory) return true;
     if (!file.starts_with(modesDirectory)) return false;
     const std::string_view name = file.substr(modesDirectory.size());
     return settings::isModeFileName(name) && name.find_first_of("/\\") == std::string_view::npos;

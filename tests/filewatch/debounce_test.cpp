@@ -45,6 +45,11 @@ TEST(SettingsFiles, OnlyTheFilesAReloadReads) {
         {"config/modes/.yaml", false},
         {"config/modes/sub/x.yaml", false},
         {"config/numbers.yaml.tmp", false},
+        // A directory reported as a whole may hold any of them.
+        {"config/modes/", true},
+        {"config/", true},
+        {"config/modes", false},                     // the entry of the directory in its parent
+        {"help/", false},
     };
     for (const auto& [file, wanted] : cases) EXPECT_EQ(isSettingsFile(file), wanted) << file;
 }
