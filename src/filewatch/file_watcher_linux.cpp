@@ -61,7 +61,8 @@ private:
     bool open(Watch& watch) {
         const std::uint32_t events = watch.watched.reportsFiles ? fileEvents : nameEvents;
         // Added to, not replacing, the events of another path that names the same directory.
-        const int descriptor = inotify_add_watch(inotify_, watch.watched.path.c_str(), events | IN_ONLYDIR | IN_MASK_ADD);
+        const int descriptor =
+            inotify_add_watch(inotify_, watch.watched.path.c_str(), events | IN_ONLYDIR | IN_MASK_ADD);
         const int failure = errno;
         const int previous = std::exchange(watch.descriptor, descriptor < 0 ? -1 : descriptor);
         if (previous >= 0 && previous != watch.descriptor && !inUse(previous)) inotify_rm_watch(inotify_, previous);
@@ -70,7 +71,8 @@ private:
     }
 
     bool inUse(int descriptor) const {
-        return std::any_of(watches_.begin(), watches_.end(), [&](const Watch& w) { return w.descriptor == descriptor; });
+        return std::any_of(watches_.begin(), watches_.end(),
+                           [&](const Watch& watch) { return watch.descriptor == descriptor; });
     }
 
     void run() {

@@ -32,11 +32,20 @@ WatchPlan::WatchPlan(const std::vector<std::string>& directories) {
 }
 
 std::vector<std::size_t> WatchPlan::replacedBy(std::size_t parent, std::string_view name) const {
-    const std::string entry = entryOf(paths_.at(parent).path, name);
+    return atAndInside(entryOf(paths_.at(parent).path, name));
+}
+
+std::vector<std::size_t> WatchPlan::replacedWith(std::size_t position) const {
+    return atAndInside(paths_.at(position).path);
+}
+
+std::vector<std::size_t> WatchPlan::atAndInside(const std::string& entry) const {
     std::vector<std::size_t> replaced;
     for (std::size_t i = 0; i < paths_.size(); ++i) {
         const std::string& path = paths_[i].path;
-        if (path == entry || (path.size() > entry.size() && path.starts_with(entry) && path[entry.size()] == '/')) {
+        const bool inside = entry == "." || (path.size() > entry.size() && path.starts_with(entry) &&
+                                             path[entry.size()] == '/');
+        if (path == entry || inside) {
             replaced.push_back(i);
         }
     }

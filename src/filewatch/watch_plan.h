@@ -30,7 +30,13 @@ public:
     // positions in paths().
     std::vector<std::size_t> replacedBy(std::size_t parent, std::string_view name) const;
 
+    // When the directory watched at `position` is gone from under its watch, the watched paths
+    // that must be opened afresh: itself and those inside it.
+    std::vector<std::size_t> replacedWith(std::size_t position) const;
+
 private:
+    std::vector<std::size_t> atAndInside(const std::string& entry) const;
+
     std::vector<WatchedPath> paths_;
 };
 

@@ -3,8 +3,10 @@
 
 #include <cctype>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <ostream>
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
@@ -165,10 +167,33 @@ struct Replacement {
 
 void PrintTo(const Replacement& replacement, std::ostream* out) { *out << replacement.name; }
 
+// On Windows a deleted folder's name stays taken until every handle to it is closed, and the
+// watch closes its own once the system has told it: there a step is retried for a moment.
+void retried(const std::function<void()>& step) {
+    std::string failure;
+    const bool done = support::eventually(
+        [&] {
+            try {
+                step();
+                return true;
+            } catch (const fs::filesystem_error& error) {
+                failure = error.what();
+                return false;
+            }
+        },
+        std::chrono::seconds(5));
+    if (!done) throw std::runtime_error(failure);
+}
+
 void writeModes(const fs::path& directory, const std::string& editMode) {
-    fs::create_directories(directory);
-    support::writeText(directory / "global.yaml", "name: global\n");
-    support::writeText(directory / "edit.yaml", editMode);
+    retried([&] {
+        fs::create_directories(directory);
+        support::writeText(directory / "global.yaml", "name: global\n");
+        support::writeText(directory / "edit.yaml", editMode);
+        if (support::readText(directory / "edit.yaml") != editMode) {
+            throw fs::filesystem_error("not written", directory, std::make_error_code(std::errc::io_error));
+        }
+    });
 }
 
 const Replacement replacements[] = {
@@ -182,10 +207,10 @@ const Replacement replacements[] = {
          fs::rename(root / "config/modes", root / "config/modes.old");
          writeModes(root / "config/modes", editMode);
      }},
-    {"made elsewhere and moved in",
+    {"moved away and another moved in",
      [](const fs::path& root, const std::string& editMode) {
          writeModes(root / "config/modes.new", editMode);
-         fs::remove_all(root / "config/modes");
+         fs::rename(root / "config/modes", root / "config/modes.old");
          fs::rename(root / "config/modes.new", root / "config/modes");
      }},
     {"the whole config folder moved away and made again",
@@ -209,7 +234,9 @@ TEST_P(ReplacedModesFolder, IsReadAndItsLaterSavesAreNoticed) {
 INSTANTIATE_TEST_SUITE_P(Ways, ReplacedModesFolder, ::testing::ValuesIn(replacements),
                          [](const ::testing::TestParamInfo<Replacement>& info) {
                              std::string name;
-                             for (const char c : info.param.name) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             for (const char c : info.param.name) {
+                                 name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             }
                              return name;
                          });
 

@@ -24,7 +24,8 @@ TEST(WatchPlan, EachDirectoryIsWatchedWithItsParentOnce) {
     std::vector<std::pair<std::string, bool>> paths;
     for (const WatchedPath& watched : plan.paths()) paths.emplace_back(watched.path, watched.reportsFiles);
     // "config" is asked for and also the parent of "config/modes": its files are reported.
-    EXPECT_EQ(paths, (std::vector<std::pair<std::string, bool>>{{".", false}, {"config", true}, {"config/modes", true}}));
+    EXPECT_EQ(paths,
+              (std::vector<std::pair<std::string, bool>>{{".", false}, {"config", true}, {"config/modes", true}}));
 }
 
 TEST(WatchPlan, AnEntryOfAParentReplacesTheWatchedPathsAtAndUnderIt) {
@@ -49,6 +50,16 @@ TEST(WatchPlan, AnEntryOfAParentReplacesTheWatchedPathsAtAndUnderIt) {
         SCOPED_TRACE(c.parent + " " + c.name);
         EXPECT_EQ(pathsAt(plan, plan.replacedBy(positionOf(plan, c.parent), c.name)), c.replaced);
     }
+}
+
+TEST(WatchPlan, ADirectoryGoneFromUnderItsWatchTakesWhatIsInsideIt) {
+    const WatchPlan plan({"config", "config/modes", "configs"});
+    EXPECT_EQ(pathsAt(plan, plan.replacedWith(positionOf(plan, "config"))),
+              (std::vector<std::string>{"config", "config/modes"}));
+    EXPECT_EQ(pathsAt(plan, plan.replacedWith(positionOf(plan, "config/modes"))),
+              std::vector<std::string>{"config/modes"});
+    EXPECT_EQ(pathsAt(plan, plan.replacedWith(positionOf(plan, "."))),
+              (std::vector<std::string>{".", "config", "config/modes", "configs"}));
 }
 
 }  // namespace
