@@ -6,11 +6,13 @@
 
 #include "filewatch/debounce.h"
 #include "filewatch/file_watcher.h"
+#include "settings/settings.h"
 
 namespace voxmere::filewatch {
 
 namespace {
 
+constexpr std::string_view configDirectory = "config/";
 constexpr std::string_view modesDirectory = "config/modes/";
 constexpr std::string_view numbersFile = "config/numbers.yaml";
 
@@ -68,11 +70,10 @@ private:
 }  // namespace
 
 bool isSettingsFile(std::string_view file) {
-    if (file == numbersFile) return true;
+    if (file == numbersFile || file == configDirectory || file == modesDirectory) return true;
     if (!file.starts_with(modesDirectory)) return false;
     const std::string_view name = file.substr(modesDirectory.size());
-    return name.size() > 5 && name.ends_with(".yaml") && !name.starts_with('.') &&
-           name.find_first_of("/\\") == std::string_view::npos;
+    return settings::isModeFileName(name) && name.find_first_of("/\\") == std::string_view::npos;
 }
 
 Result<std::unique_ptr<SettingsWatch>> watchSettingsFiles(SettledListener listener,

@@ -16,7 +16,8 @@ namespace voxmere::filewatch {
 // How long the files must stay quiet before they are read again.
 inline constexpr std::chrono::milliseconds settleTime{300};
 
-// True for the files a reload reads; an editor's backups and temporary files are not among them.
+// True for the files a reload reads, and for a directory of them reported as a whole ("config/",
+// "config/modes/"); an editor's backups and temporary files are not among them.
 bool isSettingsFile(std::string_view file);
 
 using SettledListener = std::function<void(const std::vector<std::string>& changedFiles)>;

@@ -17,8 +17,8 @@ Result<std::shared_ptr<const re2::RE2>> compileExpression(const std::string& pat
 // A mode bias matches its expression in any letter case.
 std::string modeBiasPattern(const std::string& expression);
 
-// A command's automatic bias matches its name as a whole word in any letter case; the name's
-// characters keep their meaning in the expression.
+// A command's automatic bias matches its name literally, as whole words, in any letter case: a
+// name such as "zap ( word" or "zap | word" means just those characters.
 std::string commandBiasPattern(const std::string& name);
 
 // The factor of a command's automatic bias; 0 (also a missing one) means the default.

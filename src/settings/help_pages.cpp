@@ -108,6 +108,15 @@ std::string helpFileName(const std::string& modeName) {
     return fileName + ".html";
 }
 
+std::string helpPageKey(const std::string& modeName) {
+    std::string key = helpFileName(modeName);
+    // ASCII only: the process locale plays no part.
+    for (char& character : key) {
+        if (character >= 'A' && character <= 'Z') character = static_cast<char>(character - 'A' + 'a');
+    }
+    return key;
+}
+
 bool canNameHelpPage(const std::string& modeName) {
     if (modeName.starts_with('.')) return false;
     for (const char character : modeName) {
@@ -115,12 +124,8 @@ bool canNameHelpPage(const std::string& modeName) {
     }
     if (modeName.find_first_of("/\\:<>\"|?*") != std::string::npos) return false;
 
-    std::string page = helpFileName(modeName);
+    std::string page = helpPageKey(modeName);
     page.resize(page.size() - std::string_view(".html").size());
-    // ASCII only, as the names compared with are: the process locale plays no part.
-    for (char& character : page) {
-        if (character >= 'A' && character <= 'Z') character = static_cast<char>(character - 'A' + 'a');
-    }
     if (page == "index" || page == "home-template" || page == "mode-template") return false;
     // Windows opens a device for these names, whatever follows the first dot.
     const std::string device = page.substr(0, page.find('.'));

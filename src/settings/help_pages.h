@@ -24,6 +24,10 @@ std::string helpFileName(const std::string& modeName);
 // case). The mode loader skips a mode whose name fails; opening help never opens its page.
 bool canNameHelpPage(const std::string& modeName);
 
+// Two modes whose names give the same key would write one help page: the key is the page name
+// with ASCII letters in lower case, as a file system that ignores case (Windows) compares them.
+std::string helpPageKey(const std::string& modeName);
+
 // Reads both templates, then writes help/index.html and every mode's page.
 MaybeError writeHelpPages(const std::vector<const Mode*>& modes);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -27,14 +28,15 @@ void addWarning(const std::string& message) {
     log::Info("{}", message);
 }
 
-// config/modes/*.yaml in byte order of the full name; a missing directory holds no files.
+// The mode files of config/modes/ in byte order of the full name; a missing directory holds no
+// files.
 std::vector<std::string> modeFileNames() {
     std::vector<std::string> names;
     std::error_code code;
     for (std::filesystem::directory_iterator entry(toPath(modeFilesDirectory), code), end; !code && entry != end;
          entry.increment(code)) {
         const std::string fileName = fromPath(entry->path().filename());
-        if (fileName.ends_with(".yaml")) names.push_back(fromPath(toPath(modeFilesDirectory) / toPath(fileName)));
+        if (isModeFileName(fileName)) names.push_back(fromPath(toPath(modeFilesDirectory) / toPath(fileName)));
     }
     std::sort(names.begin(), names.end());
     return names;
@@ -69,8 +71,33 @@ MaybeError compileCommandBiases(Mode& mode) {
     return std::nullopt;
 }
 
+// The mode that first took a help page, by its page's key.
+struct PageOwner {
+    std::string modeName;
+    std::string fileName;
+};
+
+// A second mode of the same name would replace the first in every table, and one with the same
+// help page would overwrite the first one's page: the one loaded later is refused.
+bool takeHelpPage(std::map<std::string, PageOwner>& owners, const Mode& mode, const std::string& fileName) {
+    const auto [owner, taken] = owners.try_emplace(helpPageKey(mode.Name), PageOwner{mode.Name, fileName});
+    if (taken) return true;
+    if (owner->second.modeName == mode.Name) {
+        addWarning(fmt::format("Mode name {} in mode file {} is already the name of the mode in mode file {}; the "
+                               "mode is skipped.",
+                               log::quote(mode.Name), fileName, owner->second.fileName));
+    } else {
+        addWarning(fmt::format("Mode name {} in mode file {} would share the help page {} of mode {} in mode file "
+                               "{}; the mode is skipped.",
+                               log::quote(mode.Name), fileName, helpFileName(mode.Name),
+                               log::quote(owner->second.modeName), owner->second.fileName));
+    }
+    return false;
+}
+
 MaybeError loadModes(std::vector<std::shared_ptr<Mode>>& modes) {
     bool foundGlobal = false;
+    std::map<std::string, PageOwner> pageOwners;
     for (const std::string& fileName : modeFileNames()) {
         log::Info("Reading mode file: {}", fileName);
         const Result<std::string> text = readFile(fileName);
@@ -86,6 +113,7 @@ MaybeError loadModes(std::vector<std::shared_ptr<Mode>>& modes) {
                                    log::quote(mode->Name), fileName));
             continue;
         }
+        if (!takeHelpPage(pageOwners, *mode, fileName)) continue;
         if (mode->Name == "global") foundGlobal = true;
         modes.push_back(std::move(mode));
     }
@@ -105,6 +133,10 @@ MaybeError loadModes(std::vector<std::shared_ptr<Mode>>& modes) {
 }
 
 }  // namespace
+
+bool isModeFileName(std::string_view fileName) {
+    return fileName.ends_with(".yaml") && !fileName.starts_with('.');
+}
 
 MaybeError ReadModeFiles() {
     Settings.Modes.clear();

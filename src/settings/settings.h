@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "error/error.h"
@@ -46,6 +47,11 @@ MaybeError readMainSettings();
 
 // Re-reads config/numbers.yaml; on failure the previous numbers stay.
 MaybeError ReadNumberSettings();
+
+// Whether a file in config/modes/ is a mode file: its name ends in ".yaml" and does not start
+// with a dot, so that an editor's hidden files (swap and lock files, a temporary file saved by
+// rename, ".#keys.yaml") are never read as modes.
+bool isModeFileName(std::string_view fileName);
 
 // Reads config/modes/*.yaml into Settings.Modes, writes the help pages and compiles the biases.
 MaybeError ReadModeFiles();

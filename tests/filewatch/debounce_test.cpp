@@ -40,10 +40,16 @@ TEST(SettingsFiles, OnlyTheFilesAReloadReads) {
         {"config/modes/global.yaml~", false},       // an editor's backup
         {"config/modes/.global.yaml.swp", false},   // an editor's swap file
         {"config/modes/.hidden.yaml", false},       // a temporary file saved by rename
+        {"config/modes/.#global.yaml", false},      // an editor's lock file
         {"config/modes/4913", false},
         {"config/modes/.yaml", false},
         {"config/modes/sub/x.yaml", false},
         {"config/numbers.yaml.tmp", false},
+        // A directory reported as a whole may hold any of them.
+        {"config/modes/", true},
+        {"config/", true},
+        {"config/modes", false},                     // the entry of the directory in its parent
+        {"help/", false},
     };
     for (const auto& [file, wanted] : cases) EXPECT_EQ(isSettingsFile(file), wanted) << file;
 }

@@ -1,8 +1,12 @@
 // Live reload over real files: the settings watch reports saved mode files, and the interpreter
 // reloads them as the spoken reload does.
 
+#include <cctype>
 #include <filesystem>
+#include <functional>
 #include <mutex>
+#include <ostream>
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
@@ -72,6 +76,15 @@ protected:
         return files;
     }
 
+    // Hands settled bursts to the interpreter until the command is in force: a replacement may
+    // settle as more than one burst on a loaded machine.
+    bool reloadedWith(const std::string& command) {
+        while (!interpreter->activeCommands.contains(command)) {
+            if (nextReload().empty()) return false;
+        }
+        return true;
+    }
+
     std::vector<messaging::UiRequest> uiRequests() {
         std::vector<messaging::UiRequest> out;
         while (auto request = ui.tryReceive()) out.push_back(std::move(*request));
@@ -137,6 +150,124 @@ TEST_F(SettingsReload, ABurstOfWritesReloadsOnce) {
     ASSERT_EQ(nextReload(), (std::vector<std::string>{"config/modes/other.yaml"}));
     std::lock_guard lock(mutex);
     EXPECT_EQ(settled.size(), 2u);
+}
+
+}  // namespace
+}  // namespace voxmere::testing
+
+namespace voxmere::testing {
+namespace {
+
+// Ways the folder of mode files comes to be another folder under the same name. Each makes the
+// new one hold the global mode and an edit mode with the given command.
+struct Replacement {
+    std::string name;
+    void (*replace)(const fs::path& root, const std::string& editMode);
+};
+
+void PrintTo(const Replacement& replacement, std::ostream* out) { *out << replacement.name; }
+
+// On Windows a deleted folder's name stays taken until every handle to it is closed, and the
+// watch closes its own once the system has told it: there a step is retried for a moment.
+void retried(const std::function<void()>& step) {
+    std::string failure;
+    const bool done = support::eventually(
+        [&] {
+            try {
+                step();
+                return true;
+            } catch (const fs::filesystem_error& error) {
+                failure = error.what();
+                return false;
+            }
+        },
+        std::chrono::seconds(5));
+    if (!done) throw std::runtime_error(failure);
+}
+
+void writeModes(const fs::path& directory, const std::string& editMode) {
+    retried([&] {
+        fs::create_directories(directory);
+        support::writeText(directory / "global.yaml", "name: global\n");
+        support::writeText(directory / "edit.yaml", editMode);
+        if (support::readText(directory / "edit.yaml") != editMode) {
+            throw fs::filesystem_error("not written", directory, std::make_error_code(std::errc::io_error));
+        }
+    });
+}
+
+const Replacement replacements[] = {
+    {"deleted and made again",
+     [](const fs::path& root, const std::string& editMode) {
+         fs::remove_all(root / "config/modes");
+         writeModes(root / "config/modes", editMode);
+     }},
+    {"moved away and made again",
+     [](const fs::path& root, const std::string& editMode) {
+         fs::rename(root / "config/modes", root / "config/modes.old");
+         writeModes(root / "config/modes", editMode);
+     }},
+    {"moved away and another moved in",
+     [](const fs::path& root, const std::string& editMode) {
+         writeModes(root / "config/modes.new", editMode);
+         fs::rename(root / "config/modes", root / "config/modes.old");
+         fs::rename(root / "config/modes.new", root / "config/modes");
+     }},
+    {"the whole config folder moved away and made again",
+     [](const fs::path& root, const std::string& editMode) {
+         fs::rename(root / "config", root / "config.old");
+         support::writeText(root / "config/numbers.yaml", "");
+         writeModes(root / "config/modes", editMode);
+     }},
+};
+
+class ReplacedModesFolder : public SettingsReload, public ::testing::WithParamInterface<Replacement> {};
+
+TEST_P(ReplacedModesFolder, IsReadAndItsLaterSavesAreNoticed) {
+    GetParam().replace(root(), editMode("replaced"));
+    ASSERT_TRUE(reloadedWith("replaced"));
+    // The watch follows the new folder.
+    write("config/modes/edit.yaml", editMode("saved later"));
+    EXPECT_TRUE(reloadedWith("saved later"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, ReplacedModesFolder, ::testing::ValuesIn(replacements),
+                         [](const ::testing::TestParamInfo<Replacement>& info) {
+                             std::string name;
+                             for (const char c : info.param.name) {
+                                 name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             }
+                             return name;
+                         });
+
+TEST_F(SettingsReload, AModesFolderSwappedForALinkIsFollowed) {
+    writeModes(root() / "elsewhere/modes", editMode("linked"));
+    fs::remove_all(root() / "config/modes");
+    std::error_code code;
+    fs::create_directory_symlink("../elsewhere/modes", root() / "config/modes", code);
+    if (code) GTEST_SKIP() << "no links here: " << code.message();
+    ASSERT_TRUE(reloadedWith("linked"));
+    write("elsewhere/modes/edit.yaml", editMode("saved through the link"));
+    EXPECT_TRUE(reloadedWith("saved through the link"));
+    // Another link in its place is followed too.
+    writeModes(root() / "third/modes", editMode("relinked"));
+    fs::remove(root() / "config/modes");
+    fs::create_directory_symlink("../third/modes", root() / "config/modes");
+    EXPECT_TRUE(reloadedWith("relinked"));
+    write("third/modes/edit.yaml", editMode("saved through the new link"));
+    EXPECT_TRUE(reloadedWith("saved through the new link"));
+}
+
+TEST_F(SettingsReload, AReplacedFolderIsReportedAsAWhole) {
+    fs::rename(root() / "config/modes", root() / "config/modes.old");
+    fs::create_directories(root() / "config/modes.new");
+    support::writeText(root() / "config/modes.new/global.yaml", "name: global\n");
+    fs::rename(root() / "config/modes.new", root() / "config/modes");
+    // Only the folder's name changed in config/: no file of the new folder was written while it
+    // was watched.
+    EXPECT_EQ(nextReload(), std::vector<std::string>{"config/modes/"});
+    EXPECT_FALSE(interpreter->activeCommands.contains("save"));
+    EXPECT_EQ(lastOf(messaging::UiRequestType_UtteranceComplete), "\nModes reloaded: config/modes/ changed");
 }
 
 }  // namespace

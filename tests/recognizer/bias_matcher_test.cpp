@@ -45,8 +45,8 @@ std::vector<std::size_t> eachOnItsOwn(const messaging::BiasList& biases, const s
 
 messaging::BiasList mixedBiases() {
     messaging::BiasList biases;
-    for (const std::string name : {"scroll", "page up", "close tab", "c++", "naïve", "go"}) {
-        biases.push_back(loaded(settings::commandBiasPattern(RE2::QuoteMeta(name))));
+    for (const std::string name : {"scroll", "page up", "close tab", "c++", "naïve", "go", "zap | word", "dot."}) {
+        biases.push_back(loaded(settings::commandBiasPattern(name)));
     }
     biases.push_back(loaded(settings::modeBiasPattern("^open")));
     biases.push_back(loaded("Window$"));
@@ -91,6 +91,10 @@ TEST(BiasMatcherTest, FindsWhatEachBiasFindsOnItsOwn) {
         "Command42",
         "command300",
         "scroll\nopen",
+        "zap | word",
+        "the word",
+        "say dot. now",
+        "dotx",
         "\xff\xfe not text",
     };
     for (const std::string& text : texts) {

@@ -110,6 +110,15 @@ TEST_F(ConfigurationFiles, ALinkToARegularFileIsRead) {
     EXPECT_EQ(Settings.NumericInterpretation.NumberWords[0].Word, "two");
 }
 
+TEST_F(ConfigurationFiles, AnEditorsLockFileBesideTheModesIsIgnored) {
+    // Emacs marks a file being edited with a dangling link named after it.
+    makeLink("config/modes/.#global.yaml", "user@host.1234:1700000000");
+    ASSERT_FALSE(ReadModeFiles());
+    ASSERT_EQ(Settings.Modes.size(), 1u);
+    EXPECT_EQ(Settings.Modes[0]->Name, "global");
+    EXPECT_EQ(GetErrorMessages(), "");
+}
+
 TEST_F(ConfigurationFiles, SavingNeverWritesThroughAPlantedTemporaryLink) {
     write("outside/victim.txt", "keep me");
     fs::permissions(root() / "outside/victim.txt", fs::perms::owner_read | fs::perms::owner_write);

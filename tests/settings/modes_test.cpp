@@ -45,6 +45,10 @@ TEST_F(ModeFiles, LoadInFileNameOrderOnlyYamlFiles) {
     write("config/modes/a.yaml", "name: edit\n");
     write("config/modes/c.yml", "name: ignored\n");
     write("config/modes/d.yaml.bak", "name: ignored too\n");
+    // Hidden files are an editor's, not the user's modes.
+    write("config/modes/.e.yaml", "name: hidden\n");
+    write("config/modes/.yaml", "name: hidden too\n");
+    write("config/modes/.#f.yaml", "not: [yaml\n");
     // Names that differ only in case are one file where the file system ignores case (Windows).
     const bool caseSensitive = !fs::exists(root() / "config/modes/B.yaml");
     if (caseSensitive) write("config/modes/B.yaml", "name: upper\n");
@@ -153,6 +157,40 @@ TEST_F(ModeFiles, ModeNamesThatWouldLeaveTheHelpDirectoryAreSkipped) {
     EXPECT_EQ(GetErrorMessages(), expected);
 }
 
+TEST_F(ModeFiles, AModeWhoseNameOrHelpPageIsTakenIsSkippedNamingBothFiles) {
+    write("config/modes/a.yaml", "name: browser\ncommands: [{name: first}]\n");
+    write("config/modes/b.yaml", "name: browser\ncommands: [{name: second}]\n");
+    write("config/modes/c.yaml", "name: mouse guide\ncommands: [{name: grid}]\n");
+    write("config/modes/d.yaml", "name: mouse-guide\ncommands: [{name: other}]\n");
+    // One page where the file system ignores case.
+    write("config/modes/e.yaml", "name: Edit\n");
+    write("config/modes/f.yaml", "name: edit\n");
+    ASSERT_FALSE(ReadModeFiles());
+    EXPECT_EQ(loadedNames(), (std::vector<std::string>{"browser", "mouse guide", "Edit", "global"}));
+    EXPECT_EQ(Settings.Modes.at(0)->Commands.at(0).Name, "first");
+    EXPECT_EQ(read("help/browser.html"), "browser:;first");
+    EXPECT_EQ(read("help/mouse-guide.html"), "mouse guide:;grid");
+    EXPECT_EQ(GetErrorMessages(),
+              "Mode name \"browser\" in mode file " + testing::native("config/modes/b.yaml") +
+                  " is already the name of the mode in mode file " + testing::native("config/modes/a.yaml") +
+                  "; the mode is skipped.\n\n"
+                  "Mode name \"mouse-guide\" in mode file " + testing::native("config/modes/d.yaml") +
+                  " would share the help page mouse-guide.html of mode \"mouse guide\" in mode file " +
+                  testing::native("config/modes/c.yaml") + "; the mode is skipped.\n\n"
+                  "Mode name \"edit\" in mode file " + testing::native("config/modes/f.yaml") +
+                  " would share the help page edit.html of mode \"Edit\" in mode file " +
+                  testing::native("config/modes/e.yaml") + "; the mode is skipped.");
+}
+
+TEST_F(ModeFiles, ASecondGlobalModeIsSkippedAndTheFirstStays) {
+    write("config/modes/0.yaml", "name: global\ncommands: [{name: mine}]\n");
+    ASSERT_FALSE(ReadModeFiles());
+    EXPECT_EQ(loadedNames(), std::vector<std::string>{"global"});
+    EXPECT_EQ(Settings.Modes.at(0)->Commands.at(0).Name, "mine");
+    EXPECT_NE(GetErrorMessages().find(testing::native("config/modes/global.yaml") + " is already the name"),
+              std::string::npos);
+}
+
 TEST_F(ModeFiles, MissingOrBrokenTemplatesFailTheLoad) {
     fs::remove(root() / "help/mode-template.html");
     MaybeError error = ReadModeFiles();
@@ -172,36 +210,46 @@ TEST_F(ModeFiles, AMissingHelpDirectoryFailsTheLoad) {
     EXPECT_EQ(error->message(), "open " + testing::native("help/home-template.html") + ": no such file or directory");
 }
 
-TEST_F(ModeFiles, CommandBiasesMatchTheNameAsAWholeWord) {
+TEST_F(ModeFiles, CommandBiasesMatchTheNameLiterallyAsWholeWords) {
     write("config/modes/m.yaml", R"(name: m
 commands:
   - name: dot.
   - name: scroll up
     biasFactor: 0.5
     alternates: [roll up]
+  - name: zap ( word
+  - name: zap | word
+  - name: c++
+  - name: .net
+  - name: a.b*
 )");
     ASSERT_FALSE(ReadModeFiles());
     const Mode& mode = *Settings.Modes.at(1);
-    const RecognitionBias& dot = mode.Commands.at(0).Bias;
-    EXPECT_EQ(dot.Expression, "(?i)\\bdot.\\b");
-    EXPECT_DOUBLE_EQ(dot.Factor, 1.2);
-    ASSERT_TRUE(dot.Reg);
-    EXPECT_TRUE(re2::RE2::PartialMatch("say dotx now", *dot.Reg));
-    const RecognitionBias& scroll = mode.Commands.at(1).Bias;
-    EXPECT_DOUBLE_EQ(scroll.Factor, 0.5);
-    EXPECT_TRUE(re2::RE2::PartialMatch("Scroll Up please", *scroll.Reg));
-    EXPECT_FALSE(re2::RE2::PartialMatch("scroll upward", *scroll.Reg));
-    EXPECT_FALSE(re2::RE2::PartialMatch("roll up", *scroll.Reg));
-}
-
-TEST_F(ModeFiles, AnIllegalCommandNameFailsTheLoadAfterTheHelpPages) {
-    write("config/modes/m.yaml", "name: m\ncommands:\n  - name: (open\n");
-    const MaybeError error = ReadModeFiles();
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->message(),
-              "Bias \"(?i)\\\\b(open\\\\b\" for command \"(open\" not legal regular expression: error parsing regexp: "
-              "missing ): (?i)\\b(open\\b");
-    EXPECT_TRUE(fs::exists(root() / "help/m.html"));
+    ASSERT_EQ(mode.Commands.size(), 7u);
+    EXPECT_DOUBLE_EQ(mode.Commands[0].Bias.Factor, 1.2);
+    EXPECT_DOUBLE_EQ(mode.Commands[1].Bias.Factor, 0.5);
+    struct Case {
+        std::size_t command;
+        std::string text;
+        bool matches;
+    };
+    for (const Case& c : {
+             Case{0, "say dot. now", true}, Case{0, "Dot.", true}, Case{0, "say dotx now", false},
+             Case{0, "adot. b", false}, Case{0, "dot.x", false},
+             Case{1, "Scroll Up please", true}, Case{1, "scroll upward", false}, Case{1, "roll up", false},
+             Case{2, "zap ( word", true}, Case{2, "zap word", false},
+             // An alternative of its own would match either side alone.
+             Case{3, "ZAP | WORD", true}, Case{3, "the word", false}, Case{3, "zap it", false},
+             Case{3, "hello there", false},
+             Case{4, "write c++ code", true}, Case{4, "c++", true}, Case{4, "abc++", false}, Case{4, "cc", false},
+             Case{5, "use .net", true}, Case{5, "asp.net", false},
+             Case{6, "a.b*", true}, Case{6, "axb", false}, Case{6, "a.bbb", false},
+         }) {
+        const RecognitionBias& bias = mode.Commands.at(c.command).Bias;
+        SCOPED_TRACE(bias.Expression + " in " + c.text);
+        ASSERT_TRUE(bias.Reg);
+        EXPECT_EQ(re2::RE2::PartialMatch(c.text, *bias.Reg), c.matches);
+    }
 }
 
 TEST_F(ModeFiles, AnIllegalModeBiasDropsAllBiasesOfThatModeOnly) {
