@@ -173,26 +173,22 @@ protected:
 // Spoken numbers that once aborted the program are bad input like any other.
 TEST_F(Robustness, NumberOverflowsAreBadInput) {
     start();
-    const std::string nonNumber = "Interpreter BAD INPUT: number function provided a non-number utterance argument: [";
+    const std::string notFinite =
+        "Interpreter BAD INPUT: number function could not use the spoken number: received a number that is not finite";
     struct Case {
         std::string transcript;
         std::string history;
         std::vector<std::string> events;
     };
     const std::vector<Case> cases{
-        {"number point " + std::string(309, '9'), nonNumber + "point " + std::string(309, '9') + "]", {}},
-        {"number point nine " + repeated("hundred", 160), "", {}},
+        {"number point " + std::string(309, '9'), notFinite, {}},
+        {"number point nine " + repeated("hundred", 160), notFinite, {}},
         {"number point cent", "Interpreter: [number](0) ", {"tap 0"}},
         {"number minus zero seven", "Interpreter: [number](-07) ", {"tap -", "tap 0", "tap 7"}},
     };
     for (const Case& c : cases) {
         interpreter->handleText(c.transcript);
-        const std::string text = history();
-        if (c.history.empty()) {
-            EXPECT_TRUE(text.starts_with(nonNumber + "point nine hundred")) << text.substr(0, 120);
-        } else {
-            EXPECT_EQ(text, c.history);
-        }
+        EXPECT_EQ(history(), c.history) << c.transcript.substr(0, 40);
         EXPECT_EQ(device.take(), c.events) << c.transcript.substr(0, 40);
     }
 }
