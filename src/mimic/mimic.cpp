@@ -66,12 +66,15 @@ std::string deliver(Bus& bus, const std::string& phrase) {
     const std::int64_t number = bus.utterances.next();
     log::Info("Mimic: received {}", log::quote(phrase));
     bus.UiChannel.send(UiRequest{.Type = UiRequestType_UtteranceInfo,
-                             .Text = fmt::format("\n{}. Mimic: {} -> ", number, log::quote(phrase))});
+                                 .Text = fmt::format("\n{}. Mimic: {} -> ", number, log::quote(phrase)),
+                                 .UtteranceNumber = number});
     // Never wait here: a client is told "ok" only for a phrase the interpreter has taken.
     if (!bus.InterpreterChannel.trySend(
-            InterpreterRequest{.Type = InterpreterRequestType_Utterance, .Utterance = phrase})) {
+            InterpreterRequest{.Type = InterpreterRequestType_Utterance, .Utterance = phrase, .UtteranceNumber = number})) {
         log::Info("Mimic: not delivered, the interpreter has too many phrases waiting");
-        bus.UiChannel.send(UiRequest{.Type = UiRequestType_UtteranceComplete, .Text = "Mimic: not delivered, busy"});
+        bus.UiChannel.send(UiRequest{.Type = UiRequestType_UtteranceComplete,
+                                     .Text = "Mimic: not delivered, busy",
+                                     .UtteranceNumber = number});
         return "not delivered: the program is busy";
     }
     return "ok";

@@ -213,6 +213,34 @@ TEST_F(Robustness, ExceptionReleasesHoldsAndTheLoopGoesOn) {
     EXPECT_EQ(interpreter->statesList(), (std::vector<std::string>{"auto-spacing"}));
 }
 
+// Utterances queued behind a long command each complete their own history entry, whether they
+// ran, failed or held nothing to do.
+TEST_F(Robustness, EachCompletionNamesItsEntry) {
+    start();
+    startLoop();
+    const std::vector<std::pair<std::string, std::int64_t>> utterances{
+        {"wait two thousand", 7}, {"after", 8}, {"number hello", 9}, {"?", 10}, {"after", 0}};
+    for (const auto& [words, number] : utterances) {
+        requests.send(messaging::InterpreterRequest{
+            .Type = messaging::InterpreterRequestType_Utterance, .Utterance = words, .UtteranceNumber = number});
+    }
+    std::vector<std::pair<std::int64_t, std::string>> completions;
+    while (completions.size() < utterances.size()) {
+        const messaging::UiRequest request = ui.receive();
+        if (request.Type == messaging::UiRequestType_UtteranceComplete) {
+            completions.emplace_back(request.UtteranceNumber, request.Text);
+        }
+    }
+    stopLoop();
+    EXPECT_EQ(completions,
+              (std::vector<std::pair<std::int64_t, std::string>>{
+                  {7, "Interpreter: [wait](2000) "},
+                  {8, "Interpreter: [after]"},
+                  {9, "Interpreter BAD INPUT: number function provided a non-number utterance argument: [hello]"},
+                  {10, "Interpreter: "},
+                  {0, "Interpreter: [after]"}}));
+}
+
 // The quit signal ends a long spoken wait at once, and nothing after the wait runs.
 TEST_F(Robustness, QuitEndsALongWait) {
     realPauses = true;

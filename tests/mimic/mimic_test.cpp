@@ -83,6 +83,9 @@ TEST(Deliver, NumbersAndForwards) {
     auto utterance = bus.InterpreterChannel.tryReceive();
     ASSERT_TRUE(utterance);
     EXPECT_EQ(utterance->Utterance, "Hello \"you\"");
+    // The interpreter's completion finds the entry by its number.
+    EXPECT_EQ(info->UtteranceNumber, before + 1);
+    EXPECT_EQ(utterance->UtteranceNumber, before + 1);
     EXPECT_EQ(deliver(bus, "bad \xff"), "phrase refused: not valid UTF-8");
     EXPECT_FALSE(bus.InterpreterChannel.tryReceive());
 }
