@@ -63,20 +63,22 @@ std::string deliver(Bus& bus, const std::string& phrase) {
         log::Info("Mimic: {}", *refused);
         return refused->message();
     }
-    const std::int64_t number = bus.utterances.next();
-    log::Info("Mimic: received {}", log::quote(phrase));
-    bus.UiChannel.send(UiRequest{.Type = UiRequestType_UtteranceInfo,
-                                 .Text = fmt::format("\n{}. Mimic: {} -> ", number, log::quote(phrase)),
-                                 .UtteranceNumber = number});
-    // Never wait here: a client is told "ok" only for a phrase the interpreter has taken.
-    if (!bus.InterpreterChannel.trySend(
-            InterpreterRequest{.Type = InterpreterRequestType_Utterance, .Utterance = phrase, .UtteranceNumber = number})) {
-        log::Info("Mimic: not delivered, the interpreter has too many phrases waiting");
-        bus.UiChannel.send(UiRequest{.Type = UiRequestType_UtteranceComplete,
-                                     .Text = "Mimic: not delivered, busy",
-                                     .UtteranceNumber = number});
+    // Never wait here: a client is told "ok" only for a phrase the interpreter has taken, and
+    // only such a phrase takes a number and opens a history entry.
+    const std::optional<int> number = bus.utterances.nextIf([&](int next) {
+        return bus.InterpreterChannel.trySend(
+            InterpreterRequest{.Type = InterpreterRequestType_Utterance, .Utterance = phrase, .UtteranceNumber = next});
+    });
+    if (!number) {
+        log::Info("Mimic: not delivered, the interpreter has too many phrases waiting: {}", log::quote(phrase));
         return "not delivered: the program is busy";
     }
+    log::Info("Mimic: received {}", log::quote(phrase));
+    // The interpreter may complete the entry before this opening arrives; the toolbar matches the
+    // two by number.
+    bus.UiChannel.send(UiRequest{.Type = UiRequestType_UtteranceInfo,
+                                 .Text = fmt::format("\n{}. Mimic: {} -> ", *number, log::quote(phrase)),
+                                 .UtteranceNumber = *number});
     return "ok";
 }
 

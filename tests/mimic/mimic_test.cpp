@@ -104,18 +104,25 @@ TEST(Deliver, SharesTheNumberingWithTheRecognizer) {
     EXPECT_EQ(numbers, (std::vector<std::string>{"\n1.", "\n2.", "\n3."}));
 }
 
-// "ok" means the interpreter has the phrase: when it cannot take one at once, the client hears so.
-TEST(Deliver, ABusyInterpreterIsNoOk) {
+// "ok" means the interpreter has the phrase: when it cannot take one at once, the client hears so,
+// and the phrase that did not run takes no number and opens no history entry.
+TEST(Deliver, ABusyInterpreterIsNoOkAndTakesNoNumber) {
     messaging::Bus bus;
     while (bus.InterpreterChannel.trySend(messaging::InterpreterRequest{})) {
     }
     const std::size_t waiting = bus.InterpreterChannel.size();
+    const int before = bus.utterances.current();
     EXPECT_EQ(deliver(bus, "scroll down"), "not delivered: the program is busy");
     EXPECT_EQ(bus.InterpreterChannel.size(), waiting);
-    ASSERT_TRUE(bus.UiChannel.tryReceive());
-    auto closing = bus.UiChannel.tryReceive();
-    ASSERT_TRUE(closing);
-    EXPECT_EQ(closing->Type, messaging::UiRequestType_UtteranceComplete);
+    EXPECT_FALSE(bus.UiChannel.tryReceive());
+    EXPECT_EQ(bus.utterances.current(), before);
+
+    ASSERT_TRUE(bus.InterpreterChannel.tryReceive());
+    EXPECT_EQ(deliver(bus, "scroll up"), "ok");
+    auto opening = bus.UiChannel.tryReceive();
+    ASSERT_TRUE(opening);
+    EXPECT_EQ(opening->Text, fmt::format("\n{}. Mimic: \"scroll up\" -> ", before + 1));
+    EXPECT_EQ(opening->UtteranceNumber, before + 1);
 }
 
 }  // namespace
