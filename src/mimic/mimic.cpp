@@ -20,11 +20,25 @@ std::string tooLong() { return fmt::format("phrase refused: longer than {} bytes
 // The length needs at most this many digits; more is no length at all.
 constexpr std::size_t MaxLengthDigits = 10;
 
+// Whether valid UTF-8 holds a word: anything but white space and the marks the interpreter drops
+// before it reads the words (full stop, question and exclamation mark, comma, double quote).
+bool holdsAWord(std::string_view phrase) {
+    constexpr std::u32string_view dropped = U".?,!\"";
+    for (std::size_t pos = 0; pos < phrase.size();) {
+        const utf8::Char c = utf8::decode(phrase, pos);
+        pos += c.length;
+        if (!utf8::isSpace(c.codePoint) && dropped.find(c.codePoint) == std::u32string_view::npos) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 MaybeError checkPhrase(std::string_view phrase) {
     if (phrase.size() > MaxPhraseBytes) return Error(tooLong());
     if (!utf8::valid(phrase)) return Error("phrase refused: not valid UTF-8");
+    // It would run nothing, and its history entry would show nothing either.
+    if (!holdsAWord(phrase)) return Error("phrase refused: no words");
     return std::nullopt;
 }
 

@@ -26,6 +26,14 @@ TEST(CheckPhrase, RefusesLongAndInvalidText) {
         {"overlong \xc0\xaf", "phrase refused: not valid UTF-8"},
         {"surrogate \xed\xa0\x80", "phrase refused: not valid UTF-8"},
         {"cut \xe2\x82", "phrase refused: not valid UTF-8"},
+        // Nothing the interpreter would read as a word.
+        {"", "phrase refused: no words"},
+        {"  \t\n", "phrase refused: no words"},
+        {"\"\"", "phrase refused: no words"},
+        {" ?! \u3000.,", "phrase refused: no words"},
+        {"\"a\"", ""},
+        {"5", ""},
+        {"-", ""},
     };
     for (const Case& c : cases) {
         MaybeError error = checkPhrase(c.phrase);
