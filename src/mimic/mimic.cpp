@@ -44,6 +44,11 @@ MaybeError checkPhrase(std::string_view phrase) {
 
 std::string encodeRequest(std::string_view phrase) { return fmt::format("{}\n{}", phrase.size(), phrase); }
 
+std::string lateAnswer(Clock::duration clientDeadline) {
+    return fmt::format("not delivered: the phrase did not arrive within {} s",
+                       std::chrono::duration<double>(clientDeadline).count());
+}
+
 RequestReader::Status RequestReader::fail(std::string problem) {
     problem_ = std::move(problem);
     return status_ = Status::Bad;
