@@ -146,7 +146,9 @@ TypedArguments Interpreter::getTypedArguments(const settings::Function& call, co
             if (numeric) {
                 SpokenNumber number = wordsToFloat(numbers, settingsData.ArgumentCompletion, {argument});
                 if (number.error) {
-                    out.error = makeError("provided a non-number fixed argument: {}", argument);
+                    out.error = number.numberRefused
+                                    ? makeError("could not use the fixed number {}: {}", argument, *number.error)
+                                    : makeError("provided a non-number fixed argument: {}", argument);
                     return out;
                 }
                 arguments.push_back(numberArgument(number));
@@ -158,7 +160,10 @@ TypedArguments Interpreter::getTypedArguments(const settings::Function& call, co
             if (numeric) {
                 SpokenNumber number = wordsToFloat(numbers, settingsData.ArgumentCompletion, pWords.lowerWords());
                 if (number.error) {
-                    out.error = makeError("provided a non-number utterance argument: {}", log::list(pWords.remaining()));
+                    out.error = number.numberRefused
+                                    ? makeError("could not use the spoken number: {}", *number.error)
+                                    : makeError("provided a non-number utterance argument: {}",
+                                                log::list(pWords.remaining()));
                     return out;
                 }
                 arguments.push_back(numberArgument(number));

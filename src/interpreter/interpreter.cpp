@@ -84,7 +84,7 @@ void Interpreter::handleTick() {
 
 void Interpreter::handleRequest(const InterpreterRequest& request) {
     if (request.Type == InterpreterRequestType_Utterance) {
-        handleText(request.Utterance);
+        handleText(request.Utterance, request.UtteranceNumber);
         return;
     }
     guarded(
@@ -157,12 +157,15 @@ void Interpreter::tapKey(const std::string& name, bool withShift) {
 }
 
 void Interpreter::badInput(const std::string& message) {
-    bus.UiChannel.send(UiRequest{.Type = UiRequestType_UtteranceComplete, .Text = "Interpreter BAD INPUT: " + message});
+    bus.UiChannel.send(UiRequest{.Type = UiRequestType_UtteranceComplete,
+                                 .Text = "Interpreter BAD INPUT: " + message,
+                                 .UtteranceNumber = pUtteranceNumber});
     utteranceInfo.clear();
     utteranceInfoArguments.clear();
 }
 
-void Interpreter::handleText(const std::string& transcript) {
+void Interpreter::handleText(const std::string& transcript, std::int64_t utteranceNumber) {
+    pUtteranceNumber = utteranceNumber;
     runningFunction.clear();
     guarded([&] { interpretWords(transcript); }, [&](const std::string& what) { recoverFromException(what); });
 }
@@ -269,7 +272,9 @@ void Interpreter::interpretWords(const std::string& transcript) {
         typeText(" ");
         utteranceInfo += " ";
     }
-    bus.UiChannel.send(UiRequest{.Type = UiRequestType_UtteranceComplete, .Text = "Interpreter: " + utteranceInfo});
+    bus.UiChannel.send(UiRequest{.Type = UiRequestType_UtteranceComplete,
+                                 .Text = "Interpreter: " + utteranceInfo,
+                                 .UtteranceNumber = pUtteranceNumber});
     utteranceInfo.clear();
 }
 

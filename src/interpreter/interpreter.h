@@ -79,8 +79,9 @@ public:
     void handleTick();
 
     // Interprets one utterance. An exception from inside it ends only this utterance: it is
-    // reported as bad input and every hold is let go.
-    void handleText(const std::string& transcript);
+    // reported as bad input and every hold is let go. The history text completes the entry
+    // numbered utteranceNumber (0: the unnumbered one).
+    void handleText(const std::string& transcript, std::int64_t utteranceNumber = 0);
 
     // Part of modes.
     // False when a reload failed or warned, and the interpreter kept what it had.
@@ -161,6 +162,8 @@ public:
     messaging::Bus& bus;
 
     WordList pWords;
+    // The history entry of the utterance being interpreted.
+    std::int64_t pUtteranceNumber = 0;
     std::string utteranceInfo;
     std::vector<std::string> utteranceInfoArguments;
     std::int64_t screenSizeX = 0;

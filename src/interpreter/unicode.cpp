@@ -42,16 +42,7 @@ std::string encodeUtf8(std::u32string_view text) {
     return out;
 }
 
-bool isSpaceRune(char32_t rune) {
-    switch (rune) {
-        case '\t': case '\n': case '\v': case '\f': case '\r': case ' ':
-        case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F:
-        case 0x3000:
-            return true;
-        default:
-            return rune >= 0x2000 && rune <= 0x200A;
-    }
-}
+bool isSpaceRune(char32_t rune) { return utf8::isSpace(rune); }
 
 namespace {
 template <class Map>

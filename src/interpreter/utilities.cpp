@@ -68,6 +68,69 @@ bool isFloatToken(std::string_view token) {
 // The most digits after the point whose power of ten is still a finite double.
 constexpr std::int64_t longestFraction = std::numeric_limits<double>::max_exponent10;
 
+// Every whole number below this one is a double; from it on, spoken digits could be lost.
+constexpr double exactLimit = 9007199254740992.0;  // 2^53
+
+// The decimal digits of a value's integer part: none for a value below one.
+std::int64_t integerDigits(double value) {
+    std::int64_t digits = 0;
+    for (double power = 1; power <= value && digits <= longestFraction; power *= 10) ++digits;
+    return digits;
+}
+
+// The decimal places a factor moves a fraction by: its trailing zeros (a thousand moves three).
+std::int64_t decimalZeros(double factor) {
+    std::int64_t zeros = 0;
+    while (factor >= 10 && std::fmod(factor, 10) == 0 && zeros < longestFraction) {
+        factor /= 10;
+        ++zeros;
+    }
+    return zeros;
+}
+
+// The digits read after the point as a fraction, and how many places it has: the zeros said
+// first and the digits of the part (a part below one, from a number word worth a fraction, has
+// none of its own and stays as it is).
+struct Fraction {
+    double value = 0;
+    std::int64_t places = 0;
+};
+Fraction readFraction(double part, std::int64_t leadingZeros) {
+    Fraction fraction{part, leadingZeros};
+    if (part > 0) fraction.places += integerDigits(part);
+    if (fraction.places <= longestFraction && part > 0) {
+        fraction.value = part / std::pow(10.0, static_cast<double>(fraction.places));
+    }
+    return fraction;
+}
+
+// The magnitudes read so far, each with the value it multiplied. A larger magnitude multiplies
+// every smaller or equal one said before it, so "one thousand two hundred million" is 1.2e9 and
+// "nine million million" 9e12; the factors left in the list only ever decrease.
+class Magnitudes {
+public:
+    // The part and every group whose factor is at most this one, multiplied by it.
+    void multiply(double part, double factor) {
+        while (!groups_.empty() && groups_.back().factor <= factor) {
+            part += groups_.back().value;
+            groups_.pop_back();
+        }
+        groups_.push_back({factor, part * factor});
+    }
+    double sum() const {
+        double total = 0;
+        for (const Group& group : groups_) total += group.value;
+        return total;
+    }
+
+private:
+    struct Group {
+        double factor;
+        double value;
+    };
+    std::vector<Group> groups_;
+};
+
 }  // namespace
 
 SpokenNumber wordsToFloat(const NumberTables& tables, std::string_view completion,
@@ -83,12 +146,23 @@ SpokenNumber wordsToFloat(const NumberTables& tables, std::string_view completio
         wordsProcessed = 1;
     }
 
-    double result = 0;
+    Magnitudes magnitudes;
     double part = 0;
     const settings::NumberWord* previous = nullptr;
+    // A decimal point was read; the digits after it are being read (until a magnitude scales
+    // them into the whole number).
+    bool pointRead = false;
     bool fractional = false;
+    // The part before the point.
+    double wholePart = 0;
     std::int64_t leadingZeros = 0;
     std::int64_t fractionalLeadingZeros = 0;
+    // Decimal places of the text form once a magnitude has scaled the fraction.
+    std::int64_t scaledPlaces = 0;
+    // A fraction scaled with decimals left over ("one point two three four five thousand"): nothing
+    // more can join it.
+    bool complete = false;
+    const SpokenNumber tooManyPlaces{.error = Error("received too many digits after the point"), .numberRefused = true};
 
     bool ended = false;
     for (std::size_t w = first; w < words.size() && !ended; ++w) {
@@ -114,7 +188,13 @@ SpokenNumber wordsToFloat(const NumberTables& tables, std::string_view completio
             }
         }
         for (const auto& piece : pieces) {
-            if (auto number = tables.pNumberWords.find(piece); number != tables.pNumberWords.end()) {
+            const auto number = complete ? tables.pNumberWords.end() : tables.pNumberWords.find(piece);
+            auto magnitude = complete ? tables.pNumberMagnitudes.end() : tables.pNumberMagnitudes.find(piece);
+            // A second decimal point is no part of the number.
+            if (magnitude != tables.pNumberMagnitudes.end() && magnitude->second.Factor == 1 && pointRead) {
+                magnitude = tables.pNumberMagnitudes.end();
+            }
+            if (number != tables.pNumberWords.end()) {
                 const settings::NumberWord& current = number->second;
                 if (previous) {
                     if (previous->MayBeDigitOneOfTwo && current.MayBeDigitTwoOfTwo) {
@@ -134,15 +214,31 @@ SpokenNumber wordsToFloat(const NumberTables& tables, std::string_view completio
                     }
                 }
                 previous = &current;
-            } else if (auto magnitude = tables.pNumberMagnitudes.find(piece);
-                       magnitude != tables.pNumberMagnitudes.end()) {
-                if (magnitude->second.Factor == 1) fractional = true;
+            } else if (magnitude != tables.pNumberMagnitudes.end()) {
+                const settings::Magnitude& m = magnitude->second;
                 previous = nullptr;
-                if (magnitude->second.IsPartDelimiter) {
-                    result += part * magnitude->second.Factor;
+                if (m.Factor == 1) {
+                    pointRead = true;
+                    fractional = true;
+                    wholePart = part;
+                    part = 0;
+                    continue;
+                }
+                if (fractional) {
+                    // A magnitude after the digits behind the point scales the whole number:
+                    // "one point five million" is 1500000.
+                    const Fraction fraction = readFraction(part, fractionalLeadingZeros);
+                    if (fraction.places > longestFraction) return tooManyPlaces;
+                    part = wholePart + fraction.value;
+                    fractional = false;
+                    scaledPlaces = std::max<std::int64_t>(0, fraction.places - decimalZeros(m.Factor));
+                    complete = scaledPlaces > 0;
+                }
+                if (m.IsPartDelimiter) {
+                    magnitudes.multiply(part, m.Factor);
                     part = 0;
                 } else {
-                    part *= magnitude->second.Factor;
+                    part *= m.Factor;
                 }
             } else {
                 if (piece == completion) ++wordsProcessed;
@@ -154,28 +250,31 @@ SpokenNumber wordsToFloat(const NumberTables& tables, std::string_view completio
     }
     if (wordsProcessed == 0) return {.error = Error("first word was not part of a number")};
 
-    const Error notFinite("received a number that is not finite");
-    if (!std::isfinite(result) || !std::isfinite(part)) return {.error = notFinite};
-    std::int64_t fractionalDigits = 0;
+    const SpokenNumber notFinite{.error = Error("received a number that is not finite"), .numberRefused = true};
+    const double whole = magnitudes.sum() + (fractional ? wholePart : part);
+    if (!std::isfinite(whole) || !std::isfinite(part)) return notFinite;
+    double value = whole;
+    std::int64_t places = scaledPlaces;
     if (fractional) {
-        if (result == 0 && leadingZeros > 0) --leadingZeros;
-        fractionalDigits = fractionalLeadingZeros;
-        // A positive part moves behind the point by the zeros before it and its own digits (a
-        // part below one, from a number word worth a fraction, has none of its own).
-        const bool shift = part > 0;
-        if (shift) fractionalDigits += std::max<std::int64_t>(0, static_cast<std::int64_t>(std::log10(part) + 1));
-        if (fractionalDigits > longestFraction) return {.error = Error("received too many digits after the point")};
-        if (shift) part /= std::pow(10.0, static_cast<double>(fractionalDigits));
+        const Fraction fraction = readFraction(part, fractionalLeadingZeros);
+        if (fraction.places > longestFraction) return tooManyPlaces;
+        // The text form brings its own zero before the point.
+        if (whole == 0 && leadingZeros > 0) --leadingZeros;
+        value += fraction.value;
+        places = fraction.places;
     }
-    part += result;
-    if (sign != 0) part *= sign;
-    if (!std::isfinite(part)) return {.error = notFinite};
+    if (sign != 0) value *= sign;
+    if (!std::isfinite(value)) return notFinite;
+    // The spoken digits, all of them, or none: a double keeps about sixteen.
+    if (std::abs(value) * std::pow(10.0, static_cast<double>(places)) >= exactLimit) {
+        return {.error = Error("received a number with more digits than can be kept exactly"), .numberRefused = true};
+    }
 
     std::string digits;
-    if (fractional) {
-        digits = fmt::format("{:.{}f}", part, fractionalDigits);
-    } else if (part != 0) {
-        digits = fmt::format("{}", truncateToInteger(part));
+    if (pointRead) {
+        digits = fmt::format("{:.{}f}", value, places);
+    } else if (value != 0) {
+        digits = fmt::format("{}", truncateToInteger(value));
     }
     // The sign goes before the leading zeros.
     std::string text;
@@ -185,7 +284,7 @@ SpokenNumber wordsToFloat(const NumberTables& tables, std::string_view completio
     }
     text.append(static_cast<std::size_t>(leadingZeros), '0');
     text += digits;
-    return {.value = part, .text = std::move(text), .wordsUsed = wordsProcessed};
+    return {.value = value, .text = std::move(text), .wordsUsed = wordsProcessed};
 }
 
 std::int64_t boundInteger(std::int64_t value, std::int64_t lower, std::int64_t upper, std::string_view functionName) {

@@ -27,6 +27,9 @@ struct SpokenNumber {
     std::string text;
     std::int64_t wordsUsed = 0;
     MaybeError error;
+    // With an error: the words did form a number, but one that cannot be used (not finite, or
+    // with more digits than a double keeps); otherwise they formed no number at all.
+    bool numberRefused = false;
 };
 
 // Reads a number from the front of the words. completion is the argument completion word,

@@ -41,13 +41,35 @@ void replaceAll(std::string& text, std::string_view from, std::string_view to) {
         position += to.size();
     }
 }
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isAsciiSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// Removes the full stops a recognizer ends sentences with, but keeps a decimal point: a "." with
+// a digit after it and a digit, a space or nothing before it (3.14, .5), which the number words
+// read as the point.
+void removeFullStops(std::string& text) {
+    std::string kept;
+    kept.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '.') {
+            kept.push_back(text[i]);
+            continue;
+        }
+        const bool digitAfter = i + 1 < text.size() && isDigit(text[i + 1]);
+        const bool numberBefore = kept.empty() || isDigit(kept.back()) || isAsciiSpace(kept.back());
+        if (digitAfter && numberBefore) kept.push_back('.');
+    }
+    text = std::move(kept);
+}
 }  // namespace
 
 std::string formatTranscript(std::string_view transcript) {
     std::string text(transcript);
     replaceAll(text, ".com", " dot com");
     replaceAll(text, "/", " slash ");
-    for (std::string_view removed : {".", "?", ",", "!", "\""}) replaceAll(text, removed, "");
+    removeFullStops(text);
+    for (std::string_view removed : {"?", ",", "!", "\""}) replaceAll(text, removed, "");
     const std::u32string runes = decodeUtf8(text);
     std::size_t first = 0;
     std::size_t last = runes.size();

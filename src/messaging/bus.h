@@ -2,10 +2,12 @@
 // The bus: every channel through which the services meet. main creates one before any service
 // starts and hands it to each service's start; it outlives them all. Tests make their own.
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 
 #include "error/error.h"
 #include "messaging/channel.h"
@@ -38,12 +40,27 @@ struct CommandHeard {
 class UtteranceCounter {
 public:
     // Raises the count by one and answers the new value.
-    int next() { return ++count_; }
+    int next() {
+        std::lock_guard lock(mutex_);
+        return ++count_;
+    }
+    // Offers the next number to open, which must not wait: the count rises only when open takes
+    // it (answers true), and nobody else takes a number meanwhile. For an entry that may turn
+    // out not to exist, such as a phrase the interpreter has no room for.
+    std::optional<int> nextIf(const std::function<bool(int)>& open) {
+        std::lock_guard lock(mutex_);
+        if (!open(count_ + 1)) return std::nullopt;
+        return ++count_;
+    }
     // The count as it stands.
-    int current() const { return count_.load(); }
+    int current() const {
+        std::lock_guard lock(mutex_);
+        return count_;
+    }
 
 private:
-    std::atomic<int> count_{0};
+    mutable std::mutex mutex_;
+    int count_ = 0;
 };
 
 struct Bus {

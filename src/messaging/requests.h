@@ -105,6 +105,9 @@ struct FocusedWindow {
 struct InterpreterRequest {
     InterpreterRequestType Type = InterpreterRequestType_Unspecified;
     std::string Utterance;
+    // The history entry the utterance opened (bus.utterances), for the interpreter's completion
+    // of it; 0 when it opened none.
+    std::int64_t UtteranceNumber = 0;
     // Display scaling of the primary monitor, 1.0 = 96 dots per inch.
     double Scaling = 0;
     FocusedWindow Focus;
@@ -127,6 +130,9 @@ struct UiRequest {
     std::vector<std::string> ActiveModes;
     std::string Text;
     std::vector<UiScreenLabel> ScreenLabels;
+    // For UtteranceInfo and UtteranceComplete: the history entry the text belongs to; 0 for
+    // the unnumbered entry (an UtteranceComplete of its own, or the one opened without a number).
+    std::int64_t UtteranceNumber = 0;
 };
 
 }  // namespace voxmere::messaging

@@ -20,15 +20,34 @@ std::string tooLong() { return fmt::format("phrase refused: longer than {} bytes
 // The length needs at most this many digits; more is no length at all.
 constexpr std::size_t MaxLengthDigits = 10;
 
+// Whether valid UTF-8 holds a word: anything but white space and the marks the interpreter drops
+// before it reads the words (full stop, question and exclamation mark, comma, double quote).
+bool holdsAWord(std::string_view phrase) {
+    constexpr std::u32string_view dropped = U".?,!\"";
+    for (std::size_t pos = 0; pos < phrase.size();) {
+        const utf8::Char c = utf8::decode(phrase, pos);
+        pos += c.length;
+        if (!utf8::isSpace(c.codePoint) && dropped.find(c.codePoint) == std::u32string_view::npos) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 MaybeError checkPhrase(std::string_view phrase) {
     if (phrase.size() > MaxPhraseBytes) return Error(tooLong());
     if (!utf8::valid(phrase)) return Error("phrase refused: not valid UTF-8");
+    // It would run nothing, and its history entry would show nothing either.
+    if (!holdsAWord(phrase)) return Error("phrase refused: no words");
     return std::nullopt;
 }
 
 std::string encodeRequest(std::string_view phrase) { return fmt::format("{}\n{}", phrase.size(), phrase); }
+
+std::string lateAnswer(Clock::duration clientDeadline) {
+    return fmt::format("not delivered: the phrase did not arrive within {} s",
+                       std::chrono::duration<double>(clientDeadline).count());
+}
 
 RequestReader::Status RequestReader::fail(std::string problem) {
     problem_ = std::move(problem);
@@ -63,17 +82,22 @@ std::string deliver(Bus& bus, const std::string& phrase) {
         log::Info("Mimic: {}", *refused);
         return refused->message();
     }
-    const std::int64_t number = bus.utterances.next();
-    log::Info("Mimic: received {}", log::quote(phrase));
-    bus.UiChannel.send(UiRequest{.Type = UiRequestType_UtteranceInfo,
-                             .Text = fmt::format("\n{}. Mimic: {} -> ", number, log::quote(phrase))});
-    // Never wait here: a client is told "ok" only for a phrase the interpreter has taken.
-    if (!bus.InterpreterChannel.trySend(
-            InterpreterRequest{.Type = InterpreterRequestType_Utterance, .Utterance = phrase})) {
-        log::Info("Mimic: not delivered, the interpreter has too many phrases waiting");
-        bus.UiChannel.send(UiRequest{.Type = UiRequestType_UtteranceComplete, .Text = "Mimic: not delivered, busy"});
+    // Never wait here: a client is told "ok" only for a phrase the interpreter has taken, and
+    // only such a phrase takes a number and opens a history entry.
+    const std::optional<int> number = bus.utterances.nextIf([&](int next) {
+        return bus.InterpreterChannel.trySend(
+            InterpreterRequest{.Type = InterpreterRequestType_Utterance, .Utterance = phrase, .UtteranceNumber = next});
+    });
+    if (!number) {
+        log::Info("Mimic: not delivered, the interpreter has too many phrases waiting: {}", log::quote(phrase));
         return "not delivered: the program is busy";
     }
+    log::Info("Mimic: received {}", log::quote(phrase));
+    // The interpreter may complete the entry before this opening arrives; the toolbar matches the
+    // two by number.
+    bus.UiChannel.send(UiRequest{.Type = UiRequestType_UtteranceInfo,
+                                 .Text = fmt::format("\n{}. Mimic: {} -> ", *number, log::quote(phrase)),
+                                 .UtteranceNumber = *number});
     return "ok";
 }
 

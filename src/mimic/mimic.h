@@ -67,6 +67,9 @@ private:
 // for its answer, so it never gives up on a phrase that then runs.
 inline constexpr messaging::Clock::duration ClientDeadline = std::chrono::seconds(5);
 inline constexpr messaging::Clock::duration ClientPatience = std::chrono::seconds(10);
+
+// The answer to a client whose phrase was not whole by its deadline.
+std::string lateAnswer(messaging::Clock::duration clientDeadline);
 // Clients served at once; more are turned away at once.
 inline constexpr std::size_t MaxClients = 16;
 
@@ -85,10 +88,13 @@ public:
     virtual void wake() = 0;
 };
 
-Result<std::unique_ptr<Server>> openServer();
+// clientDeadline is ClientDeadline but in tests.
+Result<std::unique_ptr<Server>> openServer(messaging::Clock::duration clientDeadline = ClientDeadline);
 
 // The client side: sends the phrase and returns the server's reply, waiting at most
-// ClientPatience for it. When nothing listens the error begins with NotListeningMessage.
+// ClientPatience for it. When nothing listens the error begins with NotListeningMessage. The
+// phrase goes only to a program of this user: an endpoint someone else could have made is
+// refused.
 inline constexpr std::string_view NotListeningMessage = "no Voxmere Voice program is listening on ";
 Result<std::string> sendPhrase(const std::string& phrase);
 

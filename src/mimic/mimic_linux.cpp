@@ -16,6 +16,7 @@
 #include <cstring>
 #include <vector>
 
+#include "mimic/client_linux.h"
 #include "mimic/mimic.h"
 
 namespace voxmere::mimic {
@@ -72,10 +73,11 @@ int millisecondsUntil(messaging::Clock::time_point deadline) {
     return static_cast<int>(std::max<decltype(left)>(left, 0));
 }
 
-// Whether the peer has closed its side (a client that gave up, or one that never waits).
-bool peerHungUp(int fd) {
-    pollfd entry{fd, POLLRDHUP, 0};
-    return poll(&entry, 1, 0) > 0 && (entry.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+// Whether the peer has closed both ways (a client that gave up). One that only ended its
+// writing, as `nc -N` does after the request, still reads the answer.
+bool peerGone(int fd) {
+    pollfd entry{fd, 0, 0};
+    return poll(&entry, 1, 0) > 0 && (entry.revents & (POLLHUP | POLLERR)) != 0;
 }
 
 // The server's one-line answer without its newline; empty when none came in time.
@@ -105,13 +107,16 @@ struct Client {
 
 class UnixServer final : public Server {
 public:
-    UnixServer(int fd, int wakeFd, std::string path) : fd_(fd), wakeFd_(wakeFd), path_(std::move(path)) {}
+    UnixServer(int fd, int wakeFd, std::string path, messaging::Clock::duration clientDeadline)
+        : fd_(fd), wakeFd_(wakeFd), path_(std::move(path)), clientDeadline_(clientDeadline) {}
     ~UnixServer() override {
         for (const Client& client : clients_) close(client.fd);
         close(fd_);
         close(wakeFd_);
         unlink(path_.c_str());
     }
+    UnixServer(const UnixServer&) = delete;
+    UnixServer& operator=(const UnixServer&) = delete;
 
     void wake() override { eventfd_write(wakeFd_, 1); }
 
@@ -129,16 +134,15 @@ public:
             eventfd_read(wakeFd_, &count);
         }
         // Reading first, so that a client that finished its phrase in time is not cut off by
-        // the deadline check below.
+        // the deadline below.
         for (std::size_t i = 0; i < clients_.size(); ++i) {
             if (entries[i + 2].revents != 0) readFrom(clients_[i], handle);
         }
         const auto now = messaging::Clock::now();
-        std::erase_if(clients_, [now](const Client& client) {
-            const bool done = client.fd < 0 || now >= client.deadline;
-            if (client.fd >= 0 && done) close(client.fd);
-            return done;
-        });
+        for (Client& client : clients_) {
+            if (client.fd >= 0 && now >= client.deadline) answerAndLetGo(client, lateAnswer(clientDeadline_));
+        }
+        std::erase_if(clients_, [](const Client& client) { return client.fd < 0; });
         if (entries[0].revents & POLLIN) acceptAll();
     }
 
@@ -152,25 +156,34 @@ private:
                 close(client);
                 continue;
             }
-            clients_.push_back({client, messaging::Clock::now() + ClientDeadline, {}});
+            clients_.push_back({client, messaging::Clock::now() + clientDeadline_, {}});
         }
     }
 
-    // Takes what arrived; once the phrase is whole, answers it and lets the client go.
+    // Takes what arrived; once the request is whole, answers it and lets the client go.
     void readFrom(Client& client, const std::function<std::string(const std::string&)>& handle) {
         char buffer[1024];
         const ssize_t got = recv(client.fd, buffer, sizeof(buffer), 0);
         if (got < 0 && (errno == EINTR || errno == EAGAIN)) return;
-        // A client that hangs up before its phrase is whole (or that only probes) gets nothing.
-        RequestReader::Status status = got > 0 ? client.request.add({buffer, static_cast<std::size_t>(got)})
-                                               : RequestReader::Status::Bad;
-        if (status == RequestReader::Status::Complete && !peerHungUp(client.fd)) {
-            writeAll(client.fd, handle(client.request.phrase()) + "\n");
-        } else if (status == RequestReader::Status::Bad && got > 0) {
-            writeAll(client.fd, client.request.problem() + "\n");
-        } else if (status == RequestReader::Status::Incomplete) {
-            return;
+        if (got < 0) return letGo(client);
+        // The client ended its writing before the phrase was whole; it may still read.
+        if (got == 0) return answerAndLetGo(client, "not delivered: the phrase ended before its announced length");
+        switch (client.request.add({buffer, static_cast<std::size_t>(got)})) {
+            case RequestReader::Status::Incomplete: return;
+            case RequestReader::Status::Bad: return answerAndLetGo(client, client.request.problem());
+            case RequestReader::Status::Complete: break;
         }
+        // A client that has gone does not wait for the answer, so its phrase does not run.
+        if (peerGone(client.fd)) return letGo(client);
+        answerAndLetGo(client, handle(client.request.phrase()));
+    }
+
+    static void answerAndLetGo(Client& client, const std::string& answer) {
+        writeAll(client.fd, answer + "\n");
+        letGo(client);
+    }
+
+    static void letGo(Client& client) {
         close(client.fd);
         client.fd = -1;
     }
@@ -179,6 +192,7 @@ private:
     // Written by wake, from any thread, to end a poll.
     int wakeFd_;
     std::string path_;
+    messaging::Clock::duration clientDeadline_;
     std::vector<Client> clients_;
 };
 
@@ -186,7 +200,7 @@ private:
 
 std::string endpointName() { return socketPath(); }
 
-Result<std::unique_ptr<Server>> openServer() {
+Result<std::unique_ptr<Server>> openServer(messaging::Clock::duration clientDeadline) {
     if (MaybeError error = makePrivateDirectory(directoryName())) return *error;
     const std::string path = socketPath();
     sockaddr_un address{};
@@ -227,28 +241,80 @@ Result<std::unique_ptr<Server>> openServer() {
         unlink(path.c_str());
         return makeError("could not create an event descriptor: {}", std::strerror(error));
     }
-    return std::make_unique<UnixServer>(fd, wakeFd, path);
+    return std::make_unique<UnixServer>(fd, wakeFd, path, clientDeadline);
 }
 
+Result<std::string> converse(int fd, const std::string& phrase, messaging::Clock::time_point deadline) {
+    // A failed write is no answer yet: the program may have answered and closed first.
+    const bool sent = writeAll(fd, encodeRequest(phrase));
+    const std::string reply = readReply(fd, deadline);
+    if (!reply.empty()) return reply;
+    if (!sent) return Error("the program closed the connection");
+    return Error("the program did not answer");
+}
+
+namespace {
+
+// A socket descriptor, closed with its owner.
+class Socket {
+public:
+    explicit Socket(int fd) : fd_(fd) {}
+    ~Socket() {
+        if (fd_ >= 0) close(fd_);
+    }
+    Socket(const Socket&) = delete;
+    Socket& operator=(const Socket&) = delete;
+    int fd() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+Error notListening(const std::string& path, int error) {
+    return makeError("{}{} ({})", NotListeningMessage, path, std::strerror(error));
+}
+
+// The directory or socket must be this user's, and no one else may enter the directory: then
+// no one else can have put the socket there.
+MaybeError checkOurs(const std::string& path, const struct stat& info) {
+    if (info.st_uid != getuid()) return makeError("{} belongs to another user; the phrase was not sent", path);
+    if (S_ISDIR(info.st_mode) && (info.st_mode & 0077) != 0) {
+        return makeError("others may enter {} (mode {:o}); the phrase was not sent", path, info.st_mode & 0777);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+// The phrase goes only to a program of this user: another user may have made the directory
+// under /tmp first and listen there, waiting for it.
 Result<std::string> sendPhrase(const std::string& phrase) {
+    const std::string directory = directoryName();
     const std::string path = socketPath();
+    struct stat info {};
+    if (lstat(directory.c_str(), &info) != 0) return notListening(path, errno);
+    if (!S_ISDIR(info.st_mode)) return makeError("{} is not a directory; the phrase was not sent", directory);
+    if (MaybeError error = checkOurs(directory, info)) return *error;
+    if (lstat(path.c_str(), &info) != 0) return notListening(path, errno);
+    if (!S_ISSOCK(info.st_mode)) return makeError("{} is not a socket; the phrase was not sent", path);
+    if (MaybeError error = checkOurs(path, info)) return *error;
+
     sockaddr_un address{};
     if (MaybeError error = fillAddress(address, path)) return *error;
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return makeError("could not create a socket: {}", std::strerror(errno));
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
-        const int error = errno;
-        close(fd);
-        return makeError("{}{} ({})", NotListeningMessage, path, std::strerror(error));
+    const Socket connection(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (connection.fd() < 0) return makeError("could not create a socket: {}", std::strerror(errno));
+    if (connect(connection.fd(), reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+        return notListening(path, errno);
     }
-    if (!writeAll(fd, encodeRequest(phrase))) {
-        close(fd);
-        return Error("the program closed the connection");
+    ucred peer{};
+    socklen_t length = sizeof(peer);
+    if (getsockopt(connection.fd(), SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0) {
+        return makeError("could not learn who listens on {}: {}", path, std::strerror(errno));
     }
-    const std::string reply = readReply(fd, messaging::Clock::now() + ClientPatience);
-    close(fd);
-    if (reply.empty()) return Error("the program did not answer");
-    return reply;
+    if (peer.uid != getuid()) {
+        return makeError("the program listening on {} runs as another user; the phrase was not sent", path);
+    }
+    return converse(connection.fd(), phrase, messaging::Clock::now() + ClientPatience);
 }
 
 }  // namespace voxmere::mimic

@@ -19,10 +19,6 @@ int main(int argc, char** argv) {
         if (i > 1) phrase += ' ';
         phrase += argv[i];
     }
-    if (phrase.empty()) {
-        fmt::print(stderr, "voxmere-mimic: an empty phrase says nothing\n");
-        return 2;
-    }
     if (voxmere::MaybeError refused = voxmere::mimic::checkPhrase(phrase)) {
         fmt::print(stderr, "voxmere-mimic: {}\n", refused->message());
         return 2;

@@ -72,6 +72,7 @@ struct Instance {
     HANDLE event = nullptr;
     OVERLAPPED overlapped{};
     Stage stage = Stage::Idle;
+    messaging::Clock::duration clientDeadline = ClientDeadline;
     messaging::Clock::time_point deadline;
     RequestReader request;
     char buffer[1024];
@@ -112,7 +113,7 @@ struct Instance {
     }
 
     void startClient() {
-        deadline = messaging::Clock::now() + ClientDeadline;
+        deadline = messaging::Clock::now() + clientDeadline;
         request = RequestReader();
         read(Stage::Reading);
     }
@@ -198,7 +199,11 @@ public:
             if (instance->stage == Instance::Stage::Idle) continue;
             if (WaitForSingleObject(instance->event, 0) == WAIT_OBJECT_0) {
                 instance->onSignalled(handle);
-            } else if (instance->stage != Instance::Stage::Connecting && now >= instance->deadline) {
+            } else if (instance->stage == Instance::Stage::Reading && now >= instance->deadline) {
+                // The phrase did not arrive in time: the client is told so, and it does not run.
+                instance->cancel();
+                instance->answer(lateAnswer(instance->clientDeadline));
+            } else if (instance->stage == Instance::Stage::Answered && now >= instance->deadline) {
                 instance->cancel();
                 instance->release();
             }
@@ -214,7 +219,7 @@ private:
 
 std::string endpointName() { return platform::toUtf8(pipeName()); }
 
-Result<std::unique_ptr<Server>> openServer() {
+Result<std::unique_ptr<Server>> openServer(messaging::Clock::duration clientDeadline) {
     PSECURITY_DESCRIPTOR descriptor = currentUserOnly();
     if (!descriptor) return makeError("could not build the pipe's access rules: error {}", GetLastError());
     SECURITY_ATTRIBUTES attributes{sizeof(SECURITY_ATTRIBUTES), descriptor, FALSE};
@@ -237,6 +242,7 @@ Result<std::unique_ptr<Server>> openServer() {
             break;
         }
         auto instance = std::make_unique<Instance>();
+        instance->clientDeadline = clientDeadline;
         instance->pipe = pipe;
         instance->event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
         if (!instance->event) failure = Error("could not create an event");

@@ -93,9 +93,10 @@ void selectResponse(messaging::Bus& bus, std::vector<response>& responses, doubl
     bus.UiChannel.send(messaging::UiRequest{
         .Type = messaging::UiRequestType_UtteranceInfo,
         .Text = fmt::format("\n{}. Recognizer ({}ms): {} -> ", number, milliseconds,
-                            log::quote(best->text))});
+                            log::quote(best->text)),
+        .UtteranceNumber = number});
     bus.InterpreterChannel.send(messaging::InterpreterRequest{
-        .Type = messaging::InterpreterRequestType_Utterance, .Utterance = best->text});
+        .Type = messaging::InterpreterRequestType_Utterance, .Utterance = best->text, .UtteranceNumber = number});
 }
 
 namespace task {

@@ -37,4 +37,15 @@ bool valid(std::string_view text) {
     return true;
 }
 
+bool isSpace(char32_t codePoint) {
+    switch (codePoint) {
+        case '\t': case '\n': case '\v': case '\f': case '\r': case ' ':
+        case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F:
+        case 0x3000:
+            return true;
+        default:
+            return codePoint >= 0x2000 && codePoint <= 0x200A;
+    }
+}
+
 }  // namespace voxmere::utf8

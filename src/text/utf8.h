@@ -1,6 +1,7 @@
 #pragma once
 // The one UTF-8 decoder of the program: the log's quoting, the dictation's character handling and
-// mimic's phrase check all read text through it, so that they agree on what is valid.
+// mimic's phrase check all read text through it, so that they agree on what is valid and on what
+// separates words.
 
 #include <cstddef>
 #include <string_view>
@@ -19,5 +20,8 @@ struct Char {
 Char decode(std::string_view text, std::size_t pos);
 
 bool valid(std::string_view text);
+
+// Unicode white space: what separates the words of a phrase.
+bool isSpace(char32_t codePoint);
 
 }  // namespace voxmere::utf8

@@ -161,11 +161,15 @@ void Service::dispatch(UiRequest request) {
         case UiRequestType_ActiveModeUpdate:
             updateActiveModes(std::move(request.ActiveStates), std::move(request.ActiveModes));
             break;
-        case UiRequestType_UtteranceInfo: pendingHistory_ += request.Text; break;
+        case UiRequestType_UtteranceInfo:
+            if (auto entry = history_.open(request.UtteranceNumber, std::move(request.Text))) {
+                window_->appendHistory(std::move(*entry));
+            }
+            break;
         case UiRequestType_UtteranceComplete:
-            pendingHistory_ += request.Text;
-            window_->appendHistory(std::move(pendingHistory_));
-            pendingHistory_.clear();
+            if (auto entry = history_.complete(request.UtteranceNumber, std::move(request.Text))) {
+                window_->appendHistory(std::move(*entry));
+            }
             break;
         case UiRequestType_ErrorMessageBox:
             window_->openMessageBox("Voxmere Voice Error", std::move(request.Text));

@@ -14,6 +14,7 @@
 #include "messaging/bus.h"
 #include "messaging/channel.h"
 #include "messaging/requests.h"
+#include "ui/history_entries.h"
 #include "ui/images.h"
 #include "ui/pointer.h"
 #include "ui/window_layer.h"
@@ -138,7 +139,7 @@ private:
     std::int64_t monitorHeight_ = 0;
     rectangle guideRectangle_{0, 0, 0, 0, 0};
     GuideType guideType_ = GuideType_Unspecified;
-    std::string pendingHistory_;
+    HistoryEntries history_;
 
     // Written by the listener, read by the window thread when the overlay has closed.
     std::mutex closeGuideMutex_;

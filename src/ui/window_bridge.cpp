@@ -41,7 +41,9 @@ void WindowBridge::updateActiveModes(std::string text) {
 void WindowBridge::appendHistory(std::string text) {
     logInfo("appendHistory");
     post(PostedMessage::AppendHistory, [this, text = std::move(text)] {
-        logInfo("WM_VOXMERE_APPEND_HISTORY: " + text);
+        // Whole, unlike the layer's other lines: an entry's outcome (a bad input) comes at its
+        // end, after the phrase, and the log is where it is read later.
+        callbacks_.goLogInfo("WM_VOXMERE_APPEND_HISTORY: " + text);
         onAppendHistory(text);
     });
 }

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <functional>
@@ -249,6 +250,44 @@ TEST_F(EndToEnd, DictationThroughMimic) {
     EXPECT_NE(log.find("Mimic: received \"Hello, World.\""), std::string::npos) << log;
     EXPECT_NE(log.find("Interpreter processing words: [Hello World]"), std::string::npos) << log;
     EXPECT_NE(log.find("Interpreter received quit signal"), std::string::npos) << log;
+}
+
+// Phrases handed in while the interpreter waits are queued; each history entry, in the toolbar
+// and in the log, still tells its own phrase's result, however long the phrase.
+TEST_F(EndToEnd, QueuedPhrasesKeepTheirOwnHistoryEntries) {
+    useShippedNumbers();
+    writeText(data / "config" / "modes" / "queued.yaml",
+              "name: queued\ninitiallyActive: true\ncommands:\n"
+              "  - name: hang on\n    functions:\n      - name: sleep\n        utteranceArguments: 1\n"
+              "  - name: comma\n    functions:\n      - name: type\n        fixedArguments: [\",\"]\n"
+              "  - name: full stop\n    functions:\n      - name: type\n        fixedArguments: [\".\"]\n");
+    startProgram();
+    ASSERT_TRUE(waitForEndpoint());
+
+    EXPECT_EQ(mimic("hang on two thousand"), 0);
+    EXPECT_EQ(mimic("comma"), 0);
+    EXPECT_EQ(mimic("full stop"), 0);
+    // Longer than a line of the window layer's own log: the outcome comes at the end.
+    const std::string longPhrase = "broken" + std::string(60, ' ') + std::string(240, 'x');
+    EXPECT_EQ(mimic(longPhrase), 0);
+    const std::string longEntry = "Mimic: \"" + longPhrase + "\" -> Interpreter BAD INPUT: openMouseGuide function";
+    EXPECT_TRUE(logShows(longEntry)) << log();
+    EXPECT_EQ(stopProgram(), 0);
+
+    // Each logged entry: a new line, its number, and then exactly one phrase and its own result.
+    std::vector<std::string> entries;
+    const std::string log = this->log();
+    const std::string marker = "WM_VOXMERE_APPEND_HISTORY: \n";
+    for (std::size_t at = log.find(marker); at != std::string::npos; at = log.find(marker, at + 1)) {
+        const std::size_t begin = log.find(". ", at + marker.size());
+        if (begin == std::string::npos) break;
+        entries.push_back(log.substr(begin + 2, log.find('\n', begin) - begin - 2));
+    }
+    for (const std::string entry : {"Mimic: \"hang on two thousand\" -> Interpreter: [hang on](2000) ",
+                                    "Mimic: \"comma\" -> Interpreter: [comma]",
+                                    "Mimic: \"full stop\" -> Interpreter: [full stop]"}) {
+        EXPECT_NE(std::find(entries.begin(), entries.end(), entry), entries.end()) << entry << "\n" << log;
+    }
 }
 
 TEST_F(EndToEnd, CommandsFromModeFiles) {

@@ -248,8 +248,8 @@ TEST_F(Functions, SleepIsBoundedToAMinute) {
         {{"60001"}, "", {"pause 60000"}, "Interpreter: WARNING: sleep function received number out of bounds: 60001"},
         {{}, "ninety thousand", {"pause 60000"},
          "Interpreter: WARNING: sleep function received number out of bounds: 90000"},
-        {{"900000000000000000000000000"}, "", {"pause 60000"},
-         "Interpreter: WARNING: sleep function received number out of bounds: 9223372036854775807"},
+        {{"9000000000000000"}, "", {"pause 60000"},
+         "Interpreter: WARNING: sleep function received number out of bounds: 9000000000000000"},
         {{}, "minus five", {}, ""},
     };
     for (const Case& c : cases) {
@@ -263,6 +263,13 @@ TEST_F(Functions, SleepIsBoundedToAMinute) {
             EXPECT_NE(log.find(c.warning + "\n"), std::string::npos) << log;
         }
     }
+    // A number with more digits than a double keeps is refused rather than read as another.
+    EXPECT_EQ(run(call("sleep", {"900000000000000000000000000"}, 0)),
+              "could not use the fixed number 900000000000000000000000000: received a number with more digits than "
+              "can be kept exactly");
+    EXPECT_EQ(run(call("sleep", {}, 1), "12345678901234567890"),
+              "could not use the spoken number: received a number with more digits than can be kept exactly");
+    EXPECT_EQ(device.take(), Events{});
 }
 
 // A key repeat stops at the quit signal, and its modifiers still go up.

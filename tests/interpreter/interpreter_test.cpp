@@ -173,26 +173,22 @@ protected:
 // Spoken numbers that once aborted the program are bad input like any other.
 TEST_F(Robustness, NumberOverflowsAreBadInput) {
     start();
-    const std::string nonNumber = "Interpreter BAD INPUT: number function provided a non-number utterance argument: [";
+    const std::string notFinite =
+        "Interpreter BAD INPUT: number function could not use the spoken number: received a number that is not finite";
     struct Case {
         std::string transcript;
         std::string history;
         std::vector<std::string> events;
     };
     const std::vector<Case> cases{
-        {"number point " + std::string(309, '9'), nonNumber + "point " + std::string(309, '9') + "]", {}},
-        {"number point nine " + repeated("hundred", 160), "", {}},
+        {"number point " + std::string(309, '9'), notFinite, {}},
+        {"number point nine " + repeated("hundred", 160), notFinite, {}},
         {"number point cent", "Interpreter: [number](0) ", {"tap 0"}},
         {"number minus zero seven", "Interpreter: [number](-07) ", {"tap -", "tap 0", "tap 7"}},
     };
     for (const Case& c : cases) {
         interpreter->handleText(c.transcript);
-        const std::string text = history();
-        if (c.history.empty()) {
-            EXPECT_TRUE(text.starts_with(nonNumber + "point nine hundred")) << text.substr(0, 120);
-        } else {
-            EXPECT_EQ(text, c.history);
-        }
+        EXPECT_EQ(history(), c.history) << c.transcript.substr(0, 40);
         EXPECT_EQ(device.take(), c.events) << c.transcript.substr(0, 40);
     }
 }
@@ -215,6 +211,34 @@ TEST_F(Robustness, ExceptionReleasesHoldsAndTheLoopGoesOn) {
     EXPECT_TRUE(interpreter->held.empty());
     EXPECT_FALSE(interpreter->autoScrolling);
     EXPECT_EQ(interpreter->statesList(), (std::vector<std::string>{"auto-spacing"}));
+}
+
+// Utterances queued behind a long command each complete their own history entry, whether they
+// ran, failed or held nothing to do.
+TEST_F(Robustness, EachCompletionNamesItsEntry) {
+    start();
+    startLoop();
+    const std::vector<std::pair<std::string, std::int64_t>> utterances{
+        {"wait two thousand", 7}, {"after", 8}, {"number hello", 9}, {"?", 10}, {"after", 0}};
+    for (const auto& [words, number] : utterances) {
+        requests.send(messaging::InterpreterRequest{
+            .Type = messaging::InterpreterRequestType_Utterance, .Utterance = words, .UtteranceNumber = number});
+    }
+    std::vector<std::pair<std::int64_t, std::string>> completions;
+    while (completions.size() < utterances.size()) {
+        const messaging::UiRequest request = ui.receive();
+        if (request.Type == messaging::UiRequestType_UtteranceComplete) {
+            completions.emplace_back(request.UtteranceNumber, request.Text);
+        }
+    }
+    stopLoop();
+    EXPECT_EQ(completions,
+              (std::vector<std::pair<std::int64_t, std::string>>{
+                  {7, "Interpreter: [wait](2000) "},
+                  {8, "Interpreter: [after]"},
+                  {9, "Interpreter BAD INPUT: number function provided a non-number utterance argument: [hello]"},
+                  {10, "Interpreter: "},
+                  {0, "Interpreter: [after]"}}));
 }
 
 // The quit signal ends a long spoken wait at once, and nothing after the wait runs.

@@ -205,6 +205,56 @@ TEST(WordsToFloat, GeneratedTablesGiveFiniteValuesOrErrors) {
     }
 }
 
+// What was said is what is read: every digit of a long fraction, magnitudes that multiply the
+// whole number before them, and a refusal where a double cannot keep the digits.
+TEST(WordsToFloat, SpokenValuesOfLongAndScaledNumbers) {
+    settings::NumericData numbers = testing::exampleNumbers();
+    numbers.Magnitudes.push_back({"million", 1e6, true});
+    numbers.Magnitudes.push_back({".", 1, true});
+    const NumberTables tables = processNumberSettings(numbers);
+    const std::vector<NumberCase> cases{
+        {"point " + repeated("nine", 15), 0.999999999999999, "0.999999999999999", 16},
+        {"point 999999999999999", 0.999999999999999, "0.999999999999999", 2},
+        {"one point " + repeated("nine", 14), 1.99999999999999, "1.99999999999999", 16},
+        {"9007199254740991", 9007199254740991.0, "9007199254740991", 1},
+        {"nine million million", 9e12, "9000000000000", 3},
+        {"one thousand thousand", 1e6, "1000000", 3},
+        {"one thousand two hundred million", 1.2e9, "1200000000", 5},
+        {"two million three hundred thousand five", 2300005, "2300005", 6},
+        {"one point five million", 1500000, "1500000", 4},
+        {"1.5 million", 1500000, "1500000", 2},
+        {"minus two point five thousand", -2500, "-2500", 5},
+        {"one point five million three hundred thousand", 1800000, "1800000", 7},
+        {"one point two five hundred", 125, "125", 5},
+        {"point five thousand", 500, "500", 3},
+        // Decimals the magnitude does not take up stay, and the number ends there.
+        {"one point two three four five thousand six", 1234.5, "1234.5", 7},
+        {"three point one four done", 3.14, "3.14", 5},
+        // A second point is no part of the number.
+        {"one point two point three", 1.2, "1.2", 3},
+        {"1.2.3", 0, "", 0},
+    };
+    for (const NumberCase& c : cases) {
+        const SpokenNumber number = wordsToFloat(tables, "done", split(c.words));
+        if (c.used == 0) {
+            EXPECT_TRUE(number.error) << c.words;
+            continue;
+        }
+        ASSERT_FALSE(number.error) << c.words << ": " << number.error->message();
+        EXPECT_DOUBLE_EQ(number.value, c.value) << c.words;
+        EXPECT_EQ(number.text, c.text) << c.words;
+        EXPECT_EQ(number.wordsUsed, c.used) << c.words;
+    }
+    for (const std::string& words : {std::string("12345678901234567890"), std::string("9007199254740992"),
+                                     "point " + repeated("nine", 16), "one point " + repeated("nine", 16),
+                                     std::string("nine million million million")}) {
+        const SpokenNumber number = wordsToFloat(tables, "done", split(words));
+        ASSERT_TRUE(number.error) << words << " read as " << number.text;
+        EXPECT_EQ(number.error->message(), "received a number with more digits than can be kept exactly") << words;
+        EXPECT_TRUE(number.numberRefused) << words;
+    }
+}
+
 // The sign belongs in front of the leading zeros of the text form.
 TEST(WordsToFloat, SignBeforeLeadingZeros) {
     settings::NumericData numbers = testing::exampleNumbers();

@@ -364,6 +364,30 @@ TEST_F(ShippedModes, KeepScrollingExampleMeansWhatItSays) {
     EXPECT_EQ(interpreter->scrollArguments, (Strings{"up", "2"}));
 }
 
+// Recognizers write numbers in digits with a decimal point: it is read as the point, not
+// dropped with the full stops.
+TEST_F(ShippedModes, DigitsWithADecimalPointKeepTheirValue) {
+    struct Case {
+        std::string heard;
+        std::string history;
+        Strings keys;
+    };
+    const std::vector<Case> cases{
+        {"number 3.14", "Interpreter: [number](3.14) ", {"tap 3", "tap .", "tap 1", "tap 4"}},
+        {"Number 0.5.", "Interpreter: [number](0.5) ", {"tap 0", "tap .", "tap 5"}},
+        {"go down 2.5", "Interpreter: [go down](2.5) ", {"tap down", "tap down"}},
+    };
+    for (const Case& c : cases) {
+        const Said said = say(c.heard);
+        EXPECT_EQ(said.history.substr(0, c.history.size()), c.history) << c.heard;
+        Strings keys;
+        for (const std::string& event : said.events) {
+            if (event.rfind("tap ", 0) == 0) keys.push_back(event);
+        }
+        EXPECT_EQ(keys, c.keys) << c.heard;
+    }
+}
+
 TEST_F(ShippedModes, EveryExamplePhraseWorksAsWritten) {
     struct Example {
         std::string phrase;

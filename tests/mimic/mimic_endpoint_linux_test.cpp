@@ -1,7 +1,9 @@
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -14,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "messaging/bus.h"
+#include "mimic/client_linux.h"
 #include "mimic/mimic.h"
 
 namespace voxmere::mimic {
@@ -76,6 +79,8 @@ public:
         if (fd_ >= 0) close(fd_);
         fd_ = -1;
     }
+    // Ends the writing only, as `nc -N` does once its input is sent; the answer can still come.
+    void endWriting() { shutdown(fd_, SHUT_WR); }
 
 private:
     int fd_ = -1;
@@ -274,6 +279,161 @@ TEST_F(Endpoint, OnlyWholePhrasesAreRunOnceAndAnswered) {
     Quit(bus);
     group.wait();
     EXPECT_FALSE(bus.InterpreterChannel.tryReceive()) << "a phrase ran that was never answered ok";
+}
+
+// Serves until the time is up, collecting the phrases handed in.
+std::vector<std::string> serve(Server& server, std::chrono::milliseconds time) {
+    std::vector<std::string> phrases;
+    const auto end = messaging::Clock::now() + time;
+    while (messaging::Clock::now() < end) {
+        server.serveFor(20ms, [&](const std::string& phrase) {
+            phrases.push_back(phrase);
+            return std::string("ok");
+        });
+    }
+    return phrases;
+}
+
+// A client that ends its writing after a whole request still waits for the answer: the phrase
+// runs. Phrases cut short are answered why they did not run, at once or at the deadline.
+TEST_F(Endpoint, EveryClientStillListeningHearsWhatBecameOfItsPhrase) {
+    auto opened = openServer(300ms);
+    ASSERT_TRUE(opened) << opened.error().message();
+    auto& server = *opened;
+    struct Case {
+        std::string sent;
+        bool endWriting;
+        std::string answer;
+    };
+    const std::vector<Case> cases{
+        {encodeRequest("scroll down"), true, "ok\n"},
+        {"11\nscroll", true, "not delivered: the phrase ended before its announced length\n"},
+        {"11\nscroll", false, "not delivered: the phrase did not arrive within 0.3 s\n"},
+        {"", false, "not delivered: the phrase did not arrive within 0.3 s\n"},
+    };
+    for (const Case& c : cases) {
+        RawClient client;
+        ASSERT_TRUE(client.connected());
+        if (!c.sent.empty()) client.send(c.sent);
+        if (c.endWriting) client.endWriting();
+        std::string answer;
+        std::thread reading([&] { answer = client.reply(); });
+        const std::vector<std::string> phrases = serve(*server, 600ms);
+        reading.join();
+        EXPECT_EQ(answer, c.answer) << c.sent;
+        EXPECT_EQ(phrases, c.answer == "ok\n" ? std::vector<std::string>{"scroll down"} : std::vector<std::string>{})
+            << c.sent;
+    }
+}
+
+// A client turned away at once (too many clients) hears why, even when the program closed the
+// connection before the client had written its request.
+TEST_F(Endpoint, ATurnedAwayClientHearsWhy) {
+    int ends[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+    const std::string turnedAway = "not delivered: too many clients at once\n";
+    ASSERT_EQ(write(ends[0], turnedAway.data(), turnedAway.size()), static_cast<ssize_t>(turnedAway.size()));
+    close(ends[0]);
+    const Result<std::string> reply = converse(ends[1], "scroll down", messaging::Clock::now() + 2s);
+    close(ends[1]);
+    ASSERT_TRUE(reply) << reply.error().message();
+    EXPECT_EQ(*reply, "not delivered: too many clients at once");
+
+    // The whole way: every place taken by a client that says nothing yet.
+    messaging::WaitGroup group;
+    Start(bus, group);
+    std::vector<std::unique_ptr<RawClient>> waiting;
+    for (std::size_t i = 0; i < MaxClients; ++i) waiting.push_back(std::make_unique<RawClient>());
+    std::this_thread::sleep_for(200ms);  // all of them accepted
+    const Result<std::string> busy = sendPhrase("scroll down");
+    ASSERT_TRUE(busy) << busy.error().message();
+    EXPECT_EQ(*busy, "not delivered: too many clients at once");
+    waiting.clear();
+    Quit(bus);
+    group.wait();
+    EXPECT_FALSE(bus.InterpreterChannel.tryReceive());
+}
+
+// The phrase goes only to a program of this user. Another user may have made the directory (under
+// /tmp, when XDG_RUNTIME_DIR is unset), opened it, or listen on a socket of ours.
+TEST_F(Endpoint, ThePhraseGoesOnlyToAProgramOfThisUser) {
+    auto opened = openServer();
+    ASSERT_TRUE(opened) << opened.error().message();
+    auto& server = *opened;
+    const std::string directory = (runtime / "voxmere").string();
+    const std::string socket = endpointName();
+    struct Case {
+        std::string what;
+        bool needsRoot;
+        std::function<void()> spoil;
+        std::function<void()> mend;
+        std::string refusal;
+    };
+    const std::vector<Case> cases{
+        {"directory open to others", false, [&] { chmod(directory.c_str(), 0755); },
+         [&] { chmod(directory.c_str(), 0700); }, "others may enter " + directory + " (mode 755)"},
+        {"directory of another user", true, [&] { ASSERT_EQ(chown(directory.c_str(), 65534, 65534), 0); },
+         [&] { ASSERT_EQ(chown(directory.c_str(), getuid(), getgid()), 0); }, directory + " belongs to another user"},
+        {"socket of another user", true, [&] { ASSERT_EQ(lchown(socket.c_str(), 65534, 65534), 0); },
+         [&] { ASSERT_EQ(lchown(socket.c_str(), getuid(), getgid()), 0); }, socket + " belongs to another user"},
+    };
+    for (const Case& c : cases) {
+        if (c.needsRoot && geteuid() != 0) continue;
+        c.spoil();
+        std::vector<std::string> phrases;
+        std::thread serving([&] { phrases = serve(*server, 500ms); });
+        const Result<std::string> reply = sendPhrase("my password is hunter2");
+        serving.join();
+        c.mend();
+        ASSERT_FALSE(reply) << c.what << ": sent, answered " << *reply;
+        EXPECT_EQ(reply.error().message(), c.refusal + "; the phrase was not sent") << c.what;
+        EXPECT_TRUE(phrases.empty()) << c.what;
+    }
+    // Mended, the phrase goes through.
+    std::vector<std::string> phrases;
+    std::thread serving([&] { phrases = serve(*server, 500ms); });
+    const Result<std::string> reply = sendPhrase("scroll down");
+    serving.join();
+    ASSERT_TRUE(reply) << reply.error().message();
+    EXPECT_EQ(phrases, std::vector<std::string>{"scroll down"});
+}
+
+// A listener that runs as another user, on a socket of ours in our directory (as a program that
+// changed its user after binding would be): the peer's credentials give it away.
+TEST_F(Endpoint, AListenerOfAnotherUserIsRefused) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root can listen as another user";
+    std::filesystem::create_directories(runtime / "voxmere");
+    chmod((runtime / "voxmere").c_str(), 0700);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t listener = fork();
+    if (listener == 0) {
+        // Only system calls here: the child of a threaded test must not start threads.
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string path = endpointName();
+        std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) _exit(1);
+        if (setgid(65534) != 0 || setuid(65534) != 0 || listen(fd, 1) != 0) _exit(1);
+        if (write(ready[1], "r", 1) != 1) _exit(1);
+        const int client = accept(fd, nullptr, nullptr);
+        char buffer[64];
+        if (read(client, buffer, sizeof(buffer)) > 0 && write(client, "ok\n", 3) == 3) _exit(0);
+        _exit(1);
+    }
+    ASSERT_GT(listener, 0);
+    close(ready[1]);
+    char byte = 0;
+    const bool listening = read(ready[0], &byte, 1) == 1;
+    close(ready[0]);
+    const Result<std::string> reply = listening ? sendPhrase("my password is hunter2") : Result<std::string>("");
+    kill(listener, SIGKILL);
+    waitpid(listener, nullptr, 0);
+    ASSERT_TRUE(listening);
+    ASSERT_FALSE(reply) << "sent, answered " << *reply;
+    EXPECT_EQ(reply.error().message(),
+              "the program listening on " + endpointName() + " runs as another user; the phrase was not sent");
 }
 
 }  // namespace

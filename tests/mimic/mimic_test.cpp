@@ -26,6 +26,14 @@ TEST(CheckPhrase, RefusesLongAndInvalidText) {
         {"overlong \xc0\xaf", "phrase refused: not valid UTF-8"},
         {"surrogate \xed\xa0\x80", "phrase refused: not valid UTF-8"},
         {"cut \xe2\x82", "phrase refused: not valid UTF-8"},
+        // Nothing the interpreter would read as a word.
+        {"", "phrase refused: no words"},
+        {"  \t\n", "phrase refused: no words"},
+        {"\"\"", "phrase refused: no words"},
+        {" ?! \u3000.,", "phrase refused: no words"},
+        {"\"a\"", ""},
+        {"5", ""},
+        {"-", ""},
     };
     for (const Case& c : cases) {
         MaybeError error = checkPhrase(c.phrase);
@@ -83,6 +91,9 @@ TEST(Deliver, NumbersAndForwards) {
     auto utterance = bus.InterpreterChannel.tryReceive();
     ASSERT_TRUE(utterance);
     EXPECT_EQ(utterance->Utterance, "Hello \"you\"");
+    // The interpreter's completion finds the entry by its number.
+    EXPECT_EQ(info->UtteranceNumber, before + 1);
+    EXPECT_EQ(utterance->UtteranceNumber, before + 1);
     EXPECT_EQ(deliver(bus, "bad \xff"), "phrase refused: not valid UTF-8");
     EXPECT_FALSE(bus.InterpreterChannel.tryReceive());
 }
@@ -101,18 +112,25 @@ TEST(Deliver, SharesTheNumberingWithTheRecognizer) {
     EXPECT_EQ(numbers, (std::vector<std::string>{"\n1.", "\n2.", "\n3."}));
 }
 
-// "ok" means the interpreter has the phrase: when it cannot take one at once, the client hears so.
-TEST(Deliver, ABusyInterpreterIsNoOk) {
+// "ok" means the interpreter has the phrase: when it cannot take one at once, the client hears so,
+// and the phrase that did not run takes no number and opens no history entry.
+TEST(Deliver, ABusyInterpreterIsNoOkAndTakesNoNumber) {
     messaging::Bus bus;
     while (bus.InterpreterChannel.trySend(messaging::InterpreterRequest{})) {
     }
     const std::size_t waiting = bus.InterpreterChannel.size();
+    const int before = bus.utterances.current();
     EXPECT_EQ(deliver(bus, "scroll down"), "not delivered: the program is busy");
     EXPECT_EQ(bus.InterpreterChannel.size(), waiting);
-    ASSERT_TRUE(bus.UiChannel.tryReceive());
-    auto closing = bus.UiChannel.tryReceive();
-    ASSERT_TRUE(closing);
-    EXPECT_EQ(closing->Type, messaging::UiRequestType_UtteranceComplete);
+    EXPECT_FALSE(bus.UiChannel.tryReceive());
+    EXPECT_EQ(bus.utterances.current(), before);
+
+    ASSERT_TRUE(bus.InterpreterChannel.tryReceive());
+    EXPECT_EQ(deliver(bus, "scroll up"), "ok");
+    auto opening = bus.UiChannel.tryReceive();
+    ASSERT_TRUE(opening);
+    EXPECT_EQ(opening->Text, fmt::format("\n{}. Mimic: \"scroll up\" -> ", before + 1));
+    EXPECT_EQ(opening->UtteranceNumber, before + 1);
 }
 
 }  // namespace

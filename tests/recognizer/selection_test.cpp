@@ -181,6 +181,9 @@ TEST_F(SelectionTest, HistoryStartCarriesNumberElapsedTimeAndQuotedText) {
     auto interpreter = bus.InterpreterChannel.tryReceive();
     ASSERT_TRUE(interpreter);
     EXPECT_EQ(interpreter->Utterance, "say \"hi\"");
+    // The interpreter's completion finds the entry by its number.
+    EXPECT_EQ(ui->UtteranceNumber, before + 1);
+    EXPECT_EQ(interpreter->UtteranceNumber, before + 1);
     EXPECT_EQ(bus.utterances.current(), before + 1);
     // Numbered error texts share the count.
     EXPECT_EQ(bus.utterances.next(), before + 2);

@@ -171,6 +171,25 @@ TEST_F(ServiceTest, HistoryEntriesCollectUntilComplete) {
                 ElementsAre("appendHistory \n1. Recognizer (5ms): \"hello\" -> Hello", "appendHistory \nalone"));
 }
 
+// Phrases queued while the interpreter is busy open their entries before any is complete: each
+// completion goes to the entry of its number.
+TEST_F(ServiceTest, NumberedEntriesEachShowTheirOwnResult) {
+    for (std::int64_t n : {1, 2, 3}) {
+        service.dispatch(UiRequest{.Type = UiRequestType_UtteranceInfo,
+                                   .Text = fmt::format("\n{}. Mimic: \"p{}\" -> ", n, n),
+                                   .UtteranceNumber = n});
+    }
+    EXPECT_THAT(window.take(), IsEmpty());
+    for (std::int64_t n : {1, 2, 3}) {
+        service.dispatch(UiRequest{.Type = UiRequestType_UtteranceComplete,
+                                   .Text = fmt::format("Interpreter: r{}", n),
+                                   .UtteranceNumber = n});
+    }
+    EXPECT_THAT(window.take(), ElementsAre("appendHistory \n1. Mimic: \"p1\" -> Interpreter: r1",
+                                           "appendHistory \n2. Mimic: \"p2\" -> Interpreter: r2",
+                                           "appendHistory \n3. Mimic: \"p3\" -> Interpreter: r3"));
+}
+
 TEST_F(ServiceTest, MessageBoxAndSetup) {
     threshold = 640;
     gap = 1100;
