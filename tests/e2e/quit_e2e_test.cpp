@@ -196,9 +196,12 @@ TEST(QuitEndToEnd, SigtermEndsTheProgramWithinASecondWhateverItWaitsOn) {
         EXPECT_TRUE(c.setUp(scene));
         const auto sentAt = std::chrono::steady_clock::now();
         kill(scene.pid, SIGTERM);
-        // Far beyond the second, so that a slow quit shows how slow it was.
-        EXPECT_EQ(scene.programStatus(10s), 0) << scene.log();
+        // The program's shutdown ends with its last log line. (The limits of the waits lie far
+        // beyond the second, so that a slow quit shows how slow it was.)
+        EXPECT_TRUE(support::eventually([&] { return scene.log().ends_with("\nDone\n"); }, 10s));
         EXPECT_LT(std::chrono::steady_clock::now() - sentAt, 1s) << scene.log();
+        EXPECT_EQ(scene.programStatus(10s), 0) << scene.log();
+        EXPECT_LT(std::chrono::steady_clock::now() - sentAt, std::chrono::milliseconds(VOXMERE_QUIT_EXIT_LIMIT_MS));
     }
 }
 

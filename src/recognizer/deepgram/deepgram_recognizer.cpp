@@ -4,6 +4,8 @@
 
 #include "recognizer/backends.h"
 
+#include <openssl/crypto.h>
+
 #include <chrono>
 #include <mutex>
 #include <stop_token>
@@ -215,6 +217,10 @@ public:
     void Start(messaging::Bus& bus, messaging::WaitGroup& waitGroup) override {
         task::launch(waitGroup, [&bus, config = settings::Settings.DeepgramRecognizerConfig] {
             DeepgramTask(bus, config).start();
+            // OpenSSL keeps state for each thread that used it, released when the thread ends.
+            // This one is not waited for: its state goes before the supervisor hears that the
+            // task ended, rather than racing the program's exit.
+            OPENSSL_thread_stop();
         });
     }
 };
