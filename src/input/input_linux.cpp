@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <X11/XF86keysym.h>
-#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -89,18 +88,14 @@ public:
     explicit X11Device(Display* display) : display_(display) {
         screen_ = DefaultScreen(display_);
         XDisplayKeycodes(display_, &minKeycode_, &maxKeycode_);
-        int perKeycode = 0;
-        KeySym* map = XGetKeyboardMapping(display_, static_cast<KeyCode>(minKeycode_), maxKeycode_ - minKeycode_ + 1,
-                                          &perKeycode);
-        keysymsPerKeycode_ = perKeycode;
+        fetchKeyboardMapping();
         for (int code = minKeycode_; code <= maxKeycode_; ++code) {
             bool empty = true;
-            for (int level = 0; level < perKeycode; ++level) {
-                if (map[(code - minKeycode_) * perKeycode + level] != NoSymbol) empty = false;
+            for (int column = 0; column < keysymsPerKeycode_; ++column) {
+                if (keysymAt(static_cast<KeyCode>(code), column) != NoSymbol) empty = false;
             }
             if (empty) spareKeycodes_.push_back(static_cast<KeyCode>(code));
         }
-        XFree(map);
     }
 
     ~X11Device() override {
@@ -113,7 +108,8 @@ public:
     }
 
     void keyToggle(std::string_view name, bool down) override {
-        if (isSilentKey(name)) return;
+        if (isSilentKey(name) || lost()) return;
+        followKeyboardChanges();
         bool shift = false;
         const KeyCode code = keycodeForName(name, shift);
         if (code == 0) return;
@@ -122,7 +118,8 @@ public:
     }
 
     void keyTap(std::string_view name, bool withShift) override {
-        if (isSilentKey(name)) return;
+        if (isSilentKey(name) || lost()) return;
+        followKeyboardChanges();
         bool shift = false;
         const KeyCode code = keycodeForName(name, shift);
         if (code == 0) {
@@ -191,25 +188,68 @@ private:
         return button == Button::Left ? 1 : button == Button::Right ? 3 : 2;
     }
 
+    // Keys are looked up in a table of the core keyboard mapping that this device keeps itself,
+    // rather than through Xlib: Xlib fetches its tables again in the middle of a lookup once the
+    // keyboard has changed, and a fetch cut short by the loss of the X server leaves them broken
+    // for that lookup. Here a failed fetch keeps the table as it was.
+    void fetchKeyboardMapping() {
+        int perKeycode = 0;
+        KeySym* map = XGetKeyboardMapping(display_, static_cast<KeyCode>(minKeycode_), maxKeycode_ - minKeycode_ + 1,
+                                          &perKeycode);
+        if (!map) return;
+        keysymsPerKeycode_ = perKeycode;
+        keysyms_.assign(map, map + static_cast<std::size_t>(maxKeycode_ - minKeycode_ + 1) * perKeycode);
+        XFree(map);
+    }
+
+    // The server announces every change of the mapping (a layout switch, a key this device put a
+    // character on) to every client.
+    void followKeyboardChanges() {
+        bool changed = false;
+        XEvent event;
+        while (XCheckTypedEvent(display_, MappingNotify, &event)) {
+            changed = changed || event.xmapping.request == MappingKeyboard;
+        }
+        if (changed) fetchKeyboardMapping();
+    }
+
+    KeySym keysymAt(KeyCode code, int column) const {
+        if (code < minKeycode_ || code > maxKeycode_ || column < 0 || column >= keysymsPerKeycode_) return NoSymbol;
+        const std::size_t at = static_cast<std::size_t>(code - minKeycode_) * keysymsPerKeycode_ + column;
+        return at < keysyms_.size() ? keysyms_[at] : NoSymbol;
+    }
+
+    // The first key with the symbol, looking at every key's first column before any second one.
+    KeyCode keycodeOf(KeySym keysym) const {
+        for (int column = 0; column < keysymsPerKeycode_; ++column) {
+            for (int code = minKeycode_; code <= maxKeycode_; ++code) {
+                if (keysymAt(static_cast<KeyCode>(code), column) == keysym) return static_cast<KeyCode>(code);
+            }
+        }
+        return 0;
+    }
+
+    // Once the X server is gone nothing is sent or fetched any more.
+    bool lost() const { return platform::x11ConnectionLost(display_); }
+
     KeyCode keycodeForName(std::string_view name, bool& shift) {
         shift = false;
         KeySym keysym = NoSymbol;
         if (auto found = namedKeys().find(name); found != namedKeys().end()) {
             // A named key is the key itself, whatever level its symbol sits on.
-            return XKeysymToKeycode(display_, found->second);
+            return keycodeOf(found->second);
         }
         if (char32_t rune = singleRune(name)) keysym = runeKeysym(rune);
         if (keysym == NoSymbol) return 0;
-        const KeyCode code = XKeysymToKeycode(display_, keysym);
+        const KeyCode code = keycodeOf(keysym);
         if (code == 0) return 0;
-        if (XkbKeycodeToKeysym(display_, code, 0, 0) != keysym && XkbKeycodeToKeysym(display_, code, 0, 1) == keysym) {
-            shift = true;
-        }
+        if (keysymAt(code, 0) != keysym && keysymAt(code, 1) == keysym) shift = true;
         return code;
     }
 
     void tapCode(KeyCode code, bool shift) {
-        const KeyCode shiftCode = XKeysymToKeycode(display_, XK_Shift_L);
+        if (lost()) return;
+        const KeyCode shiftCode = keycodeOf(XK_Shift_L);
         if (shift) XTestFakeKeyEvent(display_, shiftCode, True, CurrentTime);
         XTestFakeKeyEvent(display_, code, True, CurrentTime);
         XFlush(display_);
@@ -220,11 +260,13 @@ private:
     }
 
     void typeRune(char32_t rune) {
+        if (lost()) return;
+        followKeyboardChanges();
         const KeySym keysym = runeKeysym(rune);
-        KeyCode code = XKeysymToKeycode(display_, keysym);
+        KeyCode code = keycodeOf(keysym);
         if (code != 0) {
-            const KeySym plain = XkbKeycodeToKeysym(display_, code, 0, 0);
-            const KeySym shifted = XkbKeycodeToKeysym(display_, code, 0, 1);
+            const KeySym plain = keysymAt(code, 0);
+            const KeySym shifted = keysymAt(code, 1);
             if (plain == keysym || shifted == keysym) {
                 tapCode(code, plain != keysym);
                 return;
@@ -256,6 +298,7 @@ private:
     int minKeycode_ = 0;
     int maxKeycode_ = 0;
     int keysymsPerKeycode_ = 1;
+    std::vector<KeySym> keysyms_;
     std::vector<KeyCode> spareKeycodes_;
     std::size_t nextSpare_ = 0;
     std::set<KeyCode> usedSpares_;

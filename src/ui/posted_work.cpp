@@ -14,6 +14,7 @@ bool PostedWork::post(PostedMessage message, std::function<void()> work) {
     std::unique_lock lock(mutex_);
     if (!accepting_) return false;
     queue_.push_back(std::move(work));
+    queued_.notify_one();
     // Waking under the lock keeps the wake-ups in the order of the queue.
     if (wake_(message)) return true;
     std::function<void()> undelivered = std::move(queue_.back());
@@ -35,6 +36,20 @@ bool PostedWork::runNext() {
     return true;
 }
 
+bool PostedWork::runNextWaiting() {
+    std::function<void()> work;
+    {
+        std::unique_lock lock(mutex_);
+        queued_.wait(lock, [&] { return !queue_.empty() || !accepting_; });
+        if (queue_.empty()) return false;
+        work = std::move(queue_.front());
+        queue_.pop_front();
+        ++handled_;
+    }
+    work();
+    return true;
+}
+
 void PostedWork::close() {
     std::deque<std::function<void()>> dropped;
     {
@@ -43,6 +58,7 @@ void PostedWork::close() {
         wake_ = nullptr;
         dropped.swap(queue_);
     }
+    queued_.notify_all();
 }
 
 std::size_t PostedWork::handled() const {

@@ -3,6 +3,7 @@
 // copies of texts and lists; it is run once on the window thread, or released unrun when it
 // cannot be delivered (the wake-up failed, or the queue was closed), so nothing queued leaks.
 
+#include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <functional>
@@ -40,6 +41,9 @@ public:
     bool post(PostedMessage message, std::function<void()> work);
     // On the window thread: runs the oldest item; false when there was none.
     bool runNext();
+    // On the window thread once it has no loop of its own left to be woken in: runs the oldest
+    // item, waiting for one when none is queued; false once the queue is closed.
+    bool runNextWaiting();
     // Stops accepting and releases everything still queued.
     void close();
     // Items run so far.
@@ -47,6 +51,7 @@ public:
 
 private:
     mutable std::mutex mutex_;
+    std::condition_variable queued_;
     std::deque<std::function<void()>> queue_;
     Wake wake_;
     bool accepting_ = false;

@@ -43,6 +43,9 @@ protected:
     void stopPosting() { posted_.close(); }
     // On the window thread, once per wake-up.
     bool runPosted() { return posted_.runNext(); }
+    // On the window thread without a loop of its own: the next item, once there is one; false
+    // once posting has stopped.
+    bool runPostedWaiting() { return posted_.runNextWaiting(); }
     std::size_t postedHandled() const { return posted_.handled(); }
 
     // The handlers, on the window thread; texts and labels are theirs.

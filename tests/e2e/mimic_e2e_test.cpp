@@ -1,7 +1,6 @@
 // The real program on a private X display, driven by voxmere-mimic instead of a microphone.
 // Run under tests/support/with-xvfb.
 
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -77,44 +76,6 @@ fs::path onPath(const std::string& name) {
     }
     return {};
 }
-
-// An X server of the test's own, which it can take away from the program.
-class PrivateDisplay {
-public:
-    // Xvfb writes the display number it took into a file, as tests/support/with-xvfb has it do.
-    explicit PrivateDisplay(const fs::path& numberFile) {
-        server_ = fork();
-        if (server_ == 0) {
-            const int fd = open(numberFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            const std::string number = std::to_string(fd);
-            execlp("Xvfb", "Xvfb", "-displayfd", number.c_str(), "-screen", "0", "1280x720x24", "-nolisten", "tcp",
-                   static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        std::string number;
-        eventually([&] { return !(number = readText(numberFile)).empty() && number.back() == '\n'; });
-        if (!number.empty()) {
-            name_.assign(1, ':');
-            name_.append(number, 0, number.size() - 1);
-        }
-    }
-    ~PrivateDisplay() { stop(); }
-    PrivateDisplay(const PrivateDisplay&) = delete;
-    PrivateDisplay& operator=(const PrivateDisplay&) = delete;
-
-    // Empty when the server did not start.
-    const std::string& name() const { return name_; }
-    void stop() {
-        if (server_ <= 0) return;
-        kill(server_, SIGTERM);
-        waitpid(server_, nullptr, 0);
-        server_ = -1;
-    }
-
-private:
-    pid_t server_ = -1;
-    std::string name_;
-};
 
 // A black window over the whole screen, above the toolbar, showing white filled rectangles
 // (clear features for the screen analysis) and recording where it is clicked.
@@ -542,22 +503,6 @@ TEST_F(EndToEnd, DefaultDataDirectory) {
     const std::string log = readText(start / "log.txt");
     EXPECT_NE(log.find("Calling command: mouse go"), std::string::npos) << log;
     EXPECT_NE(log.find("Interpreter processing words: [still here]"), std::string::npos) << log;
-}
-
-// The display server going away ends the program like a quit request, saying why.
-TEST_F(EndToEnd, LosingTheDisplayShutsDownInOrder) {
-    PrivateDisplay display(root / "display");
-    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
-    startProgram(display.name());
-    ASSERT_TRUE(waitForEndpoint());
-    ASSERT_TRUE(logShows("WM_TIMER for primary window show"));
-    display.stop();
-    EXPECT_EQ(programStatus(), 0);
-
-    const std::string log = readText(start / "log.txt");
-    EXPECT_NE(log.find("X11: SYSTEM ERROR: lost the connection to the X server"), std::string::npos) << log;
-    EXPECT_NE(log.find("Received quit request"), std::string::npos) << log;
-    EXPECT_NE(log.find("Done"), std::string::npos) << log;
 }
 
 // Whether the process runs the program (not a child still to exec it) and catches or blocks

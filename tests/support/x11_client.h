@@ -15,6 +15,8 @@ namespace voxmere::support {
 class XClient {
 public:
     XClient() : display(XOpenDisplay(nullptr)) {}
+    // A client of the display of this name (":1") rather than the test's own.
+    explicit XClient(const std::string& name) : display(XOpenDisplay(name.c_str())) {}
     ~XClient() {
         if (display) XCloseDisplay(display);
     }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -105,6 +106,30 @@ TEST(PostedWork, ManyThreadsPostWhileTheWindowThreadRuns) {
     EXPECT_EQ(posted.handled(), static_cast<std::size_t>(threads * each));
     EXPECT_EQ(wakes.load(), threads * each);
     EXPECT_TRUE(ordered);
+}
+
+// A window thread whose toolkit loop is gone waits for work itself: it runs what was queued
+// before, then sleeps until more comes, and stops waiting once the queue is closed.
+TEST(PostedWork, AWindowThreadWithoutALoopWaitsForWork) {
+    PostedWork posted;
+    posted.open([](PostedMessage) { return true; });
+    std::vector<int> ran;
+    posted.post(PostedMessage::AppendHistory, [&] { ran.push_back(1); });
+    std::atomic<bool> closed{false};
+    std::thread window([&] {
+        while (posted.runNextWaiting()) {
+        }
+        closed = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    posted.post(PostedMessage::AppendHistory, [&] { ran.push_back(2); });
+    posted.post(PostedMessage::Quit, [&] { ran.push_back(3); });
+    // Everything is run before the queue is closed.
+    while (posted.handled() < 3) std::this_thread::yield();
+    EXPECT_FALSE(closed.load());
+    posted.close();
+    window.join();
+    EXPECT_THAT(ran, ElementsAre(1, 2, 3));
 }
 
 }  // namespace

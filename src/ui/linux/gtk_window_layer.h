@@ -61,10 +61,16 @@ public:
     // After a change of the monitors, the screen size or the text resolution: everything laid
     // out again for the new display.
     void followDisplay();
+    // The toolkit's connection to the X server is lost: the toolkit is not called again (its
+    // windows go with the process), and queued work is served without it until the quit. True
+    // when the toolkit's loop is running, which the caller must then leave at once: toolkit code
+    // that carried on could wait for ever for an answer from the server.
+    bool abandonDisplay();
 
 private:
     void updateGeometry();
     void getMonitorInfo();
+    void serveWithoutDisplay();
 
     void onQuit() override;
     void onUpdateMicrophone(WindowMicrophoneState state) override;
@@ -80,6 +86,9 @@ private:
     void onCloseGuide() override;
 
     GtkDisplay display_;
+    bool displayLost_ = false;
+    bool quitHandled_ = false;
+    bool inToolkitLoop_ = false;
     std::unique_ptr<gtk::Toolbar> toolbar_;
     std::unique_ptr<gtk::SetupWindow> setup_;
     std::unique_ptr<gtk::GuideOverlay> guide_;

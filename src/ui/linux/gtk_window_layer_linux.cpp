@@ -38,15 +38,27 @@ void onMessageBoxResponse(GtkDialog* dialog, gint, gpointer) { gtk_widget_destro
 
 // Xlib calls this for whichever connection finds the X server gone (the toolkit's own handler
 // would exit at once); the connections survive the loss (platform/x11_connection.h), so the
-// program shuts down in order, with the reason logged.
+// program shuts down in order, with the reason logged. Each connection meets the loss on the
+// thread that uses it: the toolkit's on the window thread.
 std::atomic<GtkWindowLayer*> gDisplayWatcher{nullptr};
+std::atomic<Display*> gToolkitDisplay{nullptr};
 std::atomic<bool> gDisplayLost{false};
 
-int onDisplayBroken(Display*) {
+// Carries the window thread out of the toolkit's calls to the end of its loop.
+struct ToolkitDisplayLost {};
+
+int onDisplayBroken(Display* display) {
     GtkWindowLayer* layer = gDisplayWatcher.load();
-    if (layer && !gDisplayLost.exchange(true)) {
+    if (!layer) return 0;
+    if (!gDisplayLost.exchange(true)) {
         layer->logInfo("SYSTEM ERROR: lost the connection to the X server");
         layer->callbacks().goUserShutdown();
+    }
+    if (display == gToolkitDisplay.load() && layer->abandonDisplay()) {
+        // Out through the toolkit's and Xlib's own calls (C code with unwind tables), which are
+        // never entered again; Xlib will not get control back to call the exit handler.
+        platform::abandonX11Connection(display);
+        throw ToolkitDisplayLost{};
     }
     return 0;
 }
@@ -164,8 +176,9 @@ int GtkWindowLayer::initialize(int wantWindowHeight, int wantLabelHeight) {
         return 1;
     }
     gDisplayWatcher = this;
+    gToolkitDisplay = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
     XSetIOErrorHandler(onDisplayBroken);
-    platform::surviveX11Loss(GDK_DISPLAY_XDISPLAY(gdk_display_get_default()));
+    platform::surviveX11Loss(gToolkitDisplay.load());
     display_.labelHeight = labelHeightFromSetting(wantLabelHeight);
     display_.primary.wantHeight = wantHeightFromSetting(wantWindowHeight);
     updateGeometry();
@@ -209,13 +222,36 @@ int GtkWindowLayer::initialize(int wantWindowHeight, int wantLabelHeight) {
 
 int GtkWindowLayer::runMessageLoop() {
     logInfo(fmt::format("starting message loop for thread {}", static_cast<long>(syscall(SYS_gettid))));
-    gtk_main();
+    if (!displayLost_) {
+        inToolkitLoop_ = true;
+        try {
+            gtk_main();
+        } catch (const ToolkitDisplayLost&) {
+            // Left in the middle of whatever the toolkit was doing; it is not called again.
+        }
+        inToolkitLoop_ = false;
+    }
+    if (displayLost_) serveWithoutDisplay();
     stopPosting();
     logInfo(fmt::format("GetMessage returned {} messages", postedHandled()));
     return 0;
 }
 
+bool GtkWindowLayer::abandonDisplay() {
+    displayLost_ = true;
+    return inToolkitLoop_;
+}
+
+void GtkWindowLayer::serveWithoutDisplay() {
+    // Nothing is woken through the toolkit any more: the queue itself is waited on.
+    startPosting([](PostedMessage) { return true; });
+    while (!quitHandled_ && runPostedWaiting()) {
+    }
+}
+
 void GtkWindowLayer::onQuit() {
+    quitHandled_ = true;
+    if (displayLost_) return;
     g_signal_handlers_disconnect_by_data(gtk_settings_get_default(), this);
     gdk_window_remove_filter(gdk_get_default_root_window(), onRootEvent, this);
     logInfo("WM_DESTROY for primary window");
@@ -227,19 +263,28 @@ void GtkWindowLayer::onQuit() {
     gtk_main_quit();
 }
 
-void GtkWindowLayer::onUpdateMicrophone(WindowMicrophoneState state) { toolbar_->updateMicrophone(state); }
-
-void GtkWindowLayer::onUpdateMicrophoneThreshold(int threshold) { toolbar_->updateMicrophoneThreshold(threshold); }
-
-void GtkWindowLayer::onUpdateMicrophoneLevel(int amplitude, bool isUtterance) {
-    toolbar_->updateMicrophoneLevel(amplitude, isUtterance);
+void GtkWindowLayer::onUpdateMicrophone(WindowMicrophoneState state) {
+    if (!displayLost_) toolbar_->updateMicrophone(state);
 }
 
-void GtkWindowLayer::onUpdateActiveModes(const std::string& text) { toolbar_->updateActiveModes(text); }
+void GtkWindowLayer::onUpdateMicrophoneThreshold(int threshold) {
+    if (!displayLost_) toolbar_->updateMicrophoneThreshold(threshold);
+}
 
-void GtkWindowLayer::onAppendHistory(const std::string& text) { toolbar_->appendHistory(text); }
+void GtkWindowLayer::onUpdateMicrophoneLevel(int amplitude, bool isUtterance) {
+    if (!displayLost_) toolbar_->updateMicrophoneLevel(amplitude, isUtterance);
+}
+
+void GtkWindowLayer::onUpdateActiveModes(const std::string& text) {
+    if (!displayLost_) toolbar_->updateActiveModes(text);
+}
+
+void GtkWindowLayer::onAppendHistory(const std::string& text) {
+    if (!displayLost_) toolbar_->appendHistory(text);
+}
 
 void GtkWindowLayer::onOpenMessageBox(const std::string& title, const std::string& message) {
+    if (displayLost_) return;
     GtkWidget* dialog =
         gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_WARNING, GTK_BUTTONS_OK, "%s", message.c_str());
     gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
@@ -250,16 +295,25 @@ void GtkWindowLayer::onOpenMessageBox(const std::string& title, const std::strin
 }
 
 void GtkWindowLayer::onOpenSetup(int threshold, int gap, const std::string& message) {
-    setup_->open(threshold, gap, message);
+    if (!displayLost_) setup_->open(threshold, gap, message);
 }
 
-void GtkWindowLayer::onOpenGuide(WindowGuideType type, const GuideRect& rectangle) { guide_->open(type, rectangle); }
+void GtkWindowLayer::onOpenGuide(WindowGuideType type, const GuideRect& rectangle) {
+    if (!displayLost_) guide_->open(type, rectangle);
+}
 
-void GtkWindowLayer::onOpenScreenGuide(std::vector<ScreenLabel> labels) { guide_->openScreen(std::move(labels)); }
+void GtkWindowLayer::onOpenScreenGuide(std::vector<ScreenLabel> labels) {
+    if (!displayLost_) guide_->openScreen(std::move(labels));
+}
 
-void GtkWindowLayer::onUpdateGuide(WindowGuideType type, const GuideRect& rectangle) { guide_->update(type, rectangle); }
+void GtkWindowLayer::onUpdateGuide(WindowGuideType type, const GuideRect& rectangle) {
+    if (!displayLost_) guide_->update(type, rectangle);
+}
 
-void GtkWindowLayer::onCloseGuide() { guide_->close(); }
+// The bridge answers the close also without a display, so that a waiting command goes on.
+void GtkWindowLayer::onCloseGuide() {
+    if (!displayLost_) guide_->close();
+}
 
 std::unique_ptr<WindowLayer> makeWindowLayer(WindowCallbacks& callbacks) {
     return std::make_unique<GtkWindowLayer>(callbacks);
