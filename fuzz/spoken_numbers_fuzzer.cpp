@@ -18,12 +18,15 @@
 // - a magnitude at the end multiplies the number before it when that number holds no larger
 //   magnitude ("nine million" then "million", "one point five" then "million").
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "fuzz_text.h"
@@ -118,21 +121,35 @@ struct Judge {
         const auto found = tables.pNumberMagnitudes.find(piece);
         return found == tables.pNumberMagnitudes.end() ? nullptr : &found->second;
     }
-    // The pieces a word is read as, when no replacement touches it: its characters when it is
-    // written in digits with at most one point, else the word itself.
+    // Whether the reading takes the word apart character by character: any spelling of a
+    // floating-point number (signs, exponents, hexadecimal, infinity and not-a-number too).
+    static bool floatToken(std::string_view word) {
+        if (!word.empty() && (word.front() == '+' || word.front() == '-')) word.remove_prefix(1);
+        auto format = std::chars_format::general;
+        if (word.size() > 2 && word[0] == '0' && (word[1] == 'x' || word[1] == 'X')) {
+            word.remove_prefix(2);
+            format = std::chars_format::hex;
+        }
+        if (word.empty() || word.front() == '+' || word.front() == '-') return false;
+        double value = 0;
+        const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value, format);
+        return end == word.data() + word.size() && (error == std::errc() || error == std::errc::result_out_of_range);
+    }
+    // The pieces a word is read as, when no replacement touches it and it is plain: its digits
+    // and at most one point, or the word itself.
     std::optional<std::vector<std::string>> pieces(const std::string& word) const {
         if (replaced(word)) return std::nullopt;
-        const bool digits = !word.empty() && word.find_first_not_of("0123456789.") == std::string::npos &&
-                            word.find('.') == word.rfind('.') && word != ".";
-        if (!digits) return std::vector<std::string>{word};
+        if (!floatToken(word)) return std::vector<std::string>{word};
+        const bool plainDigits = word.find_first_not_of("0123456789.") == std::string::npos &&
+                                 word.find('.') == word.rfind('.');
+        if (!plainDigits) return std::nullopt;
         std::vector<std::string> out;
         for (char c : word) out.emplace_back(1, c);
         return out;
     }
     // A word after which no reading can go on.
     bool ends(const std::string& word) const {
-        if (replaced(word) || numberWord(word) || magnitude(word)) return false;
-        return word.find_first_of("0123456789") == std::string::npos;
+        return !replaced(word) && !numberWord(word) && !magnitude(word) && !floatToken(word);
     }
 
     // The digit a piece stands for, or -1; a decimal point is 10.

@@ -166,8 +166,8 @@ private:
         const ssize_t got = recv(client.fd, buffer, sizeof(buffer), 0);
         if (got < 0 && (errno == EINTR || errno == EAGAIN)) return;
         if (got < 0) return letGo(client);
-        // The client ended its writing before the phrase was whole; it may still read.
-        if (got == 0) return answerAndLetGo(client, "not delivered: the phrase ended before its announced length");
+        // The client ended its writing before the phrase was whole; it may still read the answer.
+        if (got == 0) return answerAndLetGo(client, "not delivered: the request ended before its phrase was whole");
         switch (client.request.add({buffer, static_cast<std::size_t>(got)})) {
             case RequestReader::Status::Incomplete: return;
             case RequestReader::Status::Bad: return answerAndLetGo(client, client.request.problem());

@@ -307,7 +307,7 @@ TEST_F(Endpoint, EveryClientStillListeningHearsWhatBecameOfItsPhrase) {
     };
     const std::vector<Case> cases{
         {encodeRequest("scroll down"), true, "ok\n"},
-        {"11\nscroll", true, "not delivered: the phrase ended before its announced length\n"},
+        {"11\nscroll", true, "not delivered: the request ended before its phrase was whole\n"},
         {"11\nscroll", false, "not delivered: the phrase did not arrive within 0.3 s\n"},
         {"", false, "not delivered: the phrase did not arrive within 0.3 s\n"},
     };
