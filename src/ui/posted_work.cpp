@@ -24,28 +24,23 @@ bool PostedWork::post(PostedMessage message, std::function<void()> work) {
 }
 
 bool PostedWork::runNext() {
-    std::function<void()> work;
-    {
-        std::lock_guard lock(mutex_);
-        if (queue_.empty()) return false;
-        work = std::move(queue_.front());
-        queue_.pop_front();
-        ++handled_;
-    }
-    work();
-    return true;
+    std::unique_lock lock(mutex_);
+    return runFront(lock);
 }
 
 bool PostedWork::runNextWaiting() {
-    std::function<void()> work;
-    {
-        std::unique_lock lock(mutex_);
-        queued_.wait(lock, [&] { return !queue_.empty() || !accepting_; });
-        if (queue_.empty()) return false;
-        work = std::move(queue_.front());
-        queue_.pop_front();
-        ++handled_;
-    }
+    std::unique_lock lock(mutex_);
+    queued_.wait(lock, [&] { return !queue_.empty() || !accepting_; });
+    return runFront(lock);
+}
+
+bool PostedWork::runFront(std::unique_lock<std::mutex>& lock) {
+    if (queue_.empty()) return false;
+    std::function<void()> work = std::move(queue_.front());
+    queue_.pop_front();
+    ++handled_;
+    // Run unlocked: the work may queue more.
+    lock.unlock();
     work();
     return true;
 }

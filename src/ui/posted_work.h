@@ -50,6 +50,8 @@ public:
     std::size_t handled() const;
 
 private:
+    // Takes the front item, if any, and runs it after unlocking.
+    bool runFront(std::unique_lock<std::mutex>& lock);
     mutable std::mutex mutex_;
     std::condition_variable queued_;
     std::deque<std::function<void()>> queue_;

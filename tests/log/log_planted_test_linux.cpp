@@ -10,35 +10,17 @@
 #include <string>
 
 #include "log/log.h"
+#include "log_fixture.h"
 
 namespace voxmere::log {
 namespace {
 
 namespace fs = std::filesystem;
 
-// Runs each test in a fresh directory, since the log file lies in the working directory.
-class PlantedLogFile : public testing::Test {
-protected:
-    void SetUp() override {
-        previous_ = fs::current_path();
-        directory_ = fs::temp_directory_path() / "voxmere-log-planted";
-        fs::remove_all(directory_);
-        fs::create_directories(directory_);
-        fs::current_path(directory_);
-    }
-    void TearDown() override {
-        Terminate();
-        fs::current_path(previous_);
-        fs::remove_all(directory_);
-    }
-
-    fs::path previous_;
-    fs::path directory_;
-};
 
 // The start directory may be anybody's: whatever was planted at log.txt, no other file is
 // emptied, created or written, and the reason reaches the user.
-TEST_F(PlantedLogFile, NeverWritesThroughWhatIsPlantedAtItsName) {
+TEST_F(LogTest, NeverWritesThroughWhatIsPlantedAtItsName) {
     const fs::path outside = directory_ / "outside";
     fs::create_directory(outside);
     const struct {

@@ -8,37 +8,12 @@
 #include <vector>
 
 #include "log/log.h"
+#include "log_fixture.h"
 
 namespace voxmere::log {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Runs each test in a fresh directory, since the log file lies in the working directory.
-class LogTest : public testing::Test {
-protected:
-    void SetUp() override {
-        previous_ = fs::current_path();
-        const std::string test = testing::UnitTest::GetInstance()->current_test_info()->name();
-        directory_ = fs::temp_directory_path() / ("voxmere-log-" + test);
-        fs::remove_all(directory_);
-        fs::create_directories(directory_);
-        fs::current_path(directory_);
-    }
-    void TearDown() override {
-        Terminate();
-        fs::current_path(previous_);
-        fs::remove_all(directory_);
-    }
-    static std::string fileText() {
-        std::ifstream in("log.txt", std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-
-    fs::path previous_, directory_;
-};
 
 TEST_F(LogTest, WritesEachLineToTheFileAtOnceAndUnchanged) {
     ASSERT_FALSE(Initialize(false).has_value());

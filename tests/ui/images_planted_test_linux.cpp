@@ -19,45 +19,13 @@
 #include <thread>
 #include <vector>
 
-#include <stb_image.h>
-#include <stb_image_write.h>
+#include "image_files.h"
 
 namespace voxmere::ui {
 namespace {
 
 using ::testing::HasSubstr;
 
-class PlantedImageFiles : public ::testing::Test {
-protected:
-    void SetUp() override {
-        directory = std::filesystem::temp_directory_path() /
-                    ("voxmere-planted-images-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(directory / "images");
-        std::vector<std::uint8_t> pixels(20 * 10 * 4, 200);
-        for (const char* name : {"close", "help", "microphone-off", "microphone-on", "microphone-pause"}) {
-            const std::string path = (directory / "images" / (std::string(name) + ".png")).string();
-            ASSERT_TRUE(stbi_write_png(path.c_str(), 20, 10, 4, pixels.data(), 20 * 4));
-        }
-    }
-    void TearDown() override { std::filesystem::remove_all(directory); }
-
-    // The width of the picture at the name, 0 when there is none.
-    int width(const char* name) {
-        std::ifstream in(directory / "images" / name, std::ios::binary);
-        const std::vector<std::uint8_t> bytes(std::istreambuf_iterator<char>(in), {});
-        int w = 0, h = 0, n = 0;
-        return stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &n) ? w : 0;
-    }
-
-    std::string log(const std::function<void()>& action) {
-        ::testing::internal::CaptureStdout();
-        action();
-        return ::testing::internal::GetCapturedStdout();
-    }
-
-    std::filesystem::path directory;
-};
 
 std::string readAll(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -66,7 +34,7 @@ std::string readAll(const std::filesystem::path& path) {
 
 // What sits at a converted image's name is replaced, never written through: a link to a file
 // elsewhere or a second name of one leaves that file as it was.
-TEST_F(PlantedImageFiles, NeverWritesThroughLinksAtTheImageNames) {
+TEST_F(ImageFiles, NeverWritesThroughLinksAtTheImageNames) {
     const std::filesystem::path outside = directory / "outside";
     std::filesystem::create_directories(outside);
     for (const char* name : {"linked", "second-name"}) {
@@ -86,13 +54,13 @@ TEST_F(PlantedImageFiles, NeverWritesThroughLinksAtTheImageNames) {
     for (const char* name : {"close.bmp", "help.bmp"}) {
         EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(directory / "images" / name)));
         EXPECT_EQ(std::filesystem::hard_link_count(directory / "images" / name), 1u) << name;
-        EXPECT_EQ(width(name), 18) << name;
+        EXPECT_EQ(load(name).width, 18) << name;
     }
 }
 
 // A FIFO at an image's name, the picture's or the converted one's, is never opened: converting
 // must not wait for a process on its other end.
-TEST_F(PlantedImageFiles, AFifoAtAnImageNameDoesNotBlock) {
+TEST_F(ImageFiles, AFifoAtAnImageNameDoesNotBlock) {
     struct Case {
         const char* fifo;
         bool converts;
@@ -115,7 +83,7 @@ TEST_F(PlantedImageFiles, AFifoAtAnImageNameDoesNotBlock) {
         const MaybeError error = result.get();
         if (c.converts) {
             EXPECT_FALSE(error) << error->message();
-            EXPECT_EQ(width(c.fifo), 18);
+            EXPECT_EQ(load(c.fifo).width, 18);
         } else {
             ASSERT_TRUE(error);
             EXPECT_THAT(error->message(), HasSubstr("failed to open input file: "));
