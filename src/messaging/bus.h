@@ -26,12 +26,14 @@ struct MicrophoneLevel {
 };
 
 // From the recognizer to the microphone: the words heard so far in an utterance are one complete
-// command that takes nothing after it, so the utterance need not wait out the whole gap.
+// command, so the utterance need not wait out the whole gap once they are followed by enough quiet.
 struct CommandHeard {
     // End-of-utterance markers the recognizer had received before this utterance.
     std::int64_t utterance = 0;
     // Audio buffers of this utterance that the words were heard in.
     std::int64_t buffers = 0;
+    // Milliseconds of quiet after the words before they end the utterance.
+    std::int64_t quietMilliseconds = 0;
     bool operator==(const CommandHeard&) const = default;
 };
 

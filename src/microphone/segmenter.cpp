@@ -1,5 +1,6 @@
 #include "microphone/segmenter.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "log/log.h"
@@ -19,13 +20,28 @@ int Segmenter::amplitude(std::span<const std::int16_t> buffer) {
     return static_cast<int>(sum / static_cast<double>(buffer.size()));
 }
 
+int Segmenter::quietAtEnd(std::span<const std::int16_t> buffer, std::int16_t threshold) {
+    constexpr auto piece = static_cast<std::size_t>(quietPieceLength);
+    std::size_t quiet = 0;
+    while (quiet + piece <= buffer.size() &&
+           static_cast<std::int16_t>(amplitude(buffer.subspan(buffer.size() - quiet - piece, piece))) < threshold) {
+        quiet += piece;
+    }
+    // A last piece shorter than the others belongs to the quiet when the rest is quiet.
+    if (buffer.size() - quiet < piece && static_cast<std::int16_t>(amplitude(buffer.first(buffer.size() - quiet))) < threshold) {
+        quiet = buffer.size();
+    }
+    return static_cast<int>(quiet * 1000 / settings::AudioSampleRate);
+}
+
 void Segmenter::process(std::span<const std::int16_t> buffer) {
     const int level = amplitude(buffer);
     // Compared as a 16-bit value, like the threshold.
-    const auto isLoud = [&](int value) { return static_cast<std::int16_t>(value) >= threshold_; };
-    const bool loud = isLoud(level);
-    constexpr auto tail = static_cast<std::size_t>(quietTailLength);
-    endedQuietly_ = !loud || (buffer.size() >= tail && !isLoud(amplitude(buffer.last(tail))));
+    const bool loud = static_cast<std::int16_t>(level) >= threshold_;
+    const int quiet = quietAtEnd(buffer, threshold_);
+    const int duration = static_cast<int>(buffer.size()) * 1000 / settings::AudioSampleRate;
+    // Held below a minute: longer quiet means nothing more, and the sum must not overflow.
+    trailingQuiet_ = quiet == duration ? std::min(trailingQuiet_ + quiet, 60'000) : quiet;
     if (loud) {
         if (!haveSpeech_) {
             for (const auto& previous : previousBuffers_) sendBuffer(previous);
@@ -47,7 +63,9 @@ void Segmenter::process(std::span<const std::int16_t> buffer) {
     if (haveSpeech_) {
         ++silenceCount_;
         if (silenceCount_ * bufferDuration < gap_) {
-            const bool commandEnds = silenceCount_ >= quietBuffersBeforeCommandEnd && commandComplete();
+            // Judged on the recognizer's word for the buffers before this one: a quiet buffer adds
+            // no words, only quiet.
+            const bool commandEnds = commandComplete();
             sendBuffer(buffer);
             environment_.updateAmplitude(level, true);
             // The quiet buffer still goes with the command: the engine hears its last word end.
@@ -79,11 +97,12 @@ void Segmenter::deviceLost() {
 
 void Segmenter::commandHeard(const messaging::CommandHeard& heard) {
     commandHeard_ = heard;
-    if (haveSpeech_ && endedQuietly_ && commandComplete()) endSpeech();
+    if (haveSpeech_ && commandComplete()) endSpeech();
 }
 
 bool Segmenter::commandComplete() const {
-    return commandHeard_ && commandHeard_->utterance == endMarkers_ && commandHeard_->buffers == sentBuffers_;
+    return commandHeard_ && commandHeard_->utterance == endMarkers_ && commandHeard_->buffers == sentBuffers_ &&
+           trailingQuiet_ >= commandHeard_->quietMilliseconds;
 }
 
 void Segmenter::sendEndMarker() {

@@ -23,20 +23,11 @@ inline constexpr int bufferLength =
 // The recognizer counts as delayed once this many requests wait for it.
 inline constexpr std::size_t congestedQueueLength = 99;
 
-// Quiet buffers after which an utterance whose words so far are one complete command ends (the
-// recognizer says so on CommandHeardChannel, for every buffer it was fed), instead of the whole
-// gap. The quiet buffers go with the utterance. One, measured with espeak-ng speech in silence and
-// in hiss (bench/speech_end.cpp) once PocketSphinx decodes along with the audio: it heard as many
-// commands after one quiet buffer as after two or after the whole gap, and a second quiet buffer,
-// even one repeated rather than waited for, only added its time.
-inline constexpr int quietBuffersBeforeCommandEnd = 1;
-// A buffer whose last milliseconds are quiet already holds the end of the speech: once the
-// recognizer hears a complete command in it, the utterance ends without waiting for the next one
-// (measured as for one quiet buffer: 93 ms instead of 139 ms from the end of speech, p50, with as
-// many commands heard).
-inline constexpr int quietTailMilliseconds = 50;
-// The same quiet end in samples.
-inline constexpr int quietTailLength = settings::AudioSampleRate * quietTailMilliseconds / 1000;
+// The quiet after the words is measured in pieces this long: finer than a buffer, so that the
+// part of the last loud buffer after the speech counts.
+inline constexpr int quietPieceDuration = 10;
+// The same piece in samples.
+inline constexpr int quietPieceLength = settings::AudioSampleRate * quietPieceDuration / 1000;
 
 class Segmenter {
 public:
@@ -52,8 +43,8 @@ public:
     void process(std::span<const std::int16_t> buffer);
 
     // The recognizer's newest word that the words heard so far are one complete command; it
-    // counts only while it covers every buffer sent in the utterance in progress. When the last
-    // of them ended quietly, the utterance ends at once.
+    // counts only while it covers every buffer sent in the utterance in progress. When the quiet
+    // after the speech is already as long as the word asks, the utterance ends at once.
     void commandHeard(const messaging::CommandHeard& heard);
 
     // The device was lost: the utterance it cut off ends now with what was sent of it, and the
@@ -62,6 +53,9 @@ public:
     void deviceLost();
     // The mean absolute sample value, truncated.
     static int amplitude(std::span<const std::int16_t> buffer);
+    // The milliseconds of quiet at the end of the buffer, in whole pieces; all of it when every
+    // piece is quiet.
+    static int quietAtEnd(std::span<const std::int16_t> buffer, std::int16_t threshold);
 
     bool haveSpeech() const { return haveSpeech_; }
     int sentBuffers() const { return sentBuffers_; }
@@ -75,7 +69,8 @@ private:
     // The end-of-utterance marker, counted; the next buffer starts a new utterance.
     void sendEndMarker();
     bool checkForDelay();
-    // The utterance in progress is one complete command, heard in every buffer sent so far.
+    // The utterance in progress is one complete command, heard in every buffer sent so far, and
+    // followed by as much quiet as it needs.
     bool commandComplete() const;
     void savePreviousBuffer(std::span<const std::int16_t> buffer);
 
@@ -85,8 +80,8 @@ private:
     int gap_ = 0;
     bool haveSpeech_ = false;
     int silenceCount_ = 0;
-    // The last buffer sent in the utterance ended below the threshold.
-    bool endedQuietly_ = false;
+    // Milliseconds at the end of the audio read so far below the threshold, counted in pieces.
+    int trailingQuiet_ = 0;
     std::deque<std::vector<std::int16_t>> previousBuffers_;
     int sentBuffers_ = 0;
     int recognizerDelays_ = 0;

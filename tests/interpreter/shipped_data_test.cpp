@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -219,27 +220,33 @@ TEST_F(ShippedModes, EveryExclusiveModeCanBeLeftByVoice) {
     EXPECT_GE(exclusiveModes, 2);
 }
 
-TEST_F(ShippedModes, OnlyArgumentFreeCommandsEndTheirUtteranceEarly) {
+TEST_F(ShippedModes, CommandsEndTheirUtteranceAfterTheQuietTheirArgumentsLeaveRoomFor) {
     ASSERT_TRUE(vocabulary);
+    constexpr auto durations = recognizer::fittedQuietToEnd;
     struct Case {
         std::string heard;
-        bool ends;
+        std::optional<int> quiet;
     };
-    for (const Case& c : std::vector<Case>{{"double click", true},
-                                           {"stop scrolling", true},
-                                           {"go to sleep", true},
-                                           {"mouse up", false},
-                                           {"mouse up five", false},
-                                           {"scroll down", false},
-                                           {"mouse", false},
-                                           {"hello world", false}}) {
-        EXPECT_EQ(recognizer::commandEndsUtterance(c.heard, *vocabulary), c.ends) << c.heard;
+    for (const Case& c : std::vector<Case>{{"double click", durations.complete},
+                                           {"stop scrolling", durations.complete},
+                                           {"go to sleep", durations.complete},
+                                           {"mouse grid", durations.complete},
+                                           {"utterance spacing off", durations.complete},
+                                           {"mouse up", durations.mayContinue},
+                                           {"mouse up five", durations.mayContinue},
+                                           {"go down three", durations.mayContinue},
+                                           {"release key f four", durations.mayContinue},
+                                           {"spot seven", durations.mayContinue},
+                                           {"utterance spacing", std::nullopt},
+                                           {"mouse", std::nullopt},
+                                           {"hello world", std::nullopt}}) {
+        EXPECT_EQ(recognizer::quietToEnd(c.heard, *vocabulary), c.quiet) << c.heard;
     }
-    // Whatever ends early is acted on in full: no active command that would end its utterance
-    // reads words after its phrase.
+    // Whatever ends after the shorter quiet is acted on in full: no active command that would end
+    // its utterance so reads words after its phrase.
     int ending = 0;
     for (const auto& [phrase, command] : interpreter->activeCommands) {
-        if (!recognizer::commandEndsUtterance(phrase, *vocabulary)) continue;
+        if (recognizer::quietToEnd(phrase, *vocabulary) != durations.complete) continue;
         ++ending;
         for (const settings::Function& function : command->Functions) {
             EXPECT_LE(function.UtteranceArguments, 0) << phrase << " " << function.Name;

@@ -1,6 +1,8 @@
-// Utterances that end early because their words are one complete command: the segmenter with the
-// recognizer's real decision between its buffers, as the microphone and recognizer tasks pass it
-// along. The history must never show a command cut off from its own arguments.
+// Utterances that end early because their words are one complete command followed by enough
+// quiet: the segmenter with the recognizer's real decision between its buffers, as the microphone
+// and recognizer tasks pass it along. The durations here are short ones of the tests' own, so that
+// the cases show how the quiet is counted; the history must never show a command cut off from its
+// own arguments.
 
 #include <gtest/gtest.h>
 
@@ -38,6 +40,12 @@ SpeechVocabulary vocabulary() {
     };
 }
 
+// Half a buffer of quiet for a command that nothing can follow, two and a half for one whose
+// arguments may go on.
+constexpr recognizer::QuietToEnd durations{.complete = 50, .mayContinue = 250};
+// The quiet end of a buffer that is enough for a command that nothing can follow.
+constexpr int quietTailLength = settings::AudioSampleRate * durations.complete / 1000;
+
 // One captured buffer and what the engine has heard once it took that buffer; `quietFrom` as for
 // buffer().
 struct Step {
@@ -49,7 +57,7 @@ struct Step {
 // The microphone's segmenter and a streaming recognizer's watch, passing what each sends.
 class Chain {
 public:
-    explicit Chain(bool enabled) : segmenter_(environment_, settings::AudioDataFormatInt16), watch_(enabled) {
+    explicit Chain(bool enabled) : segmenter_(environment_, settings::AudioDataFormatInt16), watch_(enabled, durations) {
         segmenter_.setThreshold(threshold);
         segmenter_.setGap(500);
         watch_.setVocabulary(vocabulary());
@@ -83,7 +91,7 @@ private:
     std::size_t taken_ = 0;
 };
 
-TEST(CommandEnd, OnlyAnArgumentFreeCommandEndsEarly) {
+TEST(CommandEnd, EndsOnceTheQuietAfterTheWordsIsLongEnough) {
     struct Case {
         const char* name;
         bool enabled;
@@ -95,16 +103,26 @@ TEST(CommandEnd, OnlyAnArgumentFreeCommandEndsEarly) {
          true,
          {{1, ""}, {200, "double"}, {201, "double click"}, {2, "double click"}, {3, ""}, {4, ""}, {202, "stop"}},
          "1 200 201 2 | 3 4 202"},
-        {"command with arguments waits for them",
+        {"command with arguments waits the longer quiet after them",
          true,
-         {{200, "mouse"}, {201, "mouse up"}, {1, "mouse up"}, {202, "mouse up five"}, {2, ""}, {3, ""}, {4, ""},
-          {5, ""}, {6, ""}},
-         "200 201 1 202 2 3 4 5 |"},
-        {"command with arguments said alone still waits the gap",
+         {{200, "mouse"}, {201, "mouse up"}, {1, "mouse up"}, {202, "mouse up five"}, {2, "mouse up five"},
+          {3, "mouse up five"}, {4, "mouse up five"}, {5, ""}, {6, ""}},
+         "200 201 1 202 2 3 4 |"},
+        {"command with arguments said alone ends after the longer quiet too",
          true,
          {{200, "mouse"}, {201, "mouse up"}, {1, "mouse up"}, {2, "mouse up"}, {3, "mouse up"}, {4, "mouse up"},
           {5, "mouse up"}},
-         "200 201 1 2 3 4 |"},
+         "200 201 1 2 3 |"},
+        {"the quiet end of the last loud buffer counts with the quiet buffers after it",
+         true,
+         {{200, "mouse"}, {201, "mouse up five", bufferLength - quietTailLength}, {1, "mouse up five"},
+          {2, "mouse up five"}, {3, "mouse up five"}},
+         "200 201 1 2 |"},
+        {"a dip shorter than the quiet asked for is no end",
+         true,
+         {{200, "mouse"}, {201, "mouse up"}, {1, "mouse up"}, {2, "mouse up"}, {202, "mouse up five"},
+          {3, "mouse up five"}, {4, "mouse up five"}, {5, "mouse up five"}},
+         "200 201 1 2 202 3 4 5 |"},
         {"the start of a longer phrase waits",
          true,
          {{200, "stop"}, {1, "stop"}, {201, "stop scrolling"}, {2, "stop scrolling"}, {3, ""}},
@@ -160,9 +178,10 @@ TEST(CommandEnd, AWordThatDoesNotCoverEveryBufferSentIsNotEnough) {
     // Two utterances went before; the third has sent three buffers (one of pre-roll) when the
     // first quiet one comes.
     const std::vector<Case> cases{
-        {"covers every buffer", {.utterance = 2, .buffers = 3}, "1 200 201 1 |"},
-        {"heard before the last buffer", {.utterance = 2, .buffers = 2}, "1 200 201 1 2 3 4 |"},
-        {"from an earlier utterance", {.utterance = 1, .buffers = 3}, "1 200 201 1 2 3 4 |"},
+        {"covers every buffer", {.utterance = 2, .buffers = 3, .quietMilliseconds = 100}, "1 200 201 1 |"},
+        {"asks for more quiet", {.utterance = 2, .buffers = 3, .quietMilliseconds = 200}, "1 200 201 1 2 3 4 |"},
+        {"heard before the last buffer", {.utterance = 2, .buffers = 2, .quietMilliseconds = 100}, "1 200 201 1 2 3 4 |"},
+        {"from an earlier utterance", {.utterance = 1, .buffers = 3, .quietMilliseconds = 100}, "1 200 201 1 2 3 4 |"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

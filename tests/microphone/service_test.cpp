@@ -341,9 +341,11 @@ private:
 };
 
 // The recognizer's word that the utterance is one complete command reaches the task between
-// buffers: it ends the utterance at once when the last buffer ended quietly, and otherwise with
-// the next quiet buffer.
+// buffers: it ends the utterance at once when the last buffer ended with as much quiet as the word
+// asks for, and otherwise with the next quiet buffer.
 TEST(MicrophoneCommandHeard, EndsTheUtteranceBetweenBuffersOnlyAfterAQuietEnd) {
+    constexpr int quietTail = 50;
+    constexpr int quietTailLength = settings::AudioSampleRate * quietTail / 1000;
     struct Case {
         const char* name;
         int quietFrom;
@@ -367,7 +369,7 @@ TEST(MicrophoneCommandHeard, EndsTheUtteranceBetweenBuffersOnlyAfterAQuietEnd) {
         bus.MicrophoneChannel.send(MicrophoneRequest{.Type = messaging::MicrophoneRequestType_MicrophoneOn});
         source.push(300, c.quietFrom);
         ASSERT_TRUE(environment.waitUntil([](auto& e) { return e.recognizer.size() == 1; }));
-        bus.CommandHeardChannel.send(messaging::CommandHeard{.utterance = 0, .buffers = 1});
+        bus.CommandHeardChannel.send(messaging::CommandHeard{.utterance = 0, .buffers = 1, .quietMilliseconds = quietTail});
         if (c.traffic.size() == 2) {
             ASSERT_TRUE(environment.waitUntil([](auto& e) { return e.recognizer.size() == 2; }));
         }
