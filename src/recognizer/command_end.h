@@ -29,7 +29,7 @@ struct QuietToEnd {
 // Fitted on the spoken corpus of bench/speech_end_corpus.cpp (flite and espeak-ng voices, pauses
 // of 0 to 350 ms between words, three rooms); the trade-off between splits and time to action is
 // in bench/README.md.
-inline constexpr QuietToEnd fittedQuietToEnd{.complete = 350, .mayContinue = 400};
+inline constexpr QuietToEnd fittedQuietToEnd{.complete = 450, .mayContinue = 500};
 
 // The quiet the engine's partial transcript (words separated by white space) needs before it ends
 // the utterance; none when it must wait the whole gap: not one command, the start of a longer

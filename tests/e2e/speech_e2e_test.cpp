@@ -54,5 +54,44 @@ TEST_F(VoskSpeechEndToEnd, SpokenWordRunsItsCommandOncePerUtterance) {
     EXPECT_EQ(window.keysyms(1), std::vector<unsigned long>{});
 }
 
+class VoskEarlyEndToEnd : public SpeechEndToEnd {
+protected:
+    std::string recognizerSettings() const override {
+        return "recognizer: vosk\nvoskRecognizerConfig:\n  model: " VOXMERE_TEST_VOSK_MODEL
+               "\nendUtteranceOnCommand: true\n";
+    }
+};
+
+// With the early end on, a phrase said with a short pause inside stays one utterance although
+// its first word alone is a complete command: the pause is shorter than the quiet a command must
+// be followed by before it ends the utterance.
+TEST_F(VoskEarlyEndToEnd, ADipInsideAPhraseDoesNotSplitIt) {
+    LoggingWindow window;
+    ASSERT_TRUE(window.ready());
+    window.timeout_ = 30s;
+    const fs::path word = root / "word.wav", paused = root / "paused.wav", phrase = root / "phrase.wav";
+    // The word without the silence the synthesiser puts around it.
+    ASSERT_EQ(shell(fmt::format("espeak-ng -v en-us --stdout hello | sox -t wav - -r 16000 -c 1 -b 16 "
+                                "-e signed-integer {} silence 1 0.01 1% reverse silence 1 0.01 1% reverse",
+                                word.string())),
+              0);
+    // 250 ms of silence between the two words, a dip like a speaker's between two words.
+    ASSERT_EQ(shell(fmt::format("sox {} {} pad 0 0.25", word.string(), paused.string())), 0);
+    ASSERT_EQ(shell(fmt::format("sox {} {} {} pad 1.0 0.3", paused.string(), word.string(), phrase.string())), 0);
+    startProgram();
+    ASSERT_TRUE(waitForLog("Microphone: started stream")) << read(start / "log.txt");
+    keepFocus(window);
+
+    speak(phrase);
+    EXPECT_EQ(window.keysyms(3), (std::vector<unsigned long>{XK_o, XK_k, XK_Return}));
+    EXPECT_TRUE(waitForLog("WM_VOXMERE_APPEND_HISTORY: \n1. Recognizer ("));
+    // Longer than the gap: a second piece would have its entry by now.
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_EQ(stopProgram(), 0);
+    const std::string log = read(start / "log.txt");
+    EXPECT_EQ(count(log, "Microphone: completing utterance"), 1u) << log;
+    EXPECT_EQ(log.find("\n2. Recognizer"), std::string::npos) << log;
+}
+
 }  // namespace
 }  // namespace voxmere::testing

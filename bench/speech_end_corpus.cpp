@@ -1,0 +1,345 @@
+// Where a complete command ends its utterance, on a spoken corpus of phrases said with pauses
+// between their words (scripts/speech-corpus: flite's slt, rms and awb and espeak-ng en-us, three
+// rooms). PocketSphinx decodes each phrase with the grammar of the default data directory's
+// initially active modes, 100 ms at a time as the program feeds it; after each buffer the bench
+// keeps what the engine has heard so far and how much quiet ends the audio, as the microphone
+// measures it. From these it replays the microphone's cut for every pair of quiet durations on a
+// grid, and counts
+//   - false splits: utterances cut early before their last word began (the rest would run on its
+//     own), apart from those that the whole gap cuts too;
+//   - the time from the end of the last word to the cut, by kind of phrase (p50, p90).
+// Then it fits the durations as the program's are fitted: each voice in turn is held out, the
+// pair with no false split on the other voices and the least time to the cut is chosen, and the
+// held-out voice is checked with it.
+//
+// Usage: bench_speech_end_corpus [corpus directory] [threshold]
+// The corpus is written there first when it is missing (about two minutes).
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <set>
+#include <span>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "interpreter/vocabulary.h"
+#include "log/log.h"
+#include "microphone/segmenter.h"
+#include "recognizer/command_end.h"
+#include "recognizer/pocketsphinx_files.h"
+#include "recognizer/sphinx_engine.h"
+#include "settings/settings.h"
+
+namespace {
+
+using namespace voxmere;
+namespace fs = std::filesystem;
+
+constexpr int sampleRate = settings::AudioSampleRate;
+constexpr int bufferSamples = microphone::bufferLength;
+constexpr int gapMilliseconds = 500;
+
+// What the engine heard after each buffer, as the class of quiet it asks for.
+enum class Heard { Nothing, Complete, MayContinue };
+
+// The kind of a whole phrase, by what it asks for once said in full.
+enum class Kind { ArgumentFree, WithArguments, NeverEarly };
+
+const char* kindName(Kind kind) {
+    switch (kind) {
+        case Kind::ArgumentFree: return "argument-free";
+        case Kind::WithArguments: return "with arguments";
+        case Kind::NeverEarly: return "waits the gap";
+    }
+    return "";
+}
+
+struct Utterance {
+    std::string id, voice, room, phrase;
+    Kind kind = Kind::NeverEarly;
+    // Samples at which the last word begins and ends.
+    long lastWordStart = 0, speechEnd = 0;
+    // Per buffer of the utterance, from its first loud buffer.
+    std::vector<bool> loud;
+    std::vector<int> quiet;
+    std::vector<Heard> heard;
+    std::vector<std::string> words;
+    std::string pauses;
+    // Sample at which the first loud buffer begins.
+    long start = 0;
+};
+
+std::vector<std::int16_t> readRaw(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::vector<std::int16_t> samples(bytes.size() / 2);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        samples[i] = static_cast<std::int16_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                               (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
+    }
+    return samples;
+}
+
+std::vector<std::string> split(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    std::stringstream stream(text);
+    for (std::string part; std::getline(stream, part, separator);) parts.push_back(part);
+    return parts;
+}
+
+// The default data directory's initially active commands, as the interpreter publishes them.
+std::optional<messaging::SpeechVocabulary> defaultVocabulary() {
+    const fs::path data = fs::temp_directory_path() / fmt::format("voxmere-bench-corpus-data-{}", getpid());
+    fs::remove_all(data);
+    fs::copy(VOXMERE_DATA_DIR, data, fs::copy_options::recursive);
+    const fs::path home = fs::current_path();
+    fs::current_path(data);
+    const bool loaded = !settings::readMainSettings() && !settings::ReadNumberSettings() && !settings::ReadModeFiles();
+    fs::current_path(home);
+    fs::remove_all(data);
+    if (!loaded) return std::nullopt;
+    std::map<std::string, settings::ModePtr> allModes;
+    std::unordered_map<std::string, std::shared_ptr<const settings::Command>> active;
+    for (const settings::ModePtr& mode : settings::Settings.Modes) {
+        allModes[mode->Name] = mode;
+        if (mode->Name != "global" && !mode->InitiallyActive) continue;
+        for (const settings::Command& command : mode->Commands) {
+            std::shared_ptr<const settings::Command> shared(mode, &command);
+            active[command.Name] = shared;
+            for (const std::string& alternate : command.Alternates) active[alternate] = shared;
+        }
+    }
+    return interpreter::buildVocabulary(active, allModes, settings::Settings, false);
+}
+
+// Durations that only name the class: 1 for a complete command, 2 for one that may go on.
+constexpr recognizer::QuietToEnd classes{.complete = 1, .mayContinue = 2};
+
+Heard heardOf(const std::string& words, const messaging::SpeechVocabulary& vocabulary) {
+    const auto quiet = recognizer::quietToEnd(words, vocabulary, classes);
+    if (!quiet) return Heard::Nothing;
+    return *quiet == classes.complete ? Heard::Complete : Heard::MayContinue;
+}
+
+// Decodes one utterance as the program does and keeps, per buffer, what the cut depends on.
+void observe(Utterance& utterance, const std::vector<std::int16_t>& samples, recognizer::SphinxEngine& engine,
+             const messaging::SpeechVocabulary& vocabulary, std::int16_t threshold) {
+    int trailingQuiet = 0, quietBuffers = 0;
+    bool speaking = false;
+    for (std::size_t at = 0; at + bufferSamples <= samples.size(); at += bufferSamples) {
+        const std::span buffer(samples.data() + at, bufferSamples);
+        const bool loud = static_cast<std::int16_t>(microphone::Segmenter::amplitude(buffer)) >= threshold;
+        const int quiet = microphone::Segmenter::quietAtEnd(buffer, threshold);
+        trailingQuiet = quiet == microphone::bufferDuration ? trailingQuiet + quiet : quiet;
+        if (!speaking && !loud) continue;
+        if (!speaking) {
+            speaking = true;
+            utterance.start = static_cast<long>(at);
+            // The pre-roll: the quiet buffers before speech go first, as the microphone sends them.
+            const std::size_t preRoll = std::min<std::size_t>(at, gapMilliseconds / microphone::bufferDuration * bufferSamples);
+            (void)engine.feed(std::span(samples.data() + at - preRoll, preRoll));
+        }
+        quietBuffers = loud ? 0 : quietBuffers + 1;
+        utterance.loud.push_back(loud);
+        utterance.quiet.push_back(trailingQuiet);
+        (void)engine.feed(buffer);
+        utterance.words.push_back(engine.wordsSoFar());
+        utterance.heard.push_back(heardOf(utterance.words.back(), vocabulary));
+        if (quietBuffers * microphone::bufferDuration >= gapMilliseconds) break;
+    }
+    (void)engine.finish();
+}
+
+struct Cut {
+    long sample = 0;
+    bool early = false;
+};
+
+// The microphone's cut with these durations: a quiet buffer ends the utterance when the words heard
+// up to the buffer before asked for no more quiet than there is now; the word on a buffer ends it
+// at once when its own quiet end is long enough; otherwise the gap does.
+Cut replay(const Utterance& utterance, recognizer::QuietToEnd durations) {
+    const auto needed = [&](Heard heard) -> std::optional<int> {
+        if (heard == Heard::Complete) return durations.complete;
+        if (heard == Heard::MayContinue) return durations.mayContinue;
+        return std::nullopt;
+    };
+    const std::size_t count = utterance.loud.size();
+    for (std::size_t j = 0; j < count; ++j) {
+        const long end = utterance.start + static_cast<long>((j + 1) * bufferSamples);
+        const bool last = j + 1 == count;
+        if (last && !utterance.loud[j]) return {end, false};
+        if (!utterance.loud[j] && j > 0) {
+            if (auto quiet = needed(utterance.heard[j - 1]); quiet && utterance.quiet[j] >= *quiet) return {end, true};
+        }
+        if (auto quiet = needed(utterance.heard[j]); quiet && utterance.quiet[j] >= *quiet) return {end, true};
+    }
+    return {utterance.start + static_cast<long>(count * bufferSamples), false};
+}
+
+double percentile(std::vector<double> values, double share) {
+    if (values.empty()) return NAN;
+    std::sort(values.begin(), values.end());
+    return values[static_cast<std::size_t>(share * static_cast<double>(values.size() - 1) + 0.5)];
+}
+
+struct Score {
+    // Cut early before the last word began.
+    int splits = 0;
+    // Cut by the gap itself inside the phrase (a pause that, with the quiet ends of the words
+    // around it, reached the gap): the same with any durations.
+    int gapSplits = 0;
+    int utterances = 0;
+    std::map<Kind, std::vector<double>> delays;
+    // Phrases split, once each.
+    std::set<std::string> splitPhrases;
+};
+
+Score score(const std::vector<Utterance>& corpus, recognizer::QuietToEnd durations, const std::string& voice,
+            bool heldOut) {
+    Score result;
+    for (const Utterance& utterance : corpus) {
+        if ((utterance.voice == voice) != heldOut) continue;
+        ++result.utterances;
+        const Cut cut = replay(utterance, durations);
+        if (cut.sample < utterance.lastWordStart) {
+            ++(cut.early ? result.splits : result.gapSplits);
+            if (cut.early) result.splitPhrases.insert(utterance.phrase);
+            if (cut.early && std::getenv("VOXMERE_BENCH_DEBUG")) {
+                const auto at = static_cast<std::size_t>((cut.sample - utterance.start) / bufferSamples) - 1;
+                std::fprintf(stderr, "%s (pauses %s): cut after \"%s\" with %d ms quiet\n", utterance.id.c_str(),
+                             utterance.pauses.c_str(), utterance.words[at].c_str(), utterance.quiet[at]);
+            }
+            continue;
+        }
+        result.delays[utterance.kind].push_back(1000.0 * static_cast<double>(cut.sample - utterance.speechEnd) / sampleRate);
+    }
+    return result;
+}
+
+std::string describe(const Score& score) {
+    std::string text =
+        fmt::format("{:3} false splits of {:3} ({} by the gap)", score.splits, score.utterances, score.gapSplits);
+    for (Kind kind : {Kind::ArgumentFree, Kind::WithArguments, Kind::NeverEarly}) {
+        const auto found = score.delays.find(kind);
+        if (found == score.delays.end()) continue;
+        text += fmt::format("  {} p50 {:4.0f} p90 {:4.0f} ms", kindName(kind), percentile(found->second, 0.5),
+                            percentile(found->second, 0.9));
+    }
+    return text;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const fs::path corpusDirectory = argc > 1 ? fs::path(argv[1]) : fs::current_path() / "speech-end-corpus";
+    const auto threshold = static_cast<std::int16_t>(argc > 2 ? std::atoi(argv[2]) : 1000);
+    if (!fs::exists(corpusDirectory / "index.tsv")) {
+        std::fprintf(stderr, "writing the corpus to %s\n", corpusDirectory.c_str());
+        const std::string command =
+            fmt::format("'{}/scripts/speech-corpus' '{}'", VOXMERE_SOURCE_DIR, corpusDirectory.string());
+        if (std::system(command.c_str()) != 0) {
+            std::fprintf(stderr, "scripts/speech-corpus failed (flite, espeak-ng and sox are needed)\n");
+            return 1;
+        }
+    }
+    const auto vocabulary = defaultVocabulary();
+    if (!vocabulary) {
+        std::fprintf(stderr, "the default data directory could not be loaded\n");
+        return 1;
+    }
+    auto files = recognizer::pocketsphinxFiles(settings::Settings.PocketsphinxRecognizerConfig);
+    if (!files) {
+        std::fprintf(stderr, "no pocketsphinx model: %s\n", files.error().message().c_str());
+        return 1;
+    }
+    auto engine = recognizer::SphinxEngine::load({.decoder = *files});
+    if (!engine) {
+        std::fprintf(stderr, "%s\n", engine.error().message().c_str());
+        return 1;
+    }
+    (void)engine->setVocabulary(*vocabulary);
+
+    std::vector<Utterance> corpus;
+    std::set<std::string> voices;
+    std::ifstream index(corpusDirectory / "index.tsv");
+    for (std::string line; std::getline(index, line);) {
+        const auto fields = split(line, '\t');
+        if (fields.size() < 7) continue;
+        Utterance utterance{.id = fields[0], .voice = fields[1], .room = fields[2], .phrase = fields[3]};
+        const auto pauses = split(fields[4], ',');
+        utterance.pauses = fields[4];
+        const auto ends = split(fields[6], ',');
+        utterance.speechEnd = std::stol(fields[5]);
+        utterance.lastWordStart =
+            ends.size() < 2 ? 0 : std::stol(ends[ends.size() - 2]) + std::stol(pauses.back()) * sampleRate / 1000;
+        const Heard whole = heardOf(utterance.phrase, *vocabulary);
+        utterance.kind = whole == Heard::Complete      ? Kind::ArgumentFree
+                         : whole == Heard::MayContinue ? Kind::WithArguments
+                                                       : Kind::NeverEarly;
+        observe(utterance, readRaw(corpusDirectory / (utterance.id + ".raw")), *engine, *vocabulary, threshold);
+        voices.insert(utterance.voice);
+        corpus.push_back(std::move(utterance));
+    }
+    std::printf("%zu utterances, %zu voices, threshold %d\n\n", corpus.size(), voices.size(), threshold);
+
+    std::vector<int> grid;
+    for (int ms = 50; ms <= gapMilliseconds; ms += 50) grid.push_back(ms);
+    const auto all = [&](recognizer::QuietToEnd durations) { return score(corpus, durations, "", false); };
+    std::printf("All voices (complete / may continue, ms):\n");
+    for (int complete : grid) {
+        for (int mayContinue : grid) {
+            if (mayContinue < complete) continue;
+            const recognizer::QuietToEnd durations{.complete = complete, .mayContinue = mayContinue};
+            const Score result = all(durations);
+            std::string phrases;
+            for (const std::string& phrase : result.splitPhrases) phrases += (phrases.empty() ? "" : ", ") + phrase;
+            std::printf("%3d / %3d: %s%s%s\n", complete, mayContinue, describe(result).c_str(),
+                        phrases.empty() ? "" : "  split: ", phrases.c_str());
+        }
+    }
+
+    std::printf("\nEach voice held out: fitted on the others (no false split, least p50 summed over the kinds)\n");
+    for (const std::string& voice : voices) {
+        std::optional<recognizer::QuietToEnd> best;
+        double bestCost = 0;
+        for (int complete : grid) {
+            for (int mayContinue : grid) {
+                if (mayContinue < complete) continue;
+                const recognizer::QuietToEnd durations{.complete = complete, .mayContinue = mayContinue};
+                const Score fit = score(corpus, durations, voice, false);
+                if (fit.splits > 0) continue;
+                double cost = 0;
+                for (const auto& [kind, delays] : fit.delays) {
+                    if (kind != Kind::NeverEarly) cost += percentile(delays, 0.5);
+                }
+                if (!best || cost < bestCost) {
+                    best = durations;
+                    bestCost = cost;
+                }
+            }
+        }
+        if (!best) {
+            std::printf("held out %-13s no pair without false splits on the other voices\n", voice.c_str());
+            continue;
+        }
+        std::printf("held out %-13s fitted %3d / %3d  on it: %s\n", voice.c_str(), best->complete, best->mayContinue,
+                    describe(score(corpus, *best, voice, true)).c_str());
+    }
+    const recognizer::QuietToEnd shipped = recognizer::fittedQuietToEnd;
+    std::printf("\nShipped %d / %d, all voices: %s\n", shipped.complete, shipped.mayContinue,
+                describe(all(shipped)).c_str());
+    for (const std::string& voice : voices) {
+        std::printf("  %-13s %s\n", voice.c_str(), describe(score(corpus, shipped, voice, true)).c_str());
+    }
+    return 0;
+}
