@@ -27,8 +27,10 @@ struct QuietToEnd {
 };
 
 // Fitted on the spoken corpus of bench/speech_end_corpus.cpp (flite and espeak-ng voices, pauses
-// of 0 to 350 ms between words, three rooms); the trade-off between splits and time to action is
-// in bench/README.md.
+// of 0 to 350 ms between words, three rooms): the shortest pair that split no phrase of any voice.
+// Fitted on three voices, the pair came out at most 50 ms shorter and then split one or two of the
+// held-out voice's 96 utterances, so there is no room to go lower. The trade-off between splits
+// and time to action is in bench/README.md.
 inline constexpr QuietToEnd fittedQuietToEnd{.complete = 450, .mayContinue = 500};
 
 // The quiet the engine's partial transcript (words separated by white space) needs before it ends

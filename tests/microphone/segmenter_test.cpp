@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,41 @@ TEST(SegmenterTest, AmplitudeIsTheTruncatedMeanOfAbsoluteValues) {
     // (32768 + 32767 + 1000) / 1600 = 41.58...
     EXPECT_EQ(Segmenter::amplitude(samples), 41);
     EXPECT_EQ(Segmenter::amplitude(buffer(threshold)), threshold);
+}
+
+// The quiet that ends a buffer, as the early end of a command measures it: whole 10 ms pieces
+// below the threshold counted back from the end, the whole buffer when every piece is quiet.
+TEST(SegmenterTest, QuietAtEndCountsWholeQuietPiecesFromTheEnd) {
+    struct Case {
+        const char* name;
+        std::vector<std::int16_t> samples;
+        int quiet;
+    };
+    const auto loudThenQuiet = [](int loud, int quiet, std::int16_t quietValue = 1) {
+        std::vector<std::int16_t> samples(static_cast<std::size_t>(loud), 500);
+        samples.resize(static_cast<std::size_t>(loud + quiet), quietValue);
+        return samples;
+    };
+    const int piece = quietPieceLength;
+    const std::vector<Case> cases{
+        {"loud to the end", loudThenQuiet(bufferLength, 0), 0},
+        {"quiet throughout", loudThenQuiet(0, bufferLength), bufferDuration},
+        {"the last five pieces quiet", loudThenQuiet(bufferLength - 5 * piece, 5 * piece), 50},
+        {"a piece whose mean reaches the threshold is loud",
+         loudThenQuiet(bufferLength - 5 * piece + piece / 2, 5 * piece - piece / 2), 40},
+        {"a piece whose mean stays below it is quiet", loudThenQuiet(bufferLength - 5 * piece + 1, 5 * piece - 1), 50},
+        {"quiet just below the threshold", loudThenQuiet(bufferLength - 3 * piece, 3 * piece, 99), 30},
+        {"at the threshold is loud", loudThenQuiet(bufferLength - 3 * piece, 3 * piece, 100), 0},
+        {"no samples", loudThenQuiet(0, 0), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Segmenter::quietAtEnd(c.samples, 100), c.quiet);
+    }
+    // Quiet at the start of a loud buffer is no quiet after the speech.
+    std::vector<std::int16_t> quietStart(static_cast<std::size_t>(bufferLength), 500);
+    std::fill_n(quietStart.begin(), 4 * piece, std::int16_t{1});
+    EXPECT_EQ(Segmenter::quietAtEnd(quietStart, 100), 0);
 }
 
 TEST(SegmenterTest, LoudnessIsAmplitudeAtOrAboveThreshold) {
