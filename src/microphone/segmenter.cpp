@@ -28,9 +28,8 @@ int Segmenter::quietAtEnd(std::span<const std::int16_t> buffer, std::int16_t thr
         quiet += piece;
     }
     // A last piece shorter than the others belongs to the quiet when the rest is quiet.
-    if (buffer.size() - quiet < piece && static_cast<std::int16_t>(amplitude(buffer.first(buffer.size() - quiet))) < threshold) {
-        quiet = buffer.size();
-    }
+    const std::size_t rest = buffer.size() - quiet;
+    if (rest < piece && static_cast<std::int16_t>(amplitude(buffer.first(rest))) < threshold) quiet = buffer.size();
     return static_cast<int>(quiet * 1000 / settings::AudioSampleRate);
 }
 

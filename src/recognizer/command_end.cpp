@@ -73,8 +73,8 @@ std::optional<int> parse(const messaging::SpokenCommand& command, const std::vec
     for (std::size_t i = phrase.size(); i < words.size(); ++i) {
         const bool last = i + 1 == words.size();
         if (last && i > phrase.size() && words[i] == vocabulary.completionWord) return durations.complete;
-        const bool argument = std::any_of(command.arguments.begin(), command.arguments.end(),
-                                          [&](messaging::ArgumentWords kind) { return takes(kind, vocabulary, words[i]); });
+        const auto takesWord = [&](messaging::ArgumentWords kind) { return takes(kind, vocabulary, words[i]); };
+        const bool argument = std::any_of(command.arguments.begin(), command.arguments.end(), takesWord);
         if (!argument) return std::nullopt;
     }
     return durations.mayContinue;
