@@ -5,8 +5,8 @@
 // keeps what the engine has heard so far and how much quiet ends the audio, as the microphone
 // measures it. From these it replays the microphone's cut for every pair of quiet durations on a
 // grid, and counts
-//   - false splits: utterances cut early before their last word began (the rest would run on its
-//     own), apart from those that the whole gap cuts too;
+//   - false splits: utterances cut early while loud speech was still to come (the rest would run
+//     on its own), apart from those that the whole gap cuts too;
 //   - the time from the end of the last word to the cut, by kind of phrase (p50, p90).
 // Then it fits the durations as the program's are fitted: each voice in turn is held out, the
 // pair with no false split on the other voices and the least time to the cut is chosen, and the
@@ -66,8 +66,9 @@ const char* kindName(Kind kind) {
 struct Utterance {
     std::string id, voice, room, phrase;
     Kind kind = Kind::NeverEarly;
-    // Samples at which the last word begins and ends.
-    long lastWordStart = 0, speechEnd = 0;
+    // Sample at which the last word ends, and the end of the last 10 ms piece at or above the
+    // threshold: a cut before it leaves speech for another utterance.
+    long speechEnd = 0, lastLoud = 0;
     // Per buffer of the utterance, from its first loud buffer.
     std::vector<bool> loud;
     std::vector<int> quiet;
@@ -133,6 +134,13 @@ Heard heardOf(const std::string& words, const messaging::SpeechVocabulary& vocab
 // Decodes one utterance as the program does and keeps, per buffer, what the cut depends on.
 void observe(Utterance& utterance, const std::vector<std::int16_t>& samples, recognizer::SphinxEngine& engine,
              const messaging::SpeechVocabulary& vocabulary, std::int16_t threshold) {
+    constexpr auto piece = static_cast<std::size_t>(microphone::quietPieceLength);
+    for (std::size_t at = 0; at + piece <= samples.size(); at += piece) {
+        if (static_cast<std::int16_t>(microphone::Segmenter::amplitude(std::span(samples.data() + at, piece))) >=
+            threshold) {
+            utterance.lastLoud = static_cast<long>(at + piece);
+        }
+    }
     int trailingQuiet = 0, quietBuffers = 0;
     bool speaking = false;
     for (std::size_t at = 0; at + bufferSamples <= samples.size(); at += bufferSamples) {
@@ -211,7 +219,7 @@ Score score(const std::vector<Utterance>& corpus, recognizer::QuietToEnd duratio
         if ((utterance.voice == voice) != heldOut) continue;
         ++result.utterances;
         const Cut cut = replay(utterance, durations);
-        if (cut.sample < utterance.lastWordStart) {
+        if (cut.sample < utterance.lastLoud) {
             ++(cut.early ? result.splits : result.gapSplits);
             if (cut.early) result.splitPhrases.insert(utterance.phrase);
             if (cut.early && std::getenv("VOXMERE_BENCH_DEBUG")) {
@@ -276,12 +284,9 @@ int main(int argc, char** argv) {
         const auto fields = split(line, '\t');
         if (fields.size() < 7) continue;
         Utterance utterance{.id = fields[0], .voice = fields[1], .room = fields[2], .phrase = fields[3]};
-        const auto pauses = split(fields[4], ',');
         utterance.pauses = fields[4];
-        const auto ends = split(fields[6], ',');
         utterance.speechEnd = std::stol(fields[5]);
-        utterance.lastWordStart =
-            ends.size() < 2 ? 0 : std::stol(ends[ends.size() - 2]) + std::stol(pauses.back()) * sampleRate / 1000;
+
         const Heard whole = heardOf(utterance.phrase, *vocabulary);
         utterance.kind = whole == Heard::Complete      ? Kind::ArgumentFree
                          : whole == Heard::MayContinue ? Kind::WithArguments
