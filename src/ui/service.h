@@ -18,27 +18,9 @@
 #include "ui/images.h"
 #include "ui/pointer.h"
 #include "ui/window_layer.h"
+#include "ui/window_types.h"
 
 namespace voxmere::ui {
-
-enum MicrophoneState : int {
-    MicrophoneState_Unspecified = 0,
-    MicrophoneState_Disable = 1,
-    MicrophoneState_On = 2,
-    MicrophoneState_Off = 3,
-    MicrophoneState_Pause = 4,
-};
-
-// The window layer's numbering of a state; none for Unspecified.
-std::optional<WindowMicrophoneState> windowMicrophoneState(MicrophoneState state);
-
-enum GuideType : int {
-    GuideType_Unspecified = 0,
-    GuideType_Grid = 1,
-    GuideType_Horizontal = 2,
-    GuideType_Vertical = 3,
-    GuideType_Screen = 4,
-};
 
 struct rectangle {
     std::int64_t x = 0;
@@ -134,11 +116,11 @@ private:
     SettingsAccess settings_;
 
     // Listener state.
-    MicrophoneState microphoneState_ = MicrophoneState_Unspecified;
+    MicrophoneState microphoneState_ = MicrophoneState::Unspecified;
     std::int64_t monitorWidth_ = 0;
     std::int64_t monitorHeight_ = 0;
     rectangle guideRectangle_{0, 0, 0, 0, 0};
-    GuideType guideType_ = GuideType_Unspecified;
+    GuideType guideType_ = GuideType::Unspecified;
     HistoryEntries history_;
 
     // Written by the listener, read by the window thread when the overlay has closed.

@@ -316,7 +316,7 @@ TEST_F(WindowLayerOnX11, ControlsSitWhereTheGeometrySays) {
     // Before any state is known the button shows "off".
     ASSERT_TRUE(eventually([] { return pixel(capture("toolbar-start"), 20, 20) == (Rgb{200, 0, 0}); }));
     bus->UiChannel.send(UiRequest{.Type = messaging::UiRequestType_MicrophoneOn});
-    ASSERT_TRUE(eventually([] { return onWindowThread([] { return layer->view().microphone == MICROPHONE_STATE_ON; }); }));
+    ASSERT_TRUE(eventually([] { return onWindowThread([] { return layer->toolbarModel().microphone() == MicrophoneState::On; }); }));
     screenshot::Image image;
     ASSERT_TRUE(eventually([&] {
         image = capture("toolbar");
