@@ -55,6 +55,11 @@ Service::Service(Bus& bus, PointerControl& pointer, SettingsAccess settings, std
     : bus_(bus),
       pointer_(pointer), settings_(std::move(settings)), images_(std::move(imageDirectory)) {}
 
+Service::Service(Bus& bus, std::unique_ptr<PointerControl> pointer, SettingsAccess settings)
+    : Service(bus, *pointer, std::move(settings)) {
+    ownedPointer_ = std::move(pointer);
+}
+
 std::string Service::layerName() const { return window_ ? window_->name() : std::string("window"); }
 
 void Service::runWindowThread(const std::function<void(bool)>& initialized) {

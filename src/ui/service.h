@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -64,8 +65,15 @@ public:
     Service(messaging::Bus& bus, PointerControl& pointer, SettingsAccess settings,
             std::filesystem::path imageDirectory = {});
 
+    // The program's service, which owns its pointer control and, once adopted, its window layer.
+    Service(messaging::Bus& bus, std::unique_ptr<PointerControl> pointer, SettingsAccess settings);
+
     // The window layer is created after the service, as it needs the callbacks.
     void setWindowLayer(WindowLayer* window) { window_ = window; }
+    void adoptWindowLayer(std::unique_ptr<WindowLayer> window) {
+        window_ = window.get();
+        ownedWindow_ = std::move(window);
+    }
 
     // The window thread task: initialise, report, run the loop. initialized is called once.
     void runWindowThread(const std::function<void(bool)>& initialized);
@@ -133,6 +141,11 @@ private:
 
     // Window thread state.
     ImageProcessor images_;
+
+    // What the program's service owns; the window layer, which calls back into the service, goes
+    // first.
+    std::unique_ptr<PointerControl> ownedPointer_;
+    std::unique_ptr<WindowLayer> ownedWindow_;
 };
 
 }  // namespace voxmere::ui

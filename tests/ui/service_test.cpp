@@ -442,5 +442,39 @@ TEST_F(ServiceTest, FailedImagePreparationAsksToQuit) {
     EXPECT_EQ(bus.MasterChannel.tryReceive()->Type, MasterRequestType_Quit);
 }
 
+// The program's service holds its pointer control and window layer for as long as it lives, and
+// lets the layer, which calls back into the service, go first.
+TEST(ProgramService, OwnsItsPointerAndWindowLayerAndReleasesTheLayerFirst) {
+    std::vector<std::string> released;
+    struct Pointer : FakePointer {
+        explicit Pointer(std::vector<std::string>& log) : log_(log) {}
+        ~Pointer() override { log_.push_back("pointer"); }
+        std::vector<std::string>& log_;
+    };
+    struct Window : FakeWindowLayer {
+        explicit Window(std::vector<std::string>& log) : log_(log) {}
+        ~Window() override { log_.push_back("window"); }
+        std::vector<std::string>& log_;
+    };
+    Bus bus;
+    auto pointer = std::make_unique<Pointer>(released);
+    Pointer& pointerSeen = *pointer;
+    auto service = std::make_unique<Service>(bus, std::move(pointer), SettingsAccess{});
+    auto window = std::make_unique<Window>(released);
+    Window& windowSeen = *window;
+    service->adoptWindowLayer(std::move(window));
+
+    service->monitorSizeUpdated(rectangle{0, 0, 1920, 1080, 1.0});
+    pointerSeen.moveTo(10, 10);
+    ::testing::internal::CaptureStdout();
+    service->openGuideWindow(GuideType::Grid, {});
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_THAT(windowSeen.take(), ElementsAre("openGuideWindow 1 0 0 1920 1080"));
+    EXPECT_EQ(pointerSeen.moves.back(), std::make_pair(960, 540));
+    EXPECT_THAT(released, IsEmpty());
+    service.reset();
+    EXPECT_THAT(released, ElementsAre("window", "pointer"));
+}
+
 }  // namespace
 }  // namespace voxmere::ui

@@ -73,7 +73,12 @@ GtkWindowLayer::GtkWindowLayer(WindowCallbacks& callbacks)
     attachViews(*toolbar_, *setup_, *guide_);
 }
 
-GtkWindowLayer::~GtkWindowLayer() = default;
+GtkWindowLayer::~GtkWindowLayer() {
+    // Xlib's handler of a lost server outlives the layer (another connection of the process may
+    // meet the loss later): it must find no layer then rather than one that is gone.
+    GtkWindowLayer* self = this;
+    gDisplayWatcher.compare_exchange_strong(self, nullptr);
+}
 
 GtkLayerView GtkWindowLayer::view() const {
     return {display_.setup, guide_->shownLabels()};
