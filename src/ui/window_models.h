@@ -4,6 +4,7 @@
 // tested without a display. Each model is used on the window thread only.
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ui/geometry.h"
