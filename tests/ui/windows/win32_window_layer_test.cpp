@@ -278,6 +278,21 @@ TEST_F(WindowLayerOnWin32, ButtonImagesShowTheToolbarThroughTheirTransparentPart
     EXPECT_EQ(pixel(image, 10, 20), toolbarGrey);
 }
 
+// The log tells when an entry arrived while the user worked in the history (the contract checks
+// that the selection is kept).
+TEST_F(WindowLayerOnWin32, AnEntryForAFocusedHistoryIsLogged) {
+    ASSERT_TRUE(eventually([] { return toolbar() != nullptr && IsWindowVisible(toolbar()); }));
+    HWND history = GetDlgItem(toolbar(), 103);
+    onWindowThread([&] {
+        SetForegroundWindow(toolbar());
+        SetFocus(history);
+        return true;
+    });
+    bus->UiChannel.send(UiRequest{.Type = messaging::UiRequestType_UtteranceComplete, .Text = "\n2. kept"});
+    EXPECT_TRUE(eventually([] { return logText().find("Win32: History has focus\n") != std::string::npos; })) << logText();
+    onWindowThread([] { return SetFocus(nullptr); });
+}
+
 TEST_F(WindowLayerOnWin32, LongHistoryLinesWrapAtThePaneWidth) {
     ASSERT_TRUE(eventually([] { return toolbar() != nullptr && IsWindowVisible(toolbar()); }));
     HWND history = GetDlgItem(toolbar(), 103);
