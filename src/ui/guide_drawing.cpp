@@ -123,13 +123,13 @@ GuideDrawing drawGuideScreen(const std::vector<ScreenLabel>& labels, const Guide
     return d;
 }
 
-GuideDrawing drawGuide(WindowGuideType type, const GuideRect& r, const std::vector<ScreenLabel>& labels,
+GuideDrawing drawGuide(GuideType type, const GuideRect& r, const std::vector<ScreenLabel>& labels,
                        const GuideScreen& screen, const MeasureLabel& measure) {
     switch (type) {
-        case GUIDE_TYPE_GRID: return drawGuideGrid(r);
-        case GUIDE_TYPE_HORIZONTAL: return drawGuideHorizontal(r, screen, measure);
-        case GUIDE_TYPE_VERTICAL: return drawGuideVertical(r, screen, measure);
-        case GUIDE_TYPE_SCREEN: return drawGuideScreen(labels, screen, measure);
+        case GuideType::Grid: return drawGuideGrid(r);
+        case GuideType::Horizontal: return drawGuideHorizontal(r, screen, measure);
+        case GuideType::Vertical: return drawGuideVertical(r, screen, measure);
+        case GuideType::Screen: return drawGuideScreen(labels, screen, measure);
         default: return {};
     }
 }

@@ -82,7 +82,7 @@ GuideDrawing drawGuideVertical(const GuideRect& r, const GuideScreen& screen, co
 GuideDrawing drawGuideScreen(const std::vector<ScreenLabel>& labels, const GuideScreen& screen,
                              const MeasureLabel& measure);
 // Everything for a guide type; nothing for Unspecified.
-GuideDrawing drawGuide(WindowGuideType type, const GuideRect& r, const std::vector<ScreenLabel>& labels,
+GuideDrawing drawGuide(GuideType type, const GuideRect& r, const std::vector<ScreenLabel>& labels,
                        const GuideScreen& screen, const MeasureLabel& measure);
 
 }  // namespace voxmere::ui

@@ -27,16 +27,6 @@ std::string join(const std::vector<std::string>& items, const char* separator) {
 
 }  // namespace
 
-std::optional<WindowMicrophoneState> windowMicrophoneState(MicrophoneState state) {
-    switch (state) {
-        case MicrophoneState_Disable: return MICROPHONE_STATE_OFF;
-        case MicrophoneState_On: return MICROPHONE_STATE_ON;
-        case MicrophoneState_Off: return MICROPHONE_STATE_OFF;
-        case MicrophoneState_Pause: return MICROPHONE_STATE_PAUSE;
-        default: return std::nullopt;
-    }
-}
-
 std::optional<rectangle> narrowGrid(const rectangle& current, std::int64_t s) {
     if (s < 1 || s > 9) return std::nullopt;
     rectangle r = current;
@@ -64,6 +54,11 @@ std::string setupResponse(const Result<std::string>& threshold, const Result<std
 Service::Service(Bus& bus, PointerControl& pointer, SettingsAccess settings, std::filesystem::path imageDirectory)
     : bus_(bus),
       pointer_(pointer), settings_(std::move(settings)), images_(std::move(imageDirectory)) {}
+
+Service::Service(Bus& bus, std::unique_ptr<PointerControl> pointer, SettingsAccess settings)
+    : Service(bus, *pointer, std::move(settings)) {
+    ownedPointer_ = std::move(pointer);
+}
 
 std::string Service::layerName() const { return window_ ? window_->name() : std::string("window"); }
 
@@ -115,7 +110,8 @@ void Service::runListener(bool windowLayerReady) {
 
 void Service::setMicrophone(MicrophoneState state) {
     microphoneState_ = state;
-    if (auto windowState = windowMicrophoneState(state)) window_->updateMicrophone(*windowState);
+    // Nothing is shown for the starting state: the toolbar starts there by itself.
+    if (state != MicrophoneState::Unspecified) window_->updateMicrophone(state);
 }
 
 void Service::dispatch(UiRequest request) {
@@ -127,9 +123,9 @@ void Service::dispatch(UiRequest request) {
                 std::lock_guard lock(closeGuideMutex_);
                 closeGuideChannel_.reset();
             }
-            const GuideType type = request.Type == UiRequestType_OpenGuideGrid     ? GuideType_Grid
-                                   : request.Type == UiRequestType_OpenGuidePixels ? GuideType_Vertical
-                                                                                   : GuideType_Screen;
+            const GuideType type = request.Type == UiRequestType_OpenGuideGrid     ? GuideType::Grid
+                                   : request.Type == UiRequestType_OpenGuidePixels ? GuideType::Vertical
+                                                                                   : GuideType::Screen;
             openGuideWindow(type, request.ScreenLabels);
             break;
         }
@@ -139,24 +135,24 @@ void Service::dispatch(UiRequest request) {
                 std::lock_guard lock(closeGuideMutex_);
                 closeGuideChannel_ = request.CloseGuideChannel;
             }
-            guideType_ = GuideType_Unspecified;
+            guideType_ = GuideType::Unspecified;
             window_->closeGuideWindow();
             break;
         case UiRequestType_MicrophoneDisable:
             log::Info("UI: request message for microphone status disable");
-            setMicrophone(MicrophoneState_Disable);
+            setMicrophone(MicrophoneState::Disable);
             break;
         case UiRequestType_MicrophoneOff:
             log::Info("UI: request message for microphone status off");
-            setMicrophone(MicrophoneState_Off);
+            setMicrophone(MicrophoneState::Off);
             break;
         case UiRequestType_MicrophoneOn:
             log::Info("UI: request message for microphone status on");
-            setMicrophone(MicrophoneState_On);
+            setMicrophone(MicrophoneState::On);
             break;
         case UiRequestType_MicrophonePause:
             log::Info("UI: request message for microphone status pause");
-            setMicrophone(MicrophoneState_Pause);
+            setMicrophone(MicrophoneState::Pause);
             break;
         case UiRequestType_ActiveModeUpdate:
             updateActiveModes(std::move(request.ActiveStates), std::move(request.ActiveModes));
@@ -184,25 +180,25 @@ void Service::dispatch(UiRequest request) {
 
 void Service::userClickMicrophoneButton() {
     switch (microphoneState_) {
-        case MicrophoneState_Unspecified:
+        case MicrophoneState::Unspecified:
             log::Info("UI: goUserClickMicrophoneButton ignoring click while starting up");
             break;
-        case MicrophoneState_Disable:
+        case MicrophoneState::Disable:
             log::Info("UI: goUserClickMicrophoneButton ignoring click while disabled");
             break;
-        case MicrophoneState_On:
-        case MicrophoneState_Pause:
+        case MicrophoneState::On:
+        case MicrophoneState::Pause:
             log::Info("UI: goUserClickMicrophoneButton going off");
-            microphoneState_ = MicrophoneState_Off;
+            microphoneState_ = MicrophoneState::Off;
             bus_.MicrophoneChannel.send(MicrophoneRequest{MicrophoneRequestType_MicrophoneOff});
             bus_.InterpreterChannel.send(InterpreterRequest{.Type = InterpreterRequestType_MicrophoneClickOff});
-            window_->updateMicrophone(MICROPHONE_STATE_OFF);
+            window_->updateMicrophone(MicrophoneState::Off);
             break;
-        case MicrophoneState_Off:
+        case MicrophoneState::Off:
             log::Info("UI: goUserClickMicrophoneButton going on");
-            microphoneState_ = MicrophoneState_On;
+            microphoneState_ = MicrophoneState::On;
             bus_.MicrophoneChannel.send(MicrophoneRequest{MicrophoneRequestType_MicrophoneOn});
-            window_->updateMicrophone(MICROPHONE_STATE_ON);
+            window_->updateMicrophone(MicrophoneState::On);
             break;
     }
 }
@@ -236,12 +232,12 @@ void Service::openGuideWindow(GuideType type, const std::vector<UiScreenLabel>& 
     const int width = static_cast<int>(monitorWidth_);
     const int height = static_cast<int>(monitorHeight_);
     switch (type) {
-        case GuideType_Grid:
-            window_->openGuideWindow(GUIDE_TYPE_GRID, 0, 0, width, height);
+        case GuideType::Grid:
+            window_->openGuideWindow(GuideType::Grid, 0, 0, width, height);
             pointer_.moveTo(width / 2, height / 2);
             break;
-        case GuideType_Vertical: window_->openGuideWindow(GUIDE_TYPE_VERTICAL, pointerX, pointerY, width, height); break;
-        case GuideType_Screen: {
+        case GuideType::Vertical: window_->openGuideWindow(GuideType::Vertical, pointerX, pointerY, width, height); break;
+        case GuideType::Screen: {
             std::vector<ScreenLabel> screenLabels;
             screenLabels.reserve(labels.size());
             for (std::size_t i = 0; i < labels.size(); ++i) {
@@ -259,13 +255,13 @@ void Service::openGuideWindow(GuideType type, const std::vector<UiScreenLabel>& 
 void Service::updateGuideWindow(std::int64_t selection) {
     log::Info("UI: Updating mouse guide window: {}", selection);
     switch (guideType_) {
-        case GuideType_Grid: updateGuideWindowGrid(selection); break;
-        case GuideType_Vertical:
-            guideType_ = GuideType_Horizontal;
+        case GuideType::Grid: updateGuideWindowGrid(selection); break;
+        case GuideType::Vertical:
+            guideType_ = GuideType::Horizontal;
             updateGuideWindowHorizontal(selection);
             break;
-        case GuideType_Horizontal:
-            guideType_ = GuideType_Vertical;
+        case GuideType::Horizontal:
+            guideType_ = GuideType::Vertical;
             updateGuideWindowVertical(selection);
             break;
         default:
@@ -282,7 +278,7 @@ void Service::updateGuideWindowGrid(std::int64_t selection) {
     }
     guideRectangle_ = *narrowed;
     const rectangle& r = guideRectangle_;
-    window_->updateGuideWindow(GUIDE_TYPE_GRID, static_cast<int>(r.x), static_cast<int>(r.y),
+    window_->updateGuideWindow(GuideType::Grid, static_cast<int>(r.x), static_cast<int>(r.y),
                                static_cast<int>(r.width), static_cast<int>(r.height));
     pointer_.moveTo(static_cast<int>(r.x + r.width / 2), static_cast<int>(r.y + r.height / 2));
 }
@@ -291,7 +287,7 @@ void Service::updateGuideWindowHorizontal(std::int64_t selection) {
     const auto [px, py] = pointer_.position();
     const int s = static_cast<int>(selection);
     pointer_.moveTo(s, py);
-    window_->updateGuideWindow(GUIDE_TYPE_HORIZONTAL, s, py, static_cast<int>(guideRectangle_.width),
+    window_->updateGuideWindow(GuideType::Horizontal, s, py, static_cast<int>(guideRectangle_.width),
                                static_cast<int>(guideRectangle_.height));
 }
 
@@ -299,7 +295,7 @@ void Service::updateGuideWindowVertical(std::int64_t selection) {
     const auto [px, py] = pointer_.position();
     const int s = static_cast<int>(selection);
     pointer_.moveTo(px, s);
-    window_->updateGuideWindow(GUIDE_TYPE_VERTICAL, px, s, static_cast<int>(guideRectangle_.width),
+    window_->updateGuideWindow(GuideType::Vertical, px, s, static_cast<int>(guideRectangle_.width),
                                static_cast<int>(guideRectangle_.height));
 }
 

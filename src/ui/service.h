@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -18,27 +19,9 @@
 #include "ui/images.h"
 #include "ui/pointer.h"
 #include "ui/window_layer.h"
+#include "ui/window_types.h"
 
 namespace voxmere::ui {
-
-enum MicrophoneState : int {
-    MicrophoneState_Unspecified = 0,
-    MicrophoneState_Disable = 1,
-    MicrophoneState_On = 2,
-    MicrophoneState_Off = 3,
-    MicrophoneState_Pause = 4,
-};
-
-// The window layer's numbering of a state; none for Unspecified.
-std::optional<WindowMicrophoneState> windowMicrophoneState(MicrophoneState state);
-
-enum GuideType : int {
-    GuideType_Unspecified = 0,
-    GuideType_Grid = 1,
-    GuideType_Horizontal = 2,
-    GuideType_Vertical = 3,
-    GuideType_Screen = 4,
-};
 
 struct rectangle {
     std::int64_t x = 0;
@@ -82,8 +65,15 @@ public:
     Service(messaging::Bus& bus, PointerControl& pointer, SettingsAccess settings,
             std::filesystem::path imageDirectory = {});
 
+    // The program's service, which owns its pointer control and, once adopted, its window layer.
+    Service(messaging::Bus& bus, std::unique_ptr<PointerControl> pointer, SettingsAccess settings);
+
     // The window layer is created after the service, as it needs the callbacks.
     void setWindowLayer(WindowLayer* window) { window_ = window; }
+    void adoptWindowLayer(std::unique_ptr<WindowLayer> window) {
+        window_ = window.get();
+        ownedWindow_ = std::move(window);
+    }
 
     // The window thread task: initialise, report, run the loop. initialized is called once.
     void runWindowThread(const std::function<void(bool)>& initialized);
@@ -134,11 +124,11 @@ private:
     SettingsAccess settings_;
 
     // Listener state.
-    MicrophoneState microphoneState_ = MicrophoneState_Unspecified;
+    MicrophoneState microphoneState_ = MicrophoneState::Unspecified;
     std::int64_t monitorWidth_ = 0;
     std::int64_t monitorHeight_ = 0;
     rectangle guideRectangle_{0, 0, 0, 0, 0};
-    GuideType guideType_ = GuideType_Unspecified;
+    GuideType guideType_ = GuideType::Unspecified;
     HistoryEntries history_;
 
     // Written by the listener, read by the window thread when the overlay has closed.
@@ -151,6 +141,11 @@ private:
 
     // Window thread state.
     ImageProcessor images_;
+
+    // What the program's service owns; the window layer, which calls back into the service, goes
+    // first.
+    std::unique_ptr<PointerControl> ownedPointer_;
+    std::unique_ptr<WindowLayer> ownedWindow_;
 };
 
 }  // namespace voxmere::ui

@@ -11,12 +11,6 @@
 namespace voxmere::ui {
 namespace {
 
-struct Running {
-    std::unique_ptr<PointerControl> pointer;
-    std::unique_ptr<Service> service;
-    std::unique_ptr<WindowLayer> window;
-};
-
 SettingsAccess realSettings() {
     SettingsAccess access;
     access.userInterfaceHeight = settings::Settings.UserInterfaceHeight;
@@ -33,26 +27,26 @@ SettingsAccess realSettings() {
 }  // namespace
 
 void Start(messaging::Bus& bus, messaging::WaitGroup& waitGroup) {
-    // Lives until the process ends: the window layer's queued work may still refer to it.
-    static Running running;
-    running.pointer = makePointerControl();
-    running.service = std::make_unique<Service>(bus, *running.pointer, realSettings());
-    running.window = makeWindowLayer(*running.service);
-    running.service->setWindowLayer(running.window.get());
+    // The two tasks share the service, which owns the pointer control and the window layer: the
+    // last task to end releases it, when the window layer's loop has ended and nothing is left
+    // to call into it.
+    auto service = std::make_shared<Service>(bus, makePointerControl(), realSettings());
+    service->adoptWindowLayer(makeWindowLayer(*service));
 
-    Service& service = *running.service;
     std::promise<bool> initialized;
     std::future<bool> ready = initialized.get_future();
     waitGroup.add(1);
-    std::thread([&service, &waitGroup, initialized = std::move(initialized)]() mutable {
-        service.runWindowThread([&initialized](bool ok) { initialized.set_value(ok); });
+    std::thread([service, &waitGroup, initialized = std::move(initialized)]() mutable {
+        service->runWindowThread([&initialized](bool ok) { initialized.set_value(ok); });
+        service.reset();
         waitGroup.done();
     }).detach();
     const bool windowLayerReady = ready.get();
 
     waitGroup.add(1);
-    std::thread([&service, &waitGroup, windowLayerReady] {
-        service.runListener(windowLayerReady);
+    std::thread([service = std::move(service), &waitGroup, windowLayerReady]() mutable {
+        service->runListener(windowLayerReady);
+        service.reset();
         waitGroup.done();
     }).detach();
 }

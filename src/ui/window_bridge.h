@@ -1,14 +1,17 @@
 #pragma once
 // The part of a window layer that other threads call: every entry point writes its log line and
-// queues its work for the window thread, which logs the message it handles and calls the
-// layer's handler. The log lines are the same on every operating system (tests read them), so
-// they are written only here; a layer supplies the wake-up and draws.
+// queues its work for the window thread, which logs the message it handles, brings the window
+// models up to date and tells the layer's views what changed. The log lines and the models are
+// the same on every operating system (tests read them), so they live only here; a layer supplies
+// the wake-up and the views that draw.
 
 #include <string>
 #include <vector>
 
 #include "ui/posted_work.h"
 #include "ui/window_layer.h"
+#include "ui/window_models.h"
+#include "ui/window_views.h"
 
 namespace voxmere::ui {
 
@@ -17,19 +20,41 @@ public:
     explicit WindowBridge(WindowCallbacks& callbacks) : callbacks_(callbacks) {}
 
     void quit() final;
-    void updateMicrophone(WindowMicrophoneState state) final;
+    void updateMicrophone(MicrophoneState state) final;
     void updateMicrophoneThreshold(int threshold) final;
     void updateMicrophoneLevel(int amplitude, bool isUtterance) final;
     void updateActiveModes(std::string text) final;
     void appendHistory(std::string text) final;
     void openMessageBox(std::string title, std::string message) final;
     void openSetup(int threshold, int gap, std::string message) final;
-    void openGuideWindow(WindowGuideType type, int x, int y, int width, int height) final;
+    void openGuideWindow(GuideType type, int x, int y, int width, int height) final;
     void openScreenGuideWindow(std::vector<ScreenLabel> labels) final;
-    void updateGuideWindow(WindowGuideType type, int x, int y, int width, int height) final;
+    void updateGuideWindow(GuideType type, int x, int y, int width, int height) final;
     void closeGuideWindow() final;
 
+    // The models, on the window thread.
+    const ToolbarModel& toolbarModel() const { return toolbar_; }
+    const SetupModel& setupModel() const { return setup_; }
+    const GuideModel& guideModel() const { return guide_; }
+
+    // The setup window's Save with the fields as typed, on the window thread: the service
+    // stores the values and its answer goes to the status bar.
+    void saveSetup(const std::string& typedThreshold, const std::string& typedGap);
+
+    // Runs work on the window thread after everything posted before it (for tests).
+    void runOnWindowThread(std::function<void()> work) { post(PostedMessage::UpdateMicrophoneLevel, std::move(work)); }
+
 protected:
+    // The views that draw the models; they live as long as the layer.
+    void attachViews(ToolbarView& toolbar, SetupView& setup, GuideView& guide) {
+        toolbarView_ = &toolbar;
+        setupView_ = &setup;
+        guideView_ = &guide;
+    }
+    // Whether the views are called: not before they are attached, nor once their display is
+    // gone (a layer says so by overriding this); the models follow every request regardless.
+    virtual bool drawing() const { return toolbarView_ != nullptr; }
+
     // One line of the window layer's log, cut to the length its lines have always had.
     void logInfo(const std::string& line) { callbacks_.goLogInfo(line.size() > 255 ? line.substr(0, 255) : line); }
     // A failure with the system's explanation, when there is one.
@@ -48,28 +73,24 @@ protected:
     bool runPostedWaiting() { return posted_.runNextWaiting(); }
     std::size_t postedHandled() const { return posted_.handled(); }
 
-    // The handlers, on the window thread; texts and labels are theirs.
+    // The layer's own handlers, on the window thread.
     virtual void onQuit() = 0;
-    virtual void onUpdateMicrophone(WindowMicrophoneState state) = 0;
-    virtual void onUpdateMicrophoneThreshold(int threshold) = 0;
-    virtual void onUpdateMicrophoneLevel(int amplitude, bool isUtterance) = 0;
-    virtual void onUpdateActiveModes(const std::string& text) = 0;
-    virtual void onAppendHistory(const std::string& text) = 0;
     virtual void onOpenMessageBox(const std::string& title, const std::string& message) = 0;
-    virtual void onOpenSetup(int threshold, int gap, const std::string& message) = 0;
-    virtual void onOpenGuide(WindowGuideType type, const GuideRect& rectangle) = 0;
-    virtual void onOpenScreenGuide(std::vector<ScreenLabel> labels) = 0;
-    virtual void onUpdateGuide(WindowGuideType type, const GuideRect& rectangle) = 0;
-    // Hides the overlay and forgets its labels; the bridge then calls back.
-    virtual void onCloseGuide() = 0;
 
     // Queues work for the window thread; released unrun when it cannot be delivered.
     void post(PostedMessage message, std::function<void()> work) { posted_.post(message, std::move(work)); }
 
 private:
+    void showGuide(bool opened);
 
     WindowCallbacks& callbacks_;
     PostedWork posted_;
+    ToolbarModel toolbar_;
+    SetupModel setup_;
+    GuideModel guide_;
+    ToolbarView* toolbarView_ = nullptr;
+    SetupView* setupView_ = nullptr;
+    GuideView* guideView_ = nullptr;
 };
 
 }  // namespace voxmere::ui

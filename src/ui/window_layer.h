@@ -53,7 +53,7 @@ public:
     virtual int runMessageLoop() = 0;
 
     virtual void quit() = 0;
-    virtual void updateMicrophone(WindowMicrophoneState state) = 0;
+    virtual void updateMicrophone(MicrophoneState state) = 0;
     virtual void updateMicrophoneThreshold(int threshold) = 0;
     // Ten times a second from the microphone task; does not log.
     virtual void updateMicrophoneLevel(int amplitude, bool isUtterance) = 0;
@@ -63,9 +63,9 @@ public:
     virtual void openSetup(int threshold, int gap, std::string message) = 0;
 
     // The rectangle is (x, y, x + width, y + height).
-    virtual void openGuideWindow(WindowGuideType type, int x, int y, int width, int height) = 0;
+    virtual void openGuideWindow(GuideType type, int x, int y, int width, int height) = 0;
     virtual void openScreenGuideWindow(std::vector<ScreenLabel> labels) = 0;
-    virtual void updateGuideWindow(WindowGuideType type, int x, int y, int width, int height) = 0;
+    virtual void updateGuideWindow(GuideType type, int x, int y, int width, int height) = 0;
     virtual void closeGuideWindow() = 0;
 };
 

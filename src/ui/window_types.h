@@ -1,24 +1,25 @@
 #pragma once
-// The window layer's own enumerations and records (numbered as the window layer numbers them,
-// which differs from the UI service's MicrophoneState).
+// The states and records that the UI service, the window models and the window layers share:
+// one enumeration per idea, numbered once, from the service's requests down to the drawing.
 
 #include <string>
 
 namespace voxmere::ui {
 
-enum WindowMicrophoneState : int {
-    MICROPHONE_STATE_UNSPECIFIED = 0,
-    MICROPHONE_STATE_ON = 1,
-    MICROPHONE_STATE_OFF = 2,
-    MICROPHONE_STATE_PAUSE = 3,
+enum class MicrophoneState : int {
+    Unspecified = 0,  // starting up: no recognizer has reported ready yet
+    Disable = 1,      // the settings failed; the microphone cannot be used
+    On = 2,
+    Off = 3,
+    Pause = 4,        // listening, the interpreter paused
 };
 
-enum WindowGuideType : int {
-    GUIDE_TYPE_UNSPECIFIED = 0,
-    GUIDE_TYPE_GRID = 1,
-    GUIDE_TYPE_HORIZONTAL = 2,
-    GUIDE_TYPE_VERTICAL = 3,
-    GUIDE_TYPE_SCREEN = 4,
+enum class GuideType : int {
+    Unspecified = 0,  // no guide: the overlay is hidden
+    Grid = 1,
+    Horizontal = 2,
+    Vertical = 3,
+    Screen = 4,
 };
 
 // One label of the screen guide; the text is owned by whoever holds the label.
@@ -26,6 +27,7 @@ struct ScreenLabel {
     std::string text;
     int x = 0;
     int y = 0;
+    bool operator==(const ScreenLabel&) const = default;
 };
 
 // A rectangle as the guide messages carry it: right = x + width, bottom = y + height.

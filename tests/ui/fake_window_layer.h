@@ -25,8 +25,9 @@ public:
         return 0;
     }
     void quit() override { record("quit"); }
-    void updateMicrophone(WindowMicrophoneState state) override {
-        record(fmt::format("updateMicrophone {}", static_cast<int>(state)));
+    void updateMicrophone(MicrophoneState state) override {
+        static constexpr const char* names[] = {"Unspecified", "Disable", "On", "Off", "Pause"};
+        record(fmt::format("updateMicrophone {}", names[static_cast<int>(state)]));
     }
     void updateMicrophoneThreshold(int threshold) override { record(fmt::format("updateMicrophoneThreshold {}", threshold)); }
     void updateMicrophoneLevel(int amplitude, bool isUtterance) override {
@@ -40,7 +41,7 @@ public:
     void openSetup(int threshold, int gap, std::string message) override {
         record(fmt::format("openSetup {} {} '{}'", threshold, gap, message));
     }
-    void openGuideWindow(WindowGuideType type, int x, int y, int width, int height) override {
+    void openGuideWindow(GuideType type, int x, int y, int width, int height) override {
         record(fmt::format("openGuideWindow {} {} {} {} {}", static_cast<int>(type), x, y, width, height));
     }
     void openScreenGuideWindow(std::vector<ScreenLabel> labels) override {
@@ -48,7 +49,7 @@ public:
         for (const ScreenLabel& l : labels) text += fmt::format(" {}@{},{}", l.text, l.x, l.y);
         record(text);
     }
-    void updateGuideWindow(WindowGuideType type, int x, int y, int width, int height) override {
+    void updateGuideWindow(GuideType type, int x, int y, int width, int height) override {
         record(fmt::format("updateGuideWindow {} {} {} {} {}", static_cast<int>(type), x, y, width, height));
     }
     void closeGuideWindow() override { record("closeGuideWindow"); }

@@ -166,9 +166,9 @@ TEST(GuideScreenLabels, ALabelWithNoRoomIsLeftOutAndTheOthersKeepTheirNumbers) {
 
 TEST(GuideDrawingDispatch, UnspecifiedDrawsNothing) {
     const GuideScreen screen{1920, 1080, 96, 10};
-    EXPECT_TRUE(drawGuide(GUIDE_TYPE_UNSPECIFIED, {0, 0, 1920, 1080}, {}, screen, eightPerCharacter).lines.empty());
-    EXPECT_EQ(drawGuide(GUIDE_TYPE_GRID, {0, 0, 1920, 1080}, {}, screen, eightPerCharacter).labels.size(), 8u);
-    EXPECT_EQ(drawGuide(GUIDE_TYPE_SCREEN, {}, {{"1", 40, 0}}, screen, eightPerCharacter).labels.size(), 1u);
+    EXPECT_TRUE(drawGuide(GuideType::Unspecified, {0, 0, 1920, 1080}, {}, screen, eightPerCharacter).lines.empty());
+    EXPECT_EQ(drawGuide(GuideType::Grid, {0, 0, 1920, 1080}, {}, screen, eightPerCharacter).labels.size(), 8u);
+    EXPECT_EQ(drawGuide(GuideType::Screen, {}, {{"1", 40, 0}}, screen, eightPerCharacter).labels.size(), 1u);
 }
 
 TEST(GuideLineStrokes, WhiteEdgesAroundADarkOrGreenMiddle) {

@@ -77,25 +77,17 @@ protected:
     Service service;
 };
 
-TEST(MicrophoneNumbering, MapsServiceStatesToWindowStates) {
-    EXPECT_EQ(windowMicrophoneState(MicrophoneState_Unspecified), std::nullopt);
-    EXPECT_EQ(windowMicrophoneState(MicrophoneState_Disable), MICROPHONE_STATE_OFF);
-    EXPECT_EQ(windowMicrophoneState(MicrophoneState_On), MICROPHONE_STATE_ON);
-    EXPECT_EQ(windowMicrophoneState(MicrophoneState_Off), MICROPHONE_STATE_OFF);
-    EXPECT_EQ(windowMicrophoneState(MicrophoneState_Pause), MICROPHONE_STATE_PAUSE);
-}
-
-TEST_F(ServiceTest, MicrophoneRequestsSetTheStateAndTheWindowNumbering) {
+TEST_F(ServiceTest, MicrophoneRequestsSetTheStateAndShowIt) {
     struct Case {
         UiRequestType type;
         MicrophoneState state;
         const char* call;
         const char* line;
     };
-    for (const Case& c : {Case{UiRequestType_MicrophoneDisable, MicrophoneState_Disable, "updateMicrophone 2", "disable"},
-                          Case{UiRequestType_MicrophoneOn, MicrophoneState_On, "updateMicrophone 1", "on"},
-                          Case{UiRequestType_MicrophoneOff, MicrophoneState_Off, "updateMicrophone 2", "off"},
-                          Case{UiRequestType_MicrophonePause, MicrophoneState_Pause, "updateMicrophone 3", "pause"}}) {
+    for (const Case& c : {Case{UiRequestType_MicrophoneDisable, MicrophoneState::Disable, "updateMicrophone Disable", "disable"},
+                          Case{UiRequestType_MicrophoneOn, MicrophoneState::On, "updateMicrophone On", "on"},
+                          Case{UiRequestType_MicrophoneOff, MicrophoneState::Off, "updateMicrophone Off", "off"},
+                          Case{UiRequestType_MicrophonePause, MicrophoneState::Pause, "updateMicrophone Pause", "pause"}}) {
         const std::string lines = log([&] { service.dispatch(UiRequest{.Type = c.type}); });
         EXPECT_EQ(lines, fmt::format("UI: request message for microphone status {}\n", c.line));
         EXPECT_EQ(service.microphoneState(), c.state);
@@ -113,21 +105,21 @@ TEST_F(ServiceTest, MicrophoneButtonClicksFollowTheState) {
         const char* line;
     };
     const std::vector<Case> cases = {
-        {UiRequestType_Unspecified, MicrophoneState_Unspecified, {}, {}, {}, "ignoring click while starting up"},
-        {UiRequestType_MicrophoneDisable, MicrophoneState_Disable, {}, {}, {}, "ignoring click while disabled"},
+        {UiRequestType_Unspecified, MicrophoneState::Unspecified, {}, {}, {}, "ignoring click while starting up"},
+        {UiRequestType_MicrophoneDisable, MicrophoneState::Disable, {}, {}, {}, "ignoring click while disabled"},
         {UiRequestType_MicrophoneOn,
-         MicrophoneState_Off,
+         MicrophoneState::Off,
          {MicrophoneRequestType_MicrophoneOff},
          {InterpreterRequestType_MicrophoneClickOff},
-         {"updateMicrophone 2"},
+         {"updateMicrophone Off"},
          "going off"},
         {UiRequestType_MicrophonePause,
-         MicrophoneState_Off,
+         MicrophoneState::Off,
          {MicrophoneRequestType_MicrophoneOff},
          {InterpreterRequestType_MicrophoneClickOff},
-         {"updateMicrophone 2"},
+         {"updateMicrophone Off"},
          "going off"},
-        {UiRequestType_MicrophoneOff, MicrophoneState_On, {MicrophoneRequestType_MicrophoneOn}, {}, {"updateMicrophone 1"}, "going on"},
+        {UiRequestType_MicrophoneOff, MicrophoneState::On, {MicrophoneRequestType_MicrophoneOn}, {}, {"updateMicrophone On"}, "going on"},
     };
     for (const Case& c : cases) {
         Service fresh(bus, pointer, fakeSettings());
@@ -255,7 +247,7 @@ TEST_F(ServiceTest, ListenerServesMonitorSizesAndClicks) {
             calls = window.take();
             std::this_thread::yield();
         }
-        EXPECT_THAT(calls, ElementsAre("updateMicrophone 2"));
+        EXPECT_THAT(calls, ElementsAre("updateMicrophone Off"));
         service.goUserClickMicrophoneButton();
         EXPECT_EQ(bus.MicrophoneChannel.receive().Type, MicrophoneRequestType_MicrophoneOn);
         bus.UiQuitChannel.send(true);
@@ -263,7 +255,7 @@ TEST_F(ServiceTest, ListenerServesMonitorSizesAndClicks) {
     });
     EXPECT_EQ(service.monitorWidth(), 1920);
     EXPECT_EQ(service.monitorHeight(), 1080);
-    EXPECT_EQ(service.microphoneState(), MicrophoneState_On);
+    EXPECT_EQ(service.microphoneState(), MicrophoneState::On);
 }
 
 // The meter shows the present: levels that arrived while the listener was busy collapse into the
@@ -301,7 +293,7 @@ TEST_F(ServiceTest, ListenerWithoutWindowsServesOnlyItsQuit) {
     });
     EXPECT_EQ(bus.UiChannel.size(), 1u);
     EXPECT_TRUE(bus.MicrophoneLevelChannel.tryReceive());
-    EXPECT_EQ(service.microphoneState(), MicrophoneState_Unspecified);
+    EXPECT_EQ(service.microphoneState(), MicrophoneState::Unspecified);
 }
 
 TEST_F(ServiceTest, CallbacksSendTheirRequests) {
@@ -324,7 +316,7 @@ TEST_F(ServiceTest, CallbacksSendTheirRequests) {
 TEST_F(ServiceTest, GridGuideNarrowsTowardsTheSelectedCell) {
     setMonitor(1920, 1080);
     service.dispatch(UiRequest{.Type = UiRequestType_OpenGuideGrid});
-    EXPECT_EQ(service.guideType(), GuideType_Grid);
+    EXPECT_EQ(service.guideType(), GuideType::Grid);
     EXPECT_EQ(pointer.moves.back(), std::make_pair(960, 540));
     service.dispatch(UiRequest{.Type = UiRequestType_SelectGuide, .GuideSelection = 3});
     EXPECT_EQ(service.guideRectangle(), (rectangle{1280, 0, 640, 360, 0}));
@@ -365,14 +357,14 @@ TEST_F(ServiceTest, PixelsGuideAlternatesBetweenRulers) {
     pointer.x = 500;
     pointer.y = 400;
     service.dispatch(UiRequest{.Type = UiRequestType_OpenGuidePixels});
-    EXPECT_EQ(service.guideType(), GuideType_Vertical);
+    EXPECT_EQ(service.guideType(), GuideType::Vertical);
     EXPECT_TRUE(pointer.moves.empty());
     service.dispatch(UiRequest{.Type = UiRequestType_SelectGuide, .GuideSelection = 350});
     EXPECT_EQ(pointer.moves.back(), std::make_pair(350, 400));
-    EXPECT_EQ(service.guideType(), GuideType_Horizontal);
+    EXPECT_EQ(service.guideType(), GuideType::Horizontal);
     service.dispatch(UiRequest{.Type = UiRequestType_SelectGuide, .GuideSelection = 600});
     EXPECT_EQ(pointer.moves.back(), std::make_pair(350, 600));
-    EXPECT_EQ(service.guideType(), GuideType_Vertical);
+    EXPECT_EQ(service.guideType(), GuideType::Vertical);
     EXPECT_THAT(window.take(), ElementsAre("openGuideWindow 3 500 400 1920 1080", "updateGuideWindow 2 350 400 1920 1080",
                                            "updateGuideWindow 3 350 600 1920 1080"));
 }
@@ -381,7 +373,7 @@ TEST_F(ServiceTest, ScreenGuideNumbersItsLabelsFromOne) {
     setMonitor(1920, 1080);
     service.dispatch(UiRequest{.Type = UiRequestType_OpenGuideScreen, .ScreenLabels = {{10, 20}, {300, 5}}});
     service.dispatch(UiRequest{.Type = UiRequestType_OpenGuideScreen});
-    EXPECT_EQ(service.guideType(), GuideType_Screen);
+    EXPECT_EQ(service.guideType(), GuideType::Screen);
     EXPECT_THAT(window.take(), ElementsAre("openScreenGuideWindow 1@10,20 2@300,5", "openScreenGuideWindow"));
     const std::string lines =
         log([&] { service.dispatch(UiRequest{.Type = UiRequestType_SelectGuide, .GuideSelection = 1}); });
@@ -390,9 +382,9 @@ TEST_F(ServiceTest, ScreenGuideNumbersItsLabelsFromOne) {
 }
 
 TEST_F(ServiceTest, UnexpectedGuideTypeIsOnlyLogged) {
-    const std::string lines = log([&] { service.openGuideWindow(GuideType_Horizontal, {}); });
+    const std::string lines = log([&] { service.openGuideWindow(GuideType::Horizontal, {}); });
     EXPECT_EQ(lines, "UI: guide open received unexpected guide type: 2\n");
-    EXPECT_EQ(service.guideType(), GuideType_Unspecified);
+    EXPECT_EQ(service.guideType(), GuideType::Unspecified);
     EXPECT_THAT(window.take(), IsEmpty());
 }
 
@@ -401,7 +393,7 @@ TEST_F(ServiceTest, CloseAnswersThroughTheStoredReplyChannel) {
     service.dispatch(UiRequest{.Type = UiRequestType_OpenGuideGrid});
     auto reply = makeCloseGuideReply();
     service.dispatch(UiRequest{.Type = UiRequestType_CloseGuide, .CloseGuideChannel = reply});
-    EXPECT_EQ(service.guideType(), GuideType_Unspecified);
+    EXPECT_EQ(service.guideType(), GuideType::Unspecified);
     EXPECT_EQ(log([&] { service.goGuideWindowClosed(); }), "UI: guide window closed\n");
     // A second report finds the slot full and does not wait.
     log([&] { service.goGuideWindowClosed(); });
@@ -448,6 +440,40 @@ TEST_F(ServiceTest, FailedImagePreparationAsksToQuit) {
     EXPECT_THAT(lines, HasSubstr("UI: failed to process images: failed to process image images/"));
     EXPECT_THAT(lines, HasSubstr("failed to open input file: "));
     EXPECT_EQ(bus.MasterChannel.tryReceive()->Type, MasterRequestType_Quit);
+}
+
+// The program's service holds its pointer control and window layer for as long as it lives, and
+// lets the layer, which calls back into the service, go first.
+TEST(ProgramService, OwnsItsPointerAndWindowLayerAndReleasesTheLayerFirst) {
+    std::vector<std::string> released;
+    struct Pointer : FakePointer {
+        explicit Pointer(std::vector<std::string>& log) : log_(log) {}
+        ~Pointer() override { log_.push_back("pointer"); }
+        std::vector<std::string>& log_;
+    };
+    struct Window : FakeWindowLayer {
+        explicit Window(std::vector<std::string>& log) : log_(log) {}
+        ~Window() override { log_.push_back("window"); }
+        std::vector<std::string>& log_;
+    };
+    Bus bus;
+    auto pointer = std::make_unique<Pointer>(released);
+    Pointer& pointerSeen = *pointer;
+    auto service = std::make_unique<Service>(bus, std::move(pointer), SettingsAccess{});
+    auto window = std::make_unique<Window>(released);
+    Window& windowSeen = *window;
+    service->adoptWindowLayer(std::move(window));
+
+    service->monitorSizeUpdated(rectangle{0, 0, 1920, 1080, 1.0});
+    pointerSeen.moveTo(10, 10);
+    ::testing::internal::CaptureStdout();
+    service->openGuideWindow(GuideType::Grid, {});
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_THAT(windowSeen.take(), ElementsAre("openGuideWindow 1 0 0 1920 1080"));
+    EXPECT_EQ(pointerSeen.moves.back(), std::make_pair(960, 540));
+    EXPECT_THAT(released, IsEmpty());
+    service.reset();
+    EXPECT_THAT(released, ElementsAre("window", "pointer"));
 }
 
 }  // namespace

@@ -8,19 +8,18 @@
 
 #include "ui/guide_drawing.h"
 #include "ui/linux/gtk_window_layer.h"
+#include "ui/window_views.h"
 
 namespace voxmere::ui::gtk {
 
-class GuideOverlay {
+class GuideOverlay final : public GuideView {
 public:
     explicit GuideOverlay(GtkWindowLayer& layer) : layer_(layer) {}
 
     void create();
-    void open(WindowGuideType type, const GuideRect& rectangle);
-    void openScreen(std::vector<ScreenLabel> labels);
-    void update(WindowGuideType type, const GuideRect& rectangle);
-    // Hides the overlay and forgets its labels.
-    void close();
+    // GuideView.
+    void showGuide(const GuideModel& guide, bool opened) override;
+    void hideGuide() override;
     // After a change of the display: covers the screen and lays the guide out again.
     void relayout();
     void destroy();
@@ -37,9 +36,6 @@ private:
 
     GtkWindowLayer& layer_;
     GtkWidget* window_ = nullptr;
-    WindowGuideType guideType_ = GUIDE_TYPE_UNSPECIFIED;
-    GuideRect guideRectangle_;
-    std::vector<ScreenLabel> screenLabels_;
     GuideDrawing drawing_;  // what the overlay shows, laid out when the guide changes
 };
 

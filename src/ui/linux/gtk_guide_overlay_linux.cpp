@@ -66,7 +66,6 @@ void GuideOverlay::create() {
 void GuideOverlay::destroy() {
     gtk_widget_destroy(window_);
     window_ = nullptr;
-    screenLabels_.clear();
 }
 
 PangoFontDescription* GuideOverlay::labelFont() const {
@@ -82,7 +81,8 @@ GuideDrawing GuideOverlay::currentDrawing() const {
     const GtkDisplay& d = layer_.display();
     PangoFontDescription* font = labelFont();
     const MeasureLabel measure = [&](const std::string& text) { return pixelSize(labelLayout(window_, font, text)); };
-    GuideDrawing drawing = drawGuide(guideType_, guideRectangle_, screenLabels_,
+    const GuideModel& guide = layer_.guideModel();
+    GuideDrawing drawing = drawGuide(guide.type(), guide.rectangle(), guide.labels(),
                                      GuideScreen{d.screenWidth, d.screenHeight, d.dpi, d.labelHeight}, measure);
     pango_font_description_free(font);
     return drawing;
@@ -90,7 +90,7 @@ GuideDrawing GuideOverlay::currentDrawing() const {
 
 void GuideOverlay::draw(cairo_t* cr) {
     layer_.logInfo("WM_PAINT for guide window");
-    if (guideType_ == GUIDE_TYPE_UNSPECIFIED) return;
+    if (!layer_.guideModel().shown()) return;
     for (const GuideLine& line : drawing_.lines) {
         for (const GuideStroke& stroke : strokesOf(line)) {
             const GdkRectangle r = strokeRectangle(stroke);
@@ -150,33 +150,19 @@ void GuideOverlay::showOnTop() {
     gtk_widget_queue_draw(window_);
 }
 
-void GuideOverlay::open(WindowGuideType type, const GuideRect& rectangle) {
-    guideType_ = type;
-    guideRectangle_ = rectangle;
+void GuideOverlay::showGuide(const GuideModel&, bool opened) {
     updateShape();
-    showOnTop();
+    if (opened) {
+        showOnTop();
+    } else {
+        gtk_widget_queue_draw(window_);
+    }
 }
 
-void GuideOverlay::openScreen(std::vector<ScreenLabel> labels) {
-    guideType_ = GUIDE_TYPE_SCREEN;
-    screenLabels_ = std::move(labels);
-    updateShape();
-    showOnTop();
-}
-
-void GuideOverlay::update(WindowGuideType type, const GuideRect& rectangle) {
-    guideType_ = type;
-    guideRectangle_ = rectangle;
-    updateShape();
-    gtk_widget_queue_draw(window_);
-}
-
-void GuideOverlay::close() {
-    guideType_ = GUIDE_TYPE_UNSPECIFIED;
+void GuideOverlay::hideGuide() {
     gtk_widget_hide(window_);
     // The hide must reach the X server before anyone clicks where the overlay was.
     gdk_display_sync(gdk_display_get_default());
-    screenLabels_.clear();
     drawing_ = {};
 }
 
@@ -185,7 +171,7 @@ void GuideOverlay::relayout() {
     gtk_widget_set_size_request(window_, d.screenWidth, d.screenHeight);
     gtk_window_resize(GTK_WINDOW(window_), d.screenWidth, d.screenHeight);
     gtk_window_move(GTK_WINDOW(window_), d.originX, d.originY);
-    if (guideType_ != GUIDE_TYPE_UNSPECIFIED) {
+    if (layer_.guideModel().shown()) {
         updateShape();
         gtk_widget_queue_draw(window_);
     }

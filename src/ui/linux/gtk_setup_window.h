@@ -7,17 +7,20 @@
 #include <string>
 
 #include "ui/linux/gtk_window_layer.h"
+#include "ui/window_views.h"
 
 namespace voxmere::ui::gtk {
 
-class SetupWindow {
+class SetupWindow final : public SetupView {
 public:
     explicit SetupWindow(GtkWindowLayer& layer) : layer_(layer) {}
 
     void create();
     // Size, place and fonts from the geometry.
     void relayout();
-    void open(int threshold, int gap, const std::string& message);
+    // SetupView.
+    void showSetup(const SetupModel& setup) override;
+    void showStatus(const std::string& text) override;
     void hide();
     void destroy();
 

@@ -114,14 +114,16 @@ void SetupWindow::relayout() {
     gtk_widget_set_size_request(fixed_, s.window.w, std::max(s.window.h - statusHeight, 1));
 }
 
-void SetupWindow::open(int threshold, int gap, const std::string& message) {
+void SetupWindow::showSetup(const SetupModel& setup) {
     relayout();
     gtk_widget_show_all(window_);
     gtk_window_present(GTK_WINDOW(window_));
-    gtk_entry_set_text(GTK_ENTRY(thresholdEdit_), std::to_string(threshold).c_str());
-    gtk_entry_set_text(GTK_ENTRY(gapEdit_), std::to_string(gap).c_str());
-    gtk_label_set_text(GTK_LABEL(statusBar_), message.c_str());
+    gtk_entry_set_text(GTK_ENTRY(thresholdEdit_), setup.threshold.c_str());
+    gtk_entry_set_text(GTK_ENTRY(gapEdit_), setup.gap.c_str());
+    showStatus(setup.status);
 }
+
+void SetupWindow::showStatus(const std::string& text) { gtk_label_set_text(GTK_LABEL(statusBar_), text.c_str()); }
 
 void SetupWindow::hide() { gtk_widget_hide(window_); }
 
@@ -131,15 +133,7 @@ void SetupWindow::destroy() {
 }
 
 void SetupWindow::save() {
-    layer_.logInfo("clicked setup save button");
-    // At most seven characters of each value are read.
-    const auto read = [](GtkWidget* edit) {
-        const char* text = gtk_entry_get_text(GTK_ENTRY(edit));
-        const glong length = std::min<glong>(g_utf8_strlen(text, -1), 7);
-        return std::string(text, static_cast<std::size_t>(g_utf8_offset_to_pointer(text, length) - text));
-    };
-    const std::string response = layer_.callbacks().goSetupSave(read(thresholdEdit_), read(gapEdit_));
-    gtk_label_set_text(GTK_LABEL(statusBar_), response.c_str());
+    layer_.saveSetup(gtk_entry_get_text(GTK_ENTRY(thresholdEdit_)), gtk_entry_get_text(GTK_ENTRY(gapEdit_)));
 }
 
 }  // namespace voxmere::ui::gtk

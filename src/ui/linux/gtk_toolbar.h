@@ -9,28 +9,31 @@
 
 #include "ui/linux/gtk_widgets.h"
 #include "ui/linux/gtk_window_layer.h"
+#include "ui/window_views.h"
 
 namespace voxmere::ui::gtk {
 
-class Toolbar {
+class Toolbar final : public ToolbarView {
 public:
     explicit Toolbar(GtkWindowLayer& layer) : layer_(layer) {}
 
     // The five button images at the geometry's sizes.
     bool loadImages();
-    void updateButtonImages(bool microphoneOnly);
+    // All three buttons show their images, the microphone's as the model says.
+    void updateButtonImages();
     // The window and its controls; it shows a second later.
     void create();
     // After a change of the display: size, place and controls from the new geometry.
     void relayout();
     void destroy();
 
-    void updateMicrophone(WindowMicrophoneState state);
-    void updateMicrophoneThreshold(int threshold);
-    void updateMicrophoneLevel(int amplitude, bool isUtterance);
-    void updateActiveModes(const std::string& text);
-    void appendHistory(const std::string& text);
-    WindowMicrophoneState microphoneState() const { return microphoneState_; }
+    // ToolbarView.
+    void showMicrophone(MicrophoneImage image) override;
+    int levelWidth() const override;
+    int levelHeight() const override;
+    void redrawLevel() override;
+    void showModes(const std::string& text) override;
+    void appendHistory(const std::string& text) override;
 
     // For the toolkit's signals.
     void show();
@@ -64,10 +67,6 @@ private:
     PixbufRef closeBitmap_;
     PixbufRef helpBitmap_;
     CursorRef handCursor_;
-    WindowMicrophoneState microphoneState_ = MICROPHONE_STATE_UNSPECIFIED;
-    int microphoneThreshold_ = 0;
-    int microphoneLevelValue_ = 0;
-    bool microphoneIsUtterance_ = false;
     int strutHeight_ = 0;
 };
 

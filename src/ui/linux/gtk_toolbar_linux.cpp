@@ -139,18 +139,19 @@ bool Toolbar::loadImages() {
     return microphoneOnImage_ && microphoneOffImage_ && microphonePauseImage_ && closeBitmap_ && helpBitmap_;
 }
 
-void Toolbar::updateButtonImages(bool microphoneOnly) {
-    if (microphoneImage_) {
-        GdkPixbuf* image = nullptr;
-        switch (microphoneState_) {
-            case MICROPHONE_STATE_ON: image = microphoneOnImage_.get(); break;
-            case MICROPHONE_STATE_OFF: image = microphoneOffImage_.get(); break;
-            case MICROPHONE_STATE_PAUSE: image = microphonePauseImage_.get(); break;
-            default: break;
-        }
-        if (image) gtk_image_set_from_pixbuf(GTK_IMAGE(microphoneImage_), image);
+void Toolbar::showMicrophone(MicrophoneImage image) {
+    if (!microphoneImage_) return;
+    GdkPixbuf* pixbuf = nullptr;
+    switch (image) {
+        case MicrophoneImage::On: pixbuf = microphoneOnImage_.get(); break;
+        case MicrophoneImage::Off: pixbuf = microphoneOffImage_.get(); break;
+        case MicrophoneImage::Pause: pixbuf = microphonePauseImage_.get(); break;
     }
-    if (microphoneOnly) return;
+    if (pixbuf) gtk_image_set_from_pixbuf(GTK_IMAGE(microphoneImage_), pixbuf);
+}
+
+void Toolbar::updateButtonImages() {
+    showMicrophone(layer_.toolbarModel().image());
     if (closeImage_) gtk_image_set_from_pixbuf(GTK_IMAGE(closeImage_), closeBitmap_.get());
     if (helpImage_) gtk_image_set_from_pixbuf(GTK_IMAGE(helpImage_), helpBitmap_.get());
 }
@@ -242,9 +243,7 @@ void Toolbar::create() {
         g_signal_connect_after(clickable, "realize", G_CALLBACK(onRealized), this);
     }
     placeControls();
-    // Until a state arrives the microphone shows "off".
-    gtk_image_set_from_pixbuf(GTK_IMAGE(microphoneImage_), microphoneOffImage_.get());
-    updateButtonImages(false);
+    updateButtonImages();
     gtk_widget_show_all(fixed_);
     gtk_widget_realize(window_);
     refuseFocusOffers();
@@ -311,7 +310,7 @@ void Toolbar::followHistoryEnd() {
 void Toolbar::drawLevel(GtkWidget* widget, cairo_t* cr) const {
     const int w = gtk_widget_get_allocated_width(widget);
     const int b = gtk_widget_get_allocated_height(widget);
-    const LevelBar bar = levelBar(w, b, microphoneThreshold_, microphoneLevelValue_, microphoneIsUtterance_);
+    const LevelBar bar = layer_.toolbarModel().levelBar(w, b);
     fillRectangle(cr, 0, 0, w, b, 230, 230, 230);
     fillRectangle(cr, 0, bar.markTop, w, bar.markBottom - bar.markTop, 30, 30, 30);
     if (bar.bar) {
@@ -328,26 +327,13 @@ void Toolbar::setHandCursor(GtkWidget* widget) const {
     if (window) gdk_window_set_cursor(window, handCursor_.get());
 }
 
-void Toolbar::updateMicrophone(WindowMicrophoneState state) {
-    microphoneState_ = state;
-    updateButtonImages(true);
-}
+int Toolbar::levelWidth() const { return gtk_widget_get_allocated_width(microphoneLevel_); }
 
-void Toolbar::updateMicrophoneThreshold(int threshold) {
-    microphoneThreshold_ = threshold;
-    gtk_widget_queue_draw(microphoneLevel_);
-}
+int Toolbar::levelHeight() const { return gtk_widget_get_allocated_height(microphoneLevel_); }
 
-void Toolbar::updateMicrophoneLevel(int amplitude, bool isUtterance) {
-    const bool changes = levelBarChanges(
-        gtk_widget_get_allocated_width(microphoneLevel_), gtk_widget_get_allocated_height(microphoneLevel_),
-        microphoneThreshold_, microphoneLevelValue_, microphoneIsUtterance_, amplitude, isUtterance);
-    microphoneLevelValue_ = amplitude;
-    microphoneIsUtterance_ = isUtterance;
-    if (changes) gtk_widget_queue_draw(microphoneLevel_);
-}
+void Toolbar::redrawLevel() { gtk_widget_queue_draw(microphoneLevel_); }
 
-void Toolbar::updateActiveModes(const std::string& text) {
+void Toolbar::showModes(const std::string& text) {
     gtk_text_buffer_set_text(gtk_text_view_get_buffer(GTK_TEXT_VIEW(modeEdit_)), text.c_str(), -1);
 }
 

@@ -35,7 +35,6 @@ struct GtkDisplay {
 
 // What tests check beside the screen and the X server, read on the window thread.
 struct GtkLayerView {
-    WindowMicrophoneState microphone = MICROPHONE_STATE_UNSPECIFIED;
     SetupWindowGeometry setup;
     std::vector<GuideLabel> guideLabels;
 };
@@ -49,8 +48,6 @@ public:
     int initialize(int wantWindowHeight, int wantLabelHeight) override;
     int runMessageLoop() override;
 
-    // Runs work on the window thread after everything posted before it (for tests).
-    void runOnWindowThread(std::function<void()> work) { post(PostedMessage::UpdateMicrophoneLevel, std::move(work)); }
     // For tests, on the window thread.
     GtkLayerView view() const;
 
@@ -72,18 +69,9 @@ private:
     void getMonitorInfo();
     void serveWithoutDisplay();
 
+    bool drawing() const override { return !displayLost_ && WindowBridge::drawing(); }
     void onQuit() override;
-    void onUpdateMicrophone(WindowMicrophoneState state) override;
-    void onUpdateMicrophoneThreshold(int threshold) override;
-    void onUpdateMicrophoneLevel(int amplitude, bool isUtterance) override;
-    void onUpdateActiveModes(const std::string& text) override;
-    void onAppendHistory(const std::string& text) override;
     void onOpenMessageBox(const std::string& title, const std::string& message) override;
-    void onOpenSetup(int threshold, int gap, const std::string& message) override;
-    void onOpenGuide(WindowGuideType type, const GuideRect& rectangle) override;
-    void onOpenScreenGuide(std::vector<ScreenLabel> labels) override;
-    void onUpdateGuide(WindowGuideType type, const GuideRect& rectangle) override;
-    void onCloseGuide() override;
 
     GtkDisplay display_;
     bool displayLost_ = false;

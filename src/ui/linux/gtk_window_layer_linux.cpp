@@ -69,12 +69,19 @@ GtkWindowLayer::GtkWindowLayer(WindowCallbacks& callbacks)
     : WindowBridge(callbacks),
       toolbar_(std::make_unique<gtk::Toolbar>(*this)),
       setup_(std::make_unique<gtk::SetupWindow>(*this)),
-      guide_(std::make_unique<gtk::GuideOverlay>(*this)) {}
+      guide_(std::make_unique<gtk::GuideOverlay>(*this)) {
+    attachViews(*toolbar_, *setup_, *guide_);
+}
 
-GtkWindowLayer::~GtkWindowLayer() = default;
+GtkWindowLayer::~GtkWindowLayer() {
+    // Xlib's handler of a lost server outlives the layer (another connection of the process may
+    // meet the loss later): it must find no layer then rather than one that is gone.
+    GtkWindowLayer* self = this;
+    gDisplayWatcher.compare_exchange_strong(self, nullptr);
+}
 
 GtkLayerView GtkWindowLayer::view() const {
-    return {toolbar_->microphoneState(), display_.setup, guide_->shownLabels()};
+    return {display_.setup, guide_->shownLabels()};
 }
 
 void GtkWindowLayer::getMonitorInfo() {
@@ -151,7 +158,7 @@ void GtkWindowLayer::updateGeometry() {
     logInfo(fmt::format("updateGeometry using height={}, padding={}", height, primary.controlPadding));
     if (callbacks().goProcessImages(primary.fullControl, primary.halfControl)) {
         if (toolbar_->loadImages()) {
-            toolbar_->updateButtonImages(false);
+            toolbar_->updateButtonImages();
         } else {
             logInfo("updateGeometry failed to update images");
         }
@@ -263,28 +270,7 @@ void GtkWindowLayer::onQuit() {
     gtk_main_quit();
 }
 
-void GtkWindowLayer::onUpdateMicrophone(WindowMicrophoneState state) {
-    if (!displayLost_) toolbar_->updateMicrophone(state);
-}
-
-void GtkWindowLayer::onUpdateMicrophoneThreshold(int threshold) {
-    if (!displayLost_) toolbar_->updateMicrophoneThreshold(threshold);
-}
-
-void GtkWindowLayer::onUpdateMicrophoneLevel(int amplitude, bool isUtterance) {
-    if (!displayLost_) toolbar_->updateMicrophoneLevel(amplitude, isUtterance);
-}
-
-void GtkWindowLayer::onUpdateActiveModes(const std::string& text) {
-    if (!displayLost_) toolbar_->updateActiveModes(text);
-}
-
-void GtkWindowLayer::onAppendHistory(const std::string& text) {
-    if (!displayLost_) toolbar_->appendHistory(text);
-}
-
 void GtkWindowLayer::onOpenMessageBox(const std::string& title, const std::string& message) {
-    if (displayLost_) return;
     GtkWidget* dialog =
         gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_WARNING, GTK_BUTTONS_OK, "%s", message.c_str());
     gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
@@ -292,27 +278,6 @@ void GtkWindowLayer::onOpenMessageBox(const std::string& title, const std::strin
     // Not run in a nested loop: posted work keeps being handled while it is open.
     g_signal_connect(dialog, "response", G_CALLBACK(onMessageBoxResponse), nullptr);
     gtk_widget_show_all(dialog);
-}
-
-void GtkWindowLayer::onOpenSetup(int threshold, int gap, const std::string& message) {
-    if (!displayLost_) setup_->open(threshold, gap, message);
-}
-
-void GtkWindowLayer::onOpenGuide(WindowGuideType type, const GuideRect& rectangle) {
-    if (!displayLost_) guide_->open(type, rectangle);
-}
-
-void GtkWindowLayer::onOpenScreenGuide(std::vector<ScreenLabel> labels) {
-    if (!displayLost_) guide_->openScreen(std::move(labels));
-}
-
-void GtkWindowLayer::onUpdateGuide(WindowGuideType type, const GuideRect& rectangle) {
-    if (!displayLost_) guide_->update(type, rectangle);
-}
-
-// The bridge answers the close also without a display, so that a waiting command goes on.
-void GtkWindowLayer::onCloseGuide() {
-    if (!displayLost_) guide_->close();
 }
 
 std::unique_ptr<WindowLayer> makeWindowLayer(WindowCallbacks& callbacks) {

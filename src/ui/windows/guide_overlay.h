@@ -9,20 +9,19 @@
 #include "ui/guide_drawing.h"
 #include "ui/windows/win32_support.h"
 #include "ui/windows/win32_window_layer.h"
+#include "ui/window_views.h"
 
 namespace voxmere::ui::win32 {
 
-class GuideOverlay {
+class GuideOverlay final : public GuideView {
 public:
     explicit GuideOverlay(Win32WindowLayer& layer) : layer_(layer) {}
 
     bool create();
     HWND window() const { return window_; }
-    void open(WindowGuideType type, const GuideRect& rectangle);
-    void openScreen(std::vector<ScreenLabel> labels);
-    void update(WindowGuideType type, const GuideRect& rectangle);
-    // Hides the overlay and forgets its labels.
-    void close();
+    // GuideView.
+    void showGuide(const GuideModel& guide, bool opened) override;
+    void hideGuide() override;
     // After a change of the monitor: covers it again.
     void resize();
     void destroy();
@@ -35,9 +34,6 @@ private:
 
     Win32WindowLayer& layer_;
     HWND window_ = nullptr;
-    WindowGuideType guideType_ = GUIDE_TYPE_UNSPECIFIED;
-    GuideRect guideRectangle_;
-    std::vector<ScreenLabel> screenGuideLabels_;
 };
 
 }  // namespace voxmere::ui::win32

@@ -45,30 +45,18 @@ void GuideOverlay::show() {
     UpdateWindow(window_);
 }
 
-void GuideOverlay::open(WindowGuideType type, const GuideRect& rectangle) {
-    guideType_ = type;
-    guideRectangle_ = rectangle;
-    show();
-}
-
-void GuideOverlay::openScreen(std::vector<ScreenLabel> labels) {
-    guideType_ = GUIDE_TYPE_SCREEN;
-    screenGuideLabels_ = std::move(labels);
-    show();
-}
-
-void GuideOverlay::update(WindowGuideType type, const GuideRect& rectangle) {
-    guideType_ = type;
-    guideRectangle_ = rectangle;
+void GuideOverlay::showGuide(const GuideModel&, bool opened) {
+    if (opened) {
+        show();
+        return;
+    }
     // The whole overlay is painted in one pass: no erase, no flicker.
     InvalidateRect(window_, nullptr, FALSE);
 }
 
-void GuideOverlay::close() {
-    guideType_ = GUIDE_TYPE_UNSPECIFIED;
+void GuideOverlay::hideGuide() {
     InvalidateRect(window_, nullptr, TRUE);
     ShowWindow(window_, SW_HIDE);
-    screenGuideLabels_.clear();
 }
 
 void GuideOverlay::resize() {
@@ -95,7 +83,8 @@ void GuideOverlay::drawGuideWindow(HDC dc) {
         GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &size);
         return LabelSize{size.cx, size.cy};
     };
-    const GuideDrawing drawing = drawGuide(guideType_, guideRectangle_, screenGuideLabels_,
+    const GuideModel& guide = layer_.guideModel();
+    const GuideDrawing drawing = drawGuide(guide.type(), guide.rectangle(), guide.labels(),
                                            GuideScreen{d.screenWidth, d.screenHeight, d.dpi, d.labelHeight}, measure);
     for (const GuideLine& line : drawing.lines) {
         for (const GuideStroke& stroke : strokesOf(line)) {
@@ -131,7 +120,7 @@ LRESULT GuideOverlay::onMessage(HWND window, UINT message, WPARAM wParam, LPARAM
             return MA_NOACTIVATE;
         case WM_PAINT: {
             layer_.logInfo("WM_PAINT for guide window");
-            if (guideType_ == GUIDE_TYPE_UNSPECIFIED) break;
+            if (!layer_.guideModel().shown()) break;
             PAINTSTRUCT paint;
             HDC dc = BeginPaint(window, &paint);
             drawGuideWindow(dc);

@@ -8,17 +8,19 @@
 
 #include "ui/windows/win32_support.h"
 #include "ui/windows/win32_window_layer.h"
+#include "ui/window_views.h"
 
 namespace voxmere::ui::win32 {
 
-class SetupWindow {
+class SetupWindow final : public SetupView {
 public:
     explicit SetupWindow(Win32WindowLayer& layer) : layer_(layer) {}
 
     bool create();
     HWND window() const { return window_; }
-    // Lays the window out again, refills it and brings it to the front.
-    void open(int threshold, int gap, const std::string& message);
+    // SetupView.
+    void showSetup(const SetupModel& setup) override;
+    void showStatus(const std::string& text) override;
     // After a geometry change: the window and its controls at the new sizes.
     void resizeSetupWindow();
     void destroy();

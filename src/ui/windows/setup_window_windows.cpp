@@ -22,18 +22,11 @@ enum ControlId : int {
     StatusBarId = 115,
 };
 
-// At most this many characters of each value are read.
-constexpr std::size_t ValueLength = 7;
-
 std::string readValue(HWND edit) {
-    std::wstring text(ValueLength + 1, L'\0');
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(edit)) + 1, L'\0');
     const int read = GetWindowTextW(edit, text.data(), static_cast<int>(text.size()));
     text.resize(static_cast<std::size_t>(read > 0 ? read : 0));
     return platform::toUtf8(text);
-}
-
-void setStatus(HWND bar, const std::string& text) {
-    SendMessageW(bar, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(platform::toUtf16(text).c_str()));
 }
 
 }  // namespace
@@ -91,14 +84,14 @@ void SetupWindow::resizeSetupWindow() {
     SendMessageW(statusBar_, WM_SIZE, 0, 0);
 }
 
-void SetupWindow::open(int threshold, int gap, const std::string& message) {
+void SetupWindow::showSetup(const SetupModel& setup) {
     resizeSetupWindow();
     ShowWindow(window_, SW_SHOW);
     UpdateWindow(window_);
     SetForegroundWindow(window_);
-    SetWindowTextW(thresholdEdit_, std::to_wstring(threshold).c_str());
-    SetWindowTextW(gapEdit_, std::to_wstring(gap).c_str());
-    setStatus(statusBar_, message);
+    SetWindowTextW(thresholdEdit_, platform::toUtf16(setup.threshold).c_str());
+    SetWindowTextW(gapEdit_, platform::toUtf16(setup.gap).c_str());
+    showStatus(setup.status);
     // Ready to type over the threshold.
     SetFocus(thresholdEdit_);
     SendMessageW(thresholdEdit_, EM_SETSEL, 0, -1);
@@ -108,11 +101,11 @@ void SetupWindow::destroy() {
     if (window_ != nullptr) DestroyWindow(window_);
 }
 
-void SetupWindow::onSetupSaveClick() {
-    layer_.logInfo("clicked setup save button");
-    const std::string response = layer_.callbacks().goSetupSave(readValue(thresholdEdit_), readValue(gapEdit_));
-    setStatus(statusBar_, response);
+void SetupWindow::showStatus(const std::string& text) {
+    SendMessageW(statusBar_, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(platform::toUtf16(text).c_str()));
 }
+
+void SetupWindow::onSetupSaveClick() { layer_.saveSetup(readValue(thresholdEdit_), readValue(gapEdit_)); }
 
 LRESULT SetupWindow::onMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (layer_.handlePosted(message)) return 0;

@@ -8,13 +8,13 @@
 
 #include <string>
 
-#include "ui/window_types.h"
+#include "ui/window_views.h"
 #include "ui/windows/win32_support.h"
 #include "ui/windows/win32_window_layer.h"
 
 namespace voxmere::ui::win32 {
 
-class Toolbar {
+class Toolbar final : public ToolbarView {
 public:
     explicit Toolbar(Win32WindowLayer& layer) : layer_(layer) {}
 
@@ -24,13 +24,18 @@ public:
 
     // The five button images at the geometry's sizes, on the toolbar's background.
     bool loadImages();
-    void updateButtonImages(bool microphoneOnly);
+    // All three buttons show their images, the microphone's as the model says, at the
+    // geometry's places.
+    void updateButtonImages();
 
-    void updateMicrophone(WindowMicrophoneState state);
-    void updateMicrophoneThreshold(int threshold);
-    void updateMicrophoneLevel(int amplitude, bool isUtterance);
-    void updateActiveModes(const std::string& text);
-    void appendHistory(const std::string& text);
+    // ToolbarView.
+    void showMicrophone(MicrophoneImage image) override;
+    int levelWidth() const override;
+    int levelHeight() const override;
+    void redrawLevel() override;
+    void showModes(const std::string& text) override;
+    void appendHistory(const std::string& text) override;
+
     void openMessageBox(const std::string& title, const std::string& message);
     // Leaves the shell's app-bar list and destroys the toolbar.
     void destroy();
@@ -68,10 +73,6 @@ private:
     Brush levelMark_;
     Brush levelUtterance_;
     Brush levelQuiet_;
-    WindowMicrophoneState microphoneState_ = MICROPHONE_STATE_UNSPECIFIED;
-    int microphoneThreshold_ = 0;
-    int microphoneLevelValue_ = 0;
-    bool microphoneIsUtterance_ = false;
     bool registered_ = false;
     // Whether the toolbar belongs above other windows now: not while a full-screen program runs
     // or while the shell's bars are not kept on top.

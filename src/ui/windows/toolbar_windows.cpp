@@ -62,6 +62,12 @@ Bitmap loadImage(Win32WindowLayer& layer, const char* path) {
     return bitmap;
 }
 
+void showImage(HWND control, const Bitmap& image) {
+    if (control != nullptr && image) {
+        SendMessageW(control, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(image.get()));
+    }
+}
+
 std::string rectText(const RECT& r) {
     return fmt::format("left={}, top={}, right={}, bottom={}", r.left, r.top, r.right, r.bottom);
 }
@@ -151,21 +157,20 @@ bool Toolbar::loadImages() {
     return microphoneOnImage_ && microphoneOffImage_ && microphonePauseImage_ && closeImage_ && helpImage_;
 }
 
-void Toolbar::updateButtonImages(bool microphoneOnly) {
-    const auto show = [](HWND control, const Bitmap& image) {
-        if (control != nullptr && image) {
-            SendMessageW(control, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(image.get()));
-        }
-    };
-    switch (microphoneState_) {
-        case MICROPHONE_STATE_ON: show(microphoneButton_, microphoneOnImage_); break;
-        case MICROPHONE_STATE_OFF: show(microphoneButton_, microphoneOffImage_); break;
-        case MICROPHONE_STATE_PAUSE: show(microphoneButton_, microphonePauseImage_); break;
-        case MICROPHONE_STATE_UNSPECIFIED: break;
+void Toolbar::showMicrophone(MicrophoneImage image) {
+    const Bitmap* bitmap = nullptr;
+    switch (image) {
+        case MicrophoneImage::On: bitmap = &microphoneOnImage_; break;
+        case MicrophoneImage::Off: bitmap = &microphoneOffImage_; break;
+        case MicrophoneImage::Pause: bitmap = &microphonePauseImage_; break;
     }
-    if (microphoneOnly) return;
-    show(closeButton_, closeImage_);
-    show(helpButton_, helpImage_);
+    showImage(microphoneButton_, *bitmap);
+}
+
+void Toolbar::updateButtonImages() {
+    showMicrophone(layer_.toolbarModel().image());
+    showImage(closeButton_, closeImage_);
+    showImage(helpButton_, helpImage_);
     // A bitmap control takes its bitmap's size; the geometry decides.
     resizePrimaryWindow();
 }
@@ -183,27 +188,21 @@ void Toolbar::resizePrimaryWindow() {
     }
 }
 
-void Toolbar::updateMicrophone(WindowMicrophoneState state) {
-    microphoneState_ = state;
-    updateButtonImages(true);
-}
-
-void Toolbar::updateMicrophoneThreshold(int threshold) {
-    microphoneThreshold_ = threshold;
-    InvalidateRect(microphoneLevel_, nullptr, FALSE);
-}
-
-void Toolbar::updateMicrophoneLevel(int amplitude, bool isUtterance) {
+int Toolbar::levelWidth() const {
     RECT client{};
     GetClientRect(microphoneLevel_, &client);
-    const bool changes = levelBarChanges(client.right, client.bottom, microphoneThreshold_, microphoneLevelValue_,
-                                         microphoneIsUtterance_, amplitude, isUtterance);
-    microphoneLevelValue_ = amplitude;
-    microphoneIsUtterance_ = isUtterance;
-    if (changes) InvalidateRect(microphoneLevel_, nullptr, FALSE);
+    return client.right;
 }
 
-void Toolbar::updateActiveModes(const std::string& text) { setRichEditText(modeEdit_, text); }
+int Toolbar::levelHeight() const {
+    RECT client{};
+    GetClientRect(microphoneLevel_, &client);
+    return client.bottom;
+}
+
+void Toolbar::redrawLevel() { InvalidateRect(microphoneLevel_, nullptr, FALSE); }
+
+void Toolbar::showModes(const std::string& text) { setRichEditText(modeEdit_, text); }
 
 void Toolbar::appendHistory(const std::string& text) {
     CHARRANGE selection{};
@@ -455,7 +454,7 @@ void Toolbar::drawMicrophoneLevel(HDC dc, const RECT& client) {
     const int w = client.right;
     const int b = client.bottom;
     FillRect(dc, &client, levelBackground_.get());
-    const LevelBar bar = levelBar(w, b, microphoneThreshold_, microphoneLevelValue_, microphoneIsUtterance_);
+    const LevelBar bar = layer_.toolbarModel().levelBar(w, b);
     const RECT mark{0, bar.markTop, w, bar.markBottom};
     FillRect(dc, &mark, levelMark_.get());
     if (!bar.bar) return;

@@ -44,9 +44,6 @@ public:
     int initialize(int wantWindowHeight, int wantLabelHeight) override;
     int runMessageLoop() override;
 
-    // Runs work on the window thread after everything posted before it (for tests).
-    void runOnWindowThread(std::function<void()> work) { post(PostedMessage::UpdateMicrophoneLevel, std::move(work)); }
-
     // For the windows of the layer, on the window thread.
     using WindowBridge::callbacks;
     using WindowBridge::logError;
@@ -71,17 +68,7 @@ private:
     HWND windowFor(PostedMessage message) const;
 
     void onQuit() override;
-    void onUpdateMicrophone(WindowMicrophoneState state) override;
-    void onUpdateMicrophoneThreshold(int threshold) override;
-    void onUpdateMicrophoneLevel(int amplitude, bool isUtterance) override;
-    void onUpdateActiveModes(const std::string& text) override;
-    void onAppendHistory(const std::string& text) override;
     void onOpenMessageBox(const std::string& title, const std::string& message) override;
-    void onOpenSetup(int threshold, int gap, const std::string& message) override;
-    void onOpenGuide(WindowGuideType type, const GuideRect& rectangle) override;
-    void onOpenScreenGuide(std::vector<ScreenLabel> labels) override;
-    void onUpdateGuide(WindowGuideType type, const GuideRect& rectangle) override;
-    void onCloseGuide() override;
 
     HINSTANCE instance_ = nullptr;
     HCURSOR handCursor_ = nullptr;

@@ -67,7 +67,9 @@ Win32WindowLayer::Win32WindowLayer(WindowCallbacks& callbacks)
     : WindowBridge(callbacks),
       toolbar_(std::make_unique<win32::Toolbar>(*this)),
       setup_(std::make_unique<win32::SetupWindow>(*this)),
-      guide_(std::make_unique<win32::GuideOverlay>(*this)) {}
+      guide_(std::make_unique<win32::GuideOverlay>(*this)) {
+    attachViews(*toolbar_, *setup_, *guide_);
+}
 
 Win32WindowLayer::~Win32WindowLayer() {
     if (richEdit_ != nullptr) FreeLibrary(richEdit_);
@@ -129,7 +131,7 @@ void Win32WindowLayer::updateGeometry(int x, int y, int w, int h, int dpi) {
     logInfo(fmt::format("updateGeometry using height={}, padding={}", height, g.controlPadding));
     if (callbacks().goProcessImages(g.fullControl, g.halfControl)) {
         if (toolbar_->loadImages()) {
-            toolbar_->updateButtonImages(false);
+            toolbar_->updateButtonImages();
         } else {
             logInfo("updateGeometry failed to update images");
         }
@@ -214,25 +216,9 @@ void Win32WindowLayer::onQuit() {
     PostQuitMessage(0);
 }
 
-void Win32WindowLayer::onUpdateMicrophone(WindowMicrophoneState state) { toolbar_->updateMicrophone(state); }
-void Win32WindowLayer::onUpdateMicrophoneThreshold(int threshold) { toolbar_->updateMicrophoneThreshold(threshold); }
-void Win32WindowLayer::onUpdateMicrophoneLevel(int amplitude, bool isUtterance) {
-    toolbar_->updateMicrophoneLevel(amplitude, isUtterance);
-}
-void Win32WindowLayer::onUpdateActiveModes(const std::string& text) { toolbar_->updateActiveModes(text); }
-void Win32WindowLayer::onAppendHistory(const std::string& text) { toolbar_->appendHistory(text); }
 void Win32WindowLayer::onOpenMessageBox(const std::string& title, const std::string& message) {
     toolbar_->openMessageBox(title, message);
 }
-void Win32WindowLayer::onOpenSetup(int threshold, int gap, const std::string& message) {
-    setup_->open(threshold, gap, message);
-}
-void Win32WindowLayer::onOpenGuide(WindowGuideType type, const GuideRect& rectangle) { guide_->open(type, rectangle); }
-void Win32WindowLayer::onOpenScreenGuide(std::vector<ScreenLabel> labels) { guide_->openScreen(std::move(labels)); }
-void Win32WindowLayer::onUpdateGuide(WindowGuideType type, const GuideRect& rectangle) {
-    guide_->update(type, rectangle);
-}
-void Win32WindowLayer::onCloseGuide() { guide_->close(); }
 
 std::unique_ptr<WindowLayer> makeWindowLayer(WindowCallbacks& callbacks) {
     return std::make_unique<Win32WindowLayer>(callbacks);

@@ -86,8 +86,6 @@ screenshot::Image captureWindow(const std::string& name, HWND from) {
 }
 
 const Rgb toolbarGrey{30, 30, 30};
-const Rgb paneGrey{230, 230, 230};
-const Rgb labelYellow{255, 255, 128};
 const Rgb keyRed{255, 0, 0};
 
 std::string windowText(HWND window) {
@@ -100,24 +98,6 @@ std::string windowText(HWND window) {
         if (c != '\r') text += c;
     }
     return text;
-}
-
-std::string statusText(HWND bar) {
-    wchar_t text[256] = {};
-    SendMessageW(bar, SB_GETTEXTW, 0, reinterpret_cast<LPARAM>(text));
-    return platform::toUtf8(text);
-}
-
-void pressKeys(const std::vector<WORD>& keys) {
-    for (WORD key : keys) {
-        INPUT input[2] = {};
-        input[0].type = INPUT_KEYBOARD;
-        input[0].ki.wVk = key;
-        input[1] = input[0];
-        input[1].ki.dwFlags = KEYEVENTF_KEYUP;
-        SendInput(2, input, sizeof(INPUT));
-        std::this_thread::sleep_for(30ms);
-    }
 }
 
 // The top an app bar asking for the top edge is offered: below every other bar there.
@@ -284,74 +264,33 @@ TEST_F(WindowLayerOnWin32, ToolbarDocksAsAnAppBarOnTheApprovedRectangle) {
     DestroyWindow(otherBar);
 }
 
-TEST_F(WindowLayerOnWin32, ControlsSitWhereTheGeometrySaysWithImagesOnTheBackground) {
+// A bitmap control draws no alpha: the button images are flattened onto the toolbar's grey.
+// (Where the controls sit is part of the contract every layer keeps.)
+TEST_F(WindowLayerOnWin32, ButtonImagesShowTheToolbarThroughTheirTransparentParts) {
     ASSERT_TRUE(eventually([] { return toolbar() != nullptr && IsWindowVisible(toolbar()); }));
-    // Before any state is known the button shows "off".
-    ASSERT_TRUE(eventually([] { return pixel(capture("toolbar-start"), 34, 20) == (Rgb{200, 0, 0}); }));
     bus->UiChannel.send(UiRequest{.Type = messaging::UiRequestType_MicrophoneOn});
     screenshot::Image image;
     ASSERT_TRUE(eventually([&] {
         image = capture("toolbar");
         return pixel(image, 34, 20) == (Rgb{0, 200, 0});
     }));
-    ASSERT_EQ(image.width, 1920);
-    ASSERT_EQ(image.height, 1080);
     // The transparent half of the button shows the toolbar, not black.
     EXPECT_EQ(pixel(image, 10, 20), toolbarGrey);
-    // The worked example at 96 DPI: button 4..44, meter 48..64, mode pane 68..956, history
-    // 960..1894, close and help 1898..1916.
-    EXPECT_EQ(pixel(image, 2, 20), toolbarGrey);
-    EXPECT_EQ(pixel(image, 46, 20), toolbarGrey);
-    EXPECT_EQ(pixel(image, 50, 5), paneGrey);          // meter above the threshold mark
-    EXPECT_EQ(pixel(image, 50, 4 + 19), toolbarGrey);  // the threshold mark in its middle
-    EXPECT_EQ(pixel(image, 66, 20), toolbarGrey);
-    EXPECT_EQ(pixel(image, 100, 30), paneGrey);        // mode pane
-    EXPECT_EQ(pixel(image, 958, 20), toolbarGrey);
-    EXPECT_EQ(pixel(image, 1000, 30), paneGrey);       // history pane
-    EXPECT_EQ(pixel(image, 1896, 20), toolbarGrey);
-    EXPECT_EQ(pixel(image, 1906, 10), (Rgb{255, 255, 255}));  // close
-    EXPECT_EQ(pixel(image, 1906, 23), toolbarGrey);
-    EXPECT_EQ(pixel(image, 1906, 34), (Rgb{255, 255, 255}));  // help
-    EXPECT_EQ(pixel(image, 1918, 20), toolbarGrey);
 }
 
-TEST_F(WindowLayerOnWin32, ModesAndHistoryShowInThePanesInAnyScript) {
-    ASSERT_TRUE(eventually([] { return toolbar() != nullptr; }));
-    HWND modes = GetDlgItem(toolbar(), 102);
+// The log tells when an entry arrived while the user worked in the history (the contract checks
+// that the selection is kept).
+TEST_F(WindowLayerOnWin32, AnEntryForAFocusedHistoryIsLogged) {
+    ASSERT_TRUE(eventually([] { return toolbar() != nullptr && IsWindowVisible(toolbar()); }));
     HWND history = GetDlgItem(toolbar(), 103);
-    bus->UiChannel.send(UiRequest{.Type = messaging::UiRequestType_ActiveModeUpdate,
-                                  .ActiveStates = {"commands-only"},
-                                  .ActiveModes = {"global", "Grüße"}});
-    bus->UiChannel.send(UiRequest{.Type = messaging::UiRequestType_UtteranceComplete, .Text = "\n1. héllo 日本"});
-    ASSERT_TRUE(eventually([&] { return windowText(history).find("日本") != std::string::npos; })) << windowText(history);
-    EXPECT_EQ(windowText(modes), "States: commands-only\nModes: Grüße, global");
-    EXPECT_THAT(windowText(history), HasSubstr("\n1. héllo 日本"));
-
-    // While the user works in the history, an append keeps the selection.
     onWindowThread([&] {
         SetForegroundWindow(toolbar());
         SetFocus(history);
-        SendMessageW(history, EM_SETSEL, 1, 4);
         return true;
     });
     bus->UiChannel.send(UiRequest{.Type = messaging::UiRequestType_UtteranceComplete, .Text = "\n2. kept"});
-    ASSERT_TRUE(eventually([&] { return windowText(history).find("2. kept") != std::string::npos; }));
-    const auto selection = [&] {
-        return onWindowThread([&] {
-            CHARRANGE range{};
-            SendMessageW(history, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&range));
-            return std::make_pair(range.cpMin, range.cpMax);
-        });
-    };
-    EXPECT_EQ(selection(), std::make_pair(1L, 4L));
-    EXPECT_THAT(logText(), HasSubstr("Win32: History has focus\n"));
-    // Without the focus, the pane follows its end.
+    EXPECT_TRUE(eventually([] { return logText().find("Win32: History has focus\n") != std::string::npos; })) << logText();
     onWindowThread([] { return SetFocus(nullptr); });
-    bus->UiChannel.send(UiRequest{.Type = messaging::UiRequestType_UtteranceComplete, .Text = "\n3. end"});
-    ASSERT_TRUE(eventually([&] { return windowText(history).find("3. end") != std::string::npos; }));
-    GETTEXTLENGTHEX characters{GTL_DEFAULT, 1200};
-    const auto length = static_cast<LONG>(SendMessageW(history, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&characters), 0));
-    EXPECT_EQ(selection(), std::make_pair(length, length));
 }
 
 TEST_F(WindowLayerOnWin32, LongHistoryLinesWrapAtThePaneWidth) {
@@ -420,51 +359,18 @@ TEST_F(WindowLayerOnWin32, ToolbarStaysAboveAWindowThatComesToTheFront) {
     EXPECT_NE(GetWindowLongPtrW(toolbar(), GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
 }
 
-TEST_F(WindowLayerOnWin32, SetupWindowSavesTypedValuesAndShowsTheAnswer) {
-    bus->UiChannel.send(UiRequest{.Type = messaging::UiRequestType_OpenSetup});
-    ASSERT_TRUE(eventually([] { return setupWindow() != nullptr && IsWindowVisible(setupWindow()); })) << logText();
-    HWND setup = setupWindow();
-    HWND threshold = GetDlgItem(setup, 110);
-    HWND gap = GetDlgItem(setup, 112);
-    ASSERT_TRUE(eventually([&] { return GetForegroundWindow() == setup; }));
-    EXPECT_EQ(windowText(threshold), "500");
-    EXPECT_EQ(windowText(gap), "1000");
-    EXPECT_EQ(statusText(GetDlgItem(setup, 115)), "");
-    // The threshold is ready to be typed over; Tab moves to the gap, Enter saves.
-    pressKeys({'8', '0', '0', VK_TAB, '1', '5', '0', '0', VK_RETURN});
-    ASSERT_TRUE(eventually([&] { return statusText(GetDlgItem(setup, 115)) == "Threshold updated. Gap updated."; }))
-        << statusText(GetDlgItem(setup, 115)) << " / " << windowText(threshold) << " / " << windowText(gap);
-    EXPECT_EQ(storedThreshold.load(), 800);
-    EXPECT_EQ(storedGap.load(), 1500);
-    capture("setup");
-    // Its frame's close button hides it; it is opened again refilled.
-    PostMessageW(setup, WM_CLOSE, 0, 0);
-    ASSERT_TRUE(eventually([&] { return !IsWindowVisible(setup); }));
-    bus->UiChannel.send(UiRequest{.Type = messaging::UiRequestType_OpenSetup});
-    ASSERT_TRUE(eventually([&] { return IsWindowVisible(setup) != 0; }));
-    EXPECT_EQ(statusText(GetDlgItem(setup, 115)), "");
-    EXPECT_EQ(windowText(threshold), "800");
-    PostMessageW(setup, WM_CLOSE, 0, 0);
-    ASSERT_TRUE(eventually([&] { return !IsWindowVisible(setup); }));
-}
-
-TEST_F(WindowLayerOnWin32, GuidesOpenNarrowAndCloseWithTheCallback) {
+// Beyond the contract: the overlay is a layered, colour-keyed, top-most window that never takes
+// the keyboard, and its messages are logged.
+TEST_F(WindowLayerOnWin32, GuideOverlayIsAColourKeyedLayerThatTakesNoKeyboard) {
     ASSERT_TRUE(eventually([] { return guideWindow() != nullptr; }));
     HWND guide = guideWindow();
-    EXPECT_FALSE(IsWindowVisible(guide));
-    // The grid covers the monitor the UI service has been told about.
     ASSERT_TRUE(eventually([] { return logText().find("UI: Monitor size updated: 1920x1080") != std::string::npos; }));
     bus->UiChannel.send(UiRequest{.Type = messaging::UiRequestType_OpenGuideGrid});
     screenshot::Image image;
-    // The grid over the whole monitor: lines at x 0, 640, 1280; label " 1 " near (315, 175).
     ASSERT_TRUE(eventually([&] {
         image = captureWindow("guide-grid", guide);
         return IsWindowVisible(guide) && pixel(image, 639, 700) == (Rgb{255, 255, 255});
     })) << logText();
-    EXPECT_EQ(pixel(image, 640, 700), (Rgb{0, 0, 0}));
-    EXPECT_EQ(pixel(image, 641, 700), (Rgb{255, 255, 255}));
-    EXPECT_EQ(pixel(image, 1280, 700), (Rgb{0, 0, 0}));
-    EXPECT_EQ(pixel(image, 317, 177), labelYellow);
     // Between the lines the overlay has the colour that the window system keys out.
     EXPECT_EQ(pixel(image, 500, 700), keyRed);
     COLORREF key = 0;
@@ -475,47 +381,10 @@ TEST_F(WindowLayerOnWin32, GuidesOpenNarrowAndCloseWithTheCallback) {
     EXPECT_EQ(flags, static_cast<DWORD>(LWA_COLORKEY));
     const LONG_PTR extended = GetWindowLongPtrW(guide, GWL_EXSTYLE);
     EXPECT_EQ(extended & (WS_EX_LAYERED | WS_EX_TOPMOST), WS_EX_LAYERED | WS_EX_TOPMOST);
-    // The centre cell has no label.
-    for (int x = 900; x < 1020; ++x) EXPECT_NE(pixel(image, x, 535), labelYellow) << x;
-    // The overlay did not take the keyboard.
     EXPECT_NE(GetForegroundWindow(), guide);
 
     bus->UiChannel.send(UiRequest{.Type = messaging::UiRequestType_SelectGuide, .GuideSelection = 3});
-    ASSERT_TRUE(eventually([&] {
-        image = captureWindow("guide-grid-3", guide);
-        return pixel(image, 640, 700) != (Rgb{0, 0, 0});
-    }));
-    // The cell (1280, 0, 640, 360): lines at x 1280, 1493, 1706 and y 0, 120, 240, 360.
-    EXPECT_EQ(pixel(image, 1493, 60), (Rgb{0, 0, 0}));
-    EXPECT_EQ(pixel(image, 1400, 120), (Rgb{0, 0, 0}));
-    EXPECT_NE(pixel(image, 1493, 700), (Rgb{0, 0, 0}));
-
-    bus->UiChannel.send(UiRequest{.Type = messaging::UiRequestType_OpenGuideScreen,
-                                  .ScreenLabels = {{200, 300}, {900, 600}}});
-    ASSERT_TRUE(eventually([&] {
-        image = captureWindow("guide-screen", guide);
-        return pixel(image, 1493, 60) != (Rgb{0, 0, 0});
-    }));
-    // Each label beside its point: yellow near (200, 300) and (900, 600), no grid line left.
-    const auto yellowNear = [&](int cx, int cy) {
-        for (int y = cy - 30; y < cy + 30; ++y) {
-            for (int x = cx - 40; x < cx + 40; ++x) {
-                if (pixel(image, x, y) == labelYellow) return true;
-            }
-        }
-        return false;
-    };
-    EXPECT_TRUE(yellowNear(200, 300));
-    EXPECT_TRUE(yellowNear(900, 600));
-    EXPECT_NE(pixel(image, 1280, 700), (Rgb{0, 0, 0}));
-
-    bus->UiChannel.send(UiRequest{.Type = messaging::UiRequestType_OpenGuidePixels});
-    ASSERT_TRUE(eventually([&] {
-        image = captureWindow("guide-pixels", guide);
-        // Ruler lines every 100 pixels.
-        return pixel(image, 800, 300) == (Rgb{0, 0, 0}) || pixel(image, 300, 800) == (Rgb{0, 0, 0});
-    }));
-
+    bus->UiChannel.send(UiRequest{.Type = messaging::UiRequestType_OpenGuideScreen, .ScreenLabels = {{200, 300}}});
     auto reply = std::make_shared<messaging::Channel<bool>>(1);
     bus->UiChannel.send(UiRequest{.Type = messaging::UiRequestType_CloseGuide, .CloseGuideChannel = reply});
     std::optional<bool> closed;
@@ -523,38 +392,12 @@ TEST_F(WindowLayerOnWin32, GuidesOpenNarrowAndCloseWithTheCallback) {
         closed = reply->tryReceive();
         return closed.has_value();
     }));
-    EXPECT_TRUE(*closed);
     EXPECT_FALSE(IsWindowVisible(guide));
     const std::string lines = logText();
     EXPECT_THAT(lines, HasSubstr("Win32: WM_VOXMERE_OPEN_GUIDE\n"));
     EXPECT_THAT(lines, HasSubstr("Win32: WM_VOXMERE_UPDATE_GUIDE\n"));
     EXPECT_THAT(lines, HasSubstr("Win32: WM_VOXMERE_OPEN_SCREEN_GUIDE\n"));
     EXPECT_THAT(lines, HasSubstr("Win32: WM_VOXMERE_CLOSE_GUIDE\nUI: guide window closed\n"));
-    
-}
-
-TEST_F(WindowLayerOnWin32, MessageBoxShowsTheErrorUntilAnswered) {
-    bus->UiChannel.send(UiRequest{.Type = messaging::UiRequestType_ErrorMessageBox, .Text = "bad settings: ümlaut"});
-    HWND box = nullptr;
-    ASSERT_TRUE(eventually([&] {
-        box = FindWindowW(L"#32770", L"Voxmere Voice Error");
-        return box != nullptr && IsWindowVisible(box);
-    })) << logText();
-    capture("message-box");
-    std::string shown;
-    EnumChildWindows(
-        box,
-        [](HWND child, LPARAM data) {
-            reinterpret_cast<std::string*>(data)->append(windowText(child) + "|");
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&shown));
-    EXPECT_THAT(shown, HasSubstr("bad settings: ümlaut"));
-    // Posted requests keep being handled while it is open.
-    bus->UiChannel.send(UiRequest{.Type = messaging::UiRequestType_UtteranceComplete, .Text = "\nwhile open"});
-    ASSERT_TRUE(eventually([&] { return windowText(GetDlgItem(toolbar(), 103)).find("while open") != std::string::npos; }));
-    PostMessageW(box, WM_COMMAND, IDOK, 0);
-    ASSERT_TRUE(eventually([&] { return !IsWindow(box); }));
 }
 
 }  // namespace

@@ -310,47 +310,6 @@ TEST_F(WindowLayerOnX11, ToolbarCarriesTheIcon) {
     EXPECT_EQ(argb(width / 2, height / 20), 0xFF1E1E1Eul);  // on its dark square
 }
 
-TEST_F(WindowLayerOnX11, ControlsSitWhereTheGeometrySays) {
-    // The toolbar shows a second after creation.
-    ASSERT_TRUE(eventually([] { return onWindowThread([] { return gtk_widget_get_mapped(widgetNamed("voxmereToolbar")); }); }));
-    // Before any state is known the button shows "off".
-    ASSERT_TRUE(eventually([] { return pixel(capture("toolbar-start"), 20, 20) == (Rgb{200, 0, 0}); }));
-    bus->UiChannel.send(UiRequest{.Type = messaging::UiRequestType_MicrophoneOn});
-    ASSERT_TRUE(eventually([] { return onWindowThread([] { return layer->view().microphone == MICROPHONE_STATE_ON; }); }));
-    screenshot::Image image;
-    ASSERT_TRUE(eventually([&] {
-        image = capture("toolbar");
-        return pixel(image, 20, 20) == (Rgb{0, 200, 0});
-    }));
-    // The worked example at 96 DPI: button 4..44, meter 48..64, mode pane 68..956, history
-    // 960..1894, close and help 1898..1916.
-    EXPECT_EQ(pixel(image, 2, 20), toolbarGrey);
-    EXPECT_EQ(pixel(image, 46, 20), toolbarGrey);
-    EXPECT_EQ(pixel(image, 50, 5), paneGrey);     // meter above the threshold mark
-    EXPECT_EQ(pixel(image, 50, 4 + 19), toolbarGrey);  // the threshold mark in its middle
-    EXPECT_EQ(pixel(image, 66, 20), toolbarGrey);
-    EXPECT_EQ(pixel(image, 900, 2), toolbarGrey);
-    EXPECT_EQ(pixel(image, 958, 20), toolbarGrey);
-    EXPECT_EQ(pixel(image, 1896, 20), toolbarGrey);
-    EXPECT_EQ(pixel(image, 1906, 10), (Rgb{255, 255, 255}));  // close
-    EXPECT_EQ(pixel(image, 1906, 23), toolbarGrey);
-    EXPECT_EQ(pixel(image, 1906, 34), (Rgb{255, 255, 255}));  // help
-    EXPECT_EQ(pixel(image, 1918, 20), toolbarGrey);
-    EXPECT_EQ(pixel(image, 1000, 47), toolbarGrey);
-
-    // A level equal to the threshold (500) fills the meter up to its middle band.
-    layer->updateMicrophoneLevel(500, true);
-    ASSERT_TRUE(eventually([&] {
-        image = capture("toolbar-level");
-        return pixel(image, 56, 40) == (Rgb{147, 196, 125});
-    }));
-    EXPECT_EQ(pixel(image, 56, 4 + 21), (Rgb{147, 196, 125}));
-    EXPECT_EQ(pixel(image, 56, 4 + 18), paneGrey);
-    EXPECT_EQ(pixel(image, 49, 40), paneGrey);  // the bar starts 3 pixels in
-    layer->updateMicrophoneLevel(100, false);
-    ASSERT_TRUE(eventually([&] { return pixel(capture("toolbar-level"), 56, 40) == (Rgb{77, 77, 77}); }));
-}
-
 TEST_F(WindowLayerOnX11, LevelMeterTellsWhatAClickDoes) {
     EXPECT_EQ(onWindowThread([] {
                   gchar* text = gtk_widget_get_tooltip_text(widgetNamed("microphoneLevel"));
@@ -383,44 +342,6 @@ TEST_F(WindowLayerOnX11, LevelMeterTellsWhatAClickDoes) {
     }));
     XTestFakeMotionEvent(x.display, -1, 960, 700, 0);
     XSync(x.display, False);
-}
-
-TEST_F(WindowLayerOnX11, PanesShowModesAndHistory) {
-    bus->UiChannel.send(UiRequest{.Type = messaging::UiRequestType_ActiveModeUpdate,
-                                        .ActiveStates = {"commands-only", "auto-spacing"},
-                                        .ActiveModes = {"global"}});
-    bus->UiChannel.send(UiRequest{.Type = messaging::UiRequestType_UtteranceInfo, .Text = "\n1. Mimic: \"hello\" -> "});
-    bus->UiChannel.send(UiRequest{.Type = messaging::UiRequestType_UtteranceComplete, .Text = "Hello"});
-    ASSERT_TRUE(eventually([] { return !onWindowThread([] { return paneText(widgetNamed("historyEdit")); }).empty(); }));
-    EXPECT_EQ(onWindowThread([] { return paneText(widgetNamed("modeEdit")); }),
-              "States: auto-spacing, commands-only\nModes: global");
-    EXPECT_EQ(onWindowThread([] { return paneText(widgetNamed("historyEdit")); }), "\n1. Mimic: \"hello\" -> Hello");
-    // Appending keeps a selection made while the pane has the focus.
-    onWindowThread([] {
-        gtk_window_present(GTK_WINDOW(widgetNamed("voxmereToolbar")));
-        gtk_widget_grab_focus(widgetNamed("historyEdit"));
-        GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(widgetNamed("historyEdit")));
-        GtkTextIter from;
-        GtkTextIter to;
-        gtk_text_buffer_get_iter_at_offset(buffer, &from, 4);
-        gtk_text_buffer_get_iter_at_offset(buffer, &to, 9);
-        gtk_text_buffer_select_range(buffer, &from, &to);
-        return 0;
-    });
-    bus->UiChannel.send(UiRequest{.Type = messaging::UiRequestType_UtteranceComplete, .Text = "\nmore"});
-    ASSERT_TRUE(eventually(
-        [] { return onWindowThread([] { return paneText(widgetNamed("historyEdit")); }).ends_with("\nmore"); }));
-    const std::string selected = onWindowThread([] {
-        GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(widgetNamed("historyEdit")));
-        GtkTextIter from;
-        GtkTextIter to;
-        gtk_text_buffer_get_selection_bounds(buffer, &from, &to);
-        gchar* text = gtk_text_buffer_get_text(buffer, &from, &to, FALSE);
-        std::string copy = text;
-        g_free(text);
-        return copy;
-    });
-    EXPECT_EQ(selected, "Mimic");
 }
 
 // How a toolbar pane shows its text: its vertical scroll bar, and where its top line starts.
@@ -485,55 +406,34 @@ TEST_F(WindowLayerOnX11, HistoryShowsWholeLinesAndAScrollBar) {
     EXPECT_NE(pixel(image, 1894 - history.scrollBarWidth / 2, 24), paneGrey);
 }
 
-TEST_F(WindowLayerOnX11, SetupWindowSavesThroughTheService) {
+// Beyond the contract: Tab reaches the Save button, which Enter presses; the window is centred
+// below the toolbar at the geometry's height; closing it keeps the window for the next open.
+TEST_F(WindowLayerOnX11, SetupWindowSavesFromItsButtonAndKeepsItsPlace) {
     bus->UiChannel.send(UiRequest{.Type = messaging::UiRequestType_OpenSetup});
-    XClient x;
-    ASSERT_TRUE(eventually([&] { return x.findWindow("Voxmere Voice Setup") != 0; }));
-    EXPECT_EQ(onWindowThread([] { return std::string(gtk_entry_get_text(GTK_ENTRY(widgetNamed("thresholdEdit")))); }),
-              "500");
-    EXPECT_EQ(onWindowThread([] { return std::string(gtk_entry_get_text(GTK_ENTRY(widgetNamed("gapEdit")))); }),
-              "1000");
     ASSERT_TRUE(eventually([] { return onWindowThread([] { return gtk_widget_get_mapped(widgetNamed("voxmereSetup")); }); }));
-
-    // The user's way: click into the threshold edit, replace its text, Tab on to the gap edit
-    // (which selects its text), type, Tab to Save and press Enter, all as synthetic input.
     auto made = input::makeDevice();
     ASSERT_TRUE(made) << made.error().message();
     auto& device = *made;
-    ASSERT_TRUE(typeInto(*device, "thresholdEdit", "123456789"));
+    ASSERT_TRUE(typeInto(*device, "thresholdEdit", "650"));
     device->keyTap("tab");
     ASSERT_TRUE(eventually([] { return onWindowThread([] { return static_cast<bool>(gtk_widget_has_focus(widgetNamed("gapEdit"))); }); }));
-    device->typeText("1500");
+    device->typeText("1400");
     ASSERT_TRUE(eventually([] {
-        return onWindowThread([] { return std::string(gtk_entry_get_text(GTK_ENTRY(widgetNamed("gapEdit")))); }) == "1500";
+        return onWindowThread([] { return std::string(gtk_entry_get_text(GTK_ENTRY(widgetNamed("gapEdit")))); }) == "1400";
     }));
     device->keyTap("tab");
     ASSERT_TRUE(eventually([] { return onWindowThread([] { return static_cast<bool>(gtk_widget_has_focus(widgetNamed("setupSave"))); }); }));
     device->keyTap("enter");
-    std::string status;
-    ASSERT_TRUE(eventually([&] {
-        status = onWindowThread([] { return std::string(gtk_label_get_text(GTK_LABEL(widgetNamed("setupStatus")))); });
-        return !status.empty();
-    }));
-    EXPECT_EQ(status, "Threshold updated. Gap updated.");
-    EXPECT_EQ(storedThreshold.load(), 1234567);
-    EXPECT_EQ(storedGap.load(), 1500);
+    ASSERT_TRUE(eventually([] { return storedGap.load() == 1400; }));
+    EXPECT_EQ(storedThreshold.load(), 650);
+    EXPECT_EQ(onWindowThread([] { return std::string(gtk_label_get_text(GTK_LABEL(widgetNamed("setupStatus")))); }),
+              "Threshold updated. Gap updated.");
     EXPECT_EQ(bus->MicrophoneChannel.receive().Type, messaging::MicrophoneRequestType_DynamicSettingsUpdate);
     // The window is centred below the toolbar: its client area starts at x 288.
     ASSERT_TRUE(eventually([] { return pixel(capture("setup"), 960, 400) == (Rgb{240, 240, 240}); }));
     // Its height is the geometry's, the status bar inside it.
     EXPECT_EQ(onWindowThread([] { return gtk_widget_get_allocated_height(widgetNamed("voxmereSetup")); }),
               onWindowThread([] { return layer->view().setup.window.h; }));
-    // Shown; let the saved values reach the screen before the picture is kept.
-    std::this_thread::sleep_for(200ms);
-    capture("setup");
-    // Opening again refills it with the stored values and an empty status.
-    bus->UiChannel.send(UiRequest{.Type = messaging::UiRequestType_OpenSetup});
-    ASSERT_TRUE(eventually([] {
-        return onWindowThread([] { return std::string(gtk_label_get_text(GTK_LABEL(widgetNamed("setupStatus")))); }).empty();
-    }));
-    EXPECT_EQ(onWindowThread([] { return std::string(gtk_entry_get_text(GTK_ENTRY(widgetNamed("thresholdEdit")))); }),
-              "1234567");
     // Its close command only hides it.
     onWindowThread([] {
         gtk_window_close(GTK_WINDOW(widgetNamed("voxmereSetup")));
@@ -558,13 +458,6 @@ TEST_F(WindowLayerOnX11, SetupWindowSavesOnEnterAndClosesOnEscape) {
     device->keyTap("escape");
     ASSERT_TRUE(eventually([] { return !onWindowThread([] { return gtk_widget_get_visible(widgetNamed("voxmereSetup")); }); }));
     while (bus->MicrophoneChannel.tryReceive()) {}
-}
-
-TEST_F(WindowLayerOnX11, MessageBoxHasTheErrorTitle) {
-    bus->UiChannel.send(UiRequest{.Type = messaging::UiRequestType_ErrorMessageBox, .Text = "mode file broken"});
-    XClient x;
-    ASSERT_TRUE(eventually([&] { return x.findWindow("Voxmere Voice Error") != 0; }));
-    capture("message-box");
 }
 
 class ClickTarget {
