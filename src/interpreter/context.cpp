@@ -19,11 +19,11 @@ bool waitUnlessQuit(Context& context, Clock::duration length) {
 }
 }  // namespace
 
-Context::Context(input::Device& device_, const settings::SettingsData& settings_, SettingsReader reader_, Bus& bus_)
-    : device(device_),
-      settings(settings_),
-      reader(std::move(reader_)),
-      bus(bus_),
+Context::Context(input::Device& device, const settings::SettingsData& settings, SettingsReader reader, Bus& bus)
+    : device(device),
+      settings(settings),
+      reader(std::move(reader)),
+      bus(bus),
       commandWait([this](Clock::duration length) { return waitUnlessQuit(*this, length); }) {}
 
 void receiveQuit(Context& context) {

@@ -122,7 +122,9 @@ void releaseAllHolds(Context& context) {
         if (name == "mouse") {
             (void)fnMouseRelease(context, settings::Function{.Name = "mouseRelease"});
         } else {
-            (void)functionMap().at("keyRelease")(context, settings::Function{.Name = "keyRelease", .FixedArguments = {name}});
+            // A key goes up as the spoken key release does it, through the keyboard's own function.
+            const settings::Function release{.Name = "keyRelease", .FixedArguments = {name}};
+            (void)functionMap().at(release.Name)(context, release);
         }
     }
     context.holds.held.clear();
