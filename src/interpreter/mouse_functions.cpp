@@ -118,6 +118,7 @@ void scrollTick(Context& context) {
 
 void releaseAllHolds(Context& context) {
     const std::set<std::string> names = context.holds.held;
+    // A release of a held name cannot fail: the name was checked when it went down.
     for (const std::string& name : names) {
         if (name == "mouse") {
             (void)fnMouseRelease(context, settings::Function{.Name = "mouseRelease"});
