@@ -68,7 +68,7 @@ void modeSwitches(benchmark::State& state) {
     messaging::Bus bus(100000);
     testing::FakeDevice device;
     interpreter::Interpreter interpreter(device, settings::Settings, interpreter::loaderSettingsReader(), bus);
-    interpreter.commandWait = [](messaging::Clock::duration) { return true; };
+    interpreter.setCommandWait([](messaging::Clock::duration) { return true; });
     interpreter.initialize();
     const std::vector<std::int16_t> audio = noise();
 

@@ -206,11 +206,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             .getErrorMessages = [] { return std::string(); },
         },
         bus);
-    interpreter.guideCloseWait = std::chrono::milliseconds(0);
-    interpreter.commandWait = [&device](messaging::Clock::duration length) {
+    interpreter.setGuideCloseWait(std::chrono::milliseconds(0));
+    interpreter.setCommandWait([&device](messaging::Clock::duration length) {
         device.pause(std::chrono::duration_cast<std::chrono::milliseconds>(length).count());
         return true;
-    };
+    });
     interpreter.initialize();
 
     std::size_t handled = 0;

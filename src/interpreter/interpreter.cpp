@@ -1,13 +1,11 @@
 #include "interpreter/interpreter.h"
 
-#include <algorithm>
 #include <exception>
-#include <string_view>
 
+#include "interpreter/function_map.h"
+#include "interpreter/modes.h"
 #include "log/log.h"
-#include "messaging/bus.h"
 #include "settings/settings.h"
-#include "text/utf8.h"
 
 namespace voxmere::interpreter {
 
@@ -21,45 +19,28 @@ SettingsReader loaderSettingsReader() {
     };
 }
 
-Interpreter::Interpreter(input::Device& device_, settings::SettingsData& settings, SettingsReader reader_,
-                         Bus& bus_)
-    : device(device_),
-      settingsData(settings),
-      reader(std::move(reader_)),
-      bus(bus_),
-      commandWait([this](Clock::duration length) { return waitUnlessQuit(length); }) {}
+Interpreter::Interpreter(input::Device& device, const settings::SettingsData& settings, SettingsReader reader,
+                         Bus& bus)
+    : context_(device, settings, std::move(reader), bus) {}
 
-Interpreter::~Interpreter() { scrollTicker.stop(); }
+Interpreter::~Interpreter() { context_.holds.scrollTicker.stop(); }
 
 void Interpreter::initialize() {
-    const input::Point size = device.screenSize();
-    screenSizeX = size.x;
-    screenSizeY = size.y;
-    log::Verbose("Screen size: {}x{}", screenSizeX, screenSizeY);
+    const input::Point size = context_.device.screenSize();
+    context_.screenSizeX = size.x;
+    context_.screenSizeY = size.y;
+    log::Verbose("Screen size: {}x{}", context_.screenSizeX, context_.screenSizeY);
     // The one state the main settings choose; a reload leaves the states as they are.
-    pAutoUtteranceSpacing = settingsData.AutoUtteranceSpacing;
+    context_.states.pAutoUtteranceSpacing = context_.settings.AutoUtteranceSpacing;
     processSettings(false);
 }
 
 void Interpreter::run() {
     Select select;
-    select.on(scrollTicker.channel(), [&](Clock::time_point) { handleTick(); })
-        .on(bus.InterpreterChannel, [&](InterpreterRequest request) { handleRequest(request); })
-        .on(bus.InterpreterQuitChannel, [&](bool) { receiveQuit(); });
-    while (!quitReceived) select.wait();
-}
-
-void Interpreter::receiveQuit() {
-    log::Info("Interpreter received quit signal");
-    quitReceived = true;
-}
-
-bool Interpreter::waitUnlessQuit(Clock::duration length) {
-    if (quitReceived) return false;
-    Select select;
-    select.on(bus.InterpreterQuitChannel, [&](bool) { receiveQuit(); });
-    select.waitFor(length);
-    return !quitReceived;
+    select.on(context_.holds.scrollTicker.channel(), [&](Clock::time_point) { handleTick(); })
+        .on(context_.bus.InterpreterChannel, [&](InterpreterRequest request) { handleRequest(request); })
+        .on(context_.bus.InterpreterQuitChannel, [&](bool) { receiveQuit(context_); });
+    while (!context_.quitReceived) select.wait();
 }
 
 namespace {
@@ -77,9 +58,7 @@ void guarded(Work&& work, Recover&& recover) {
 }  // namespace
 
 void Interpreter::handleTick() {
-    if (!autoScrolling) return;
-    settings::Function call{.Name = "mouseScroll", .FixedArguments = scrollArguments, .UtteranceArguments = 0};
-    guarded([&] { (void)fnMouseScroll(call); }, [&](const std::string& what) { releaseHoldsAfterException(what); });
+    guarded([&] { scrollTick(context_); }, [&](const std::string& what) { releaseHoldsAfterException(what); });
 }
 
 void Interpreter::handleRequest(const InterpreterRequest& request) {
@@ -91,25 +70,24 @@ void Interpreter::handleRequest(const InterpreterRequest& request) {
         [&] {
             switch (request.Type) {
                 case InterpreterRequestType_MicrophoneClickOff:
-                    microphoneClickOff();
+                    interpreter::microphoneClickOff(context_);
                     break;
                 case InterpreterRequestType_OpenHelp:
                     // No utterance carries this request, so a failure gets a history line of its own.
-                    if (MaybeError error = fnOpenHelp(settings::Function{})) {
-                        bus.UiChannel.send(
+                    if (MaybeError error = functionMap().at("openHelp")(context_, settings::Function{})) {
+                        context_.bus.UiChannel.send(
                             UiRequest{.Type = UiRequestType_UtteranceComplete,
                                       .Text = fmt::format("\nERROR: Could not open the help page: {}", *error)});
                     }
                     break;
                 case InterpreterRequestType_SettingsFilesChanged:
-                    settingsFilesChanged(request.ChangedFiles);
+                    interpreter::settingsFilesChanged(context_, request.ChangedFiles);
                     break;
                 case InterpreterRequestType_FocusChange:
-                    focusChanged(request.Focus);
+                    interpreter::focusChanged(context_, request.Focus);
                     break;
                 case InterpreterRequestType_ScalingUpdate:
-                    pScaling = request.Scaling;
-                    pScreenshotAnalyzer.Scaling = request.Scaling;
+                    context_.guide.pScreenshotAnalyzer.Scaling = request.Scaling;
                     break;
                 default:
                     break;
@@ -118,67 +96,90 @@ void Interpreter::handleRequest(const InterpreterRequest& request) {
         [&](const std::string& what) { releaseHoldsAfterException(what); });
 }
 
+bool Interpreter::processSettings(bool reload) { return interpreter::processSettings(context_, reload); }
+
+void Interpreter::settingsFilesChanged(const std::vector<std::string>& files) {
+    interpreter::settingsFilesChanged(context_, files);
+}
+
+MaybeError Interpreter::toggleMode(const std::string& name, bool wantActive) {
+    return interpreter::toggleMode(context_, name, wantActive);
+}
+
+void Interpreter::microphoneClickOff() { interpreter::microphoneClickOff(context_); }
+
+void Interpreter::focusChanged(const FocusedWindow& window) { interpreter::focusChanged(context_, window); }
+
+void Interpreter::updateActiveCommands() { interpreter::updateActiveCommands(context_); }
+
+std::string Interpreter::findMode(const std::string& name) const { return interpreter::findMode(context_, name); }
+
+std::vector<std::string> Interpreter::statesList() const { return interpreter::statesList(context_); }
+
+std::vector<std::string> Interpreter::activeModeNames() const {
+    std::vector<std::string> names;
+    for (const auto& [name, mode] : context_.modes.activeModes) names.push_back(name);
+    return names;
+}
+
+bool Interpreter::isActivePhrase(const std::string& phrase) const {
+    return context_.modes.activeCommands.contains(phrase);
+}
+
+void Interpreter::setScreenshotAnalyzer(screenshot::Screenshot analyzer) {
+    context_.guide.pScreenshotAnalyzer = std::move(analyzer);
+}
+
+void Interpreter::setCommandWait(CommandWait wait) { context_.commandWait = std::move(wait); }
+
+void Interpreter::setAutoScrollSecond(Clock::duration length) { context_.holds.autoScrollSecond = length; }
+
+void Interpreter::setGuideCloseWait(Clock::duration length) { context_.guide.guideCloseWait = length; }
+
 void Interpreter::releaseHoldsAfterException(const std::string& what) {
     log::Info("Interpreter: releasing all holds after an unexpected failure: {}", what);
-    guarded([&] { releaseAllHolds(); },
+    guarded([&] { releaseAllHolds(context_); },
             [](const std::string& failure) { log::Info("Interpreter: could not release the holds: {}", failure); });
 }
 
 void Interpreter::recoverFromException(const std::string& what) {
-    const std::string message = runningFunction.empty() ? what : fmt::format("{} function {}", runningFunction, what);
-    runningFunction.clear();
+    const std::string message =
+        runningFunction_.empty() ? what : fmt::format("{} function {}", runningFunction_, what);
+    runningFunction_.clear();
     releaseHoldsAfterException(message);
     badInput(message);
 }
 
-bool Interpreter::quitArrived() {
-    if (!quitReceived && bus.InterpreterQuitChannel.tryReceive()) receiveQuit();
-    return quitReceived;
-}
-
-void Interpreter::typeText(const std::string& text) {
-    // A few characters at a time, looking for the quit signal before each piece: typing a long
-    // dictation or pasted text takes seconds, and quitting must not wait for its end.
-    constexpr std::size_t charactersPerPiece = 16;
-    std::size_t start = 0;
-    while (start < text.size() && !quitArrived()) {
-        std::size_t end = start;
-        for (std::size_t count = 0; count < charactersPerPiece && end < text.size(); ++count) {
-            // Bytes that are not UTF-8 go one at a time; the device skips them.
-            end += std::max<std::size_t>(utf8::decode(text, end).length, 1);
-        }
-        device.typeText(std::string_view(text).substr(start, end - start));
-        start = end;
-    }
-}
-
-void Interpreter::tapKey(const std::string& name, bool withShift) {
-    if (!quitArrived()) device.keyTap(name, withShift);
-}
-
 void Interpreter::badInput(const std::string& message) {
-    bus.UiChannel.send(UiRequest{.Type = UiRequestType_UtteranceComplete,
-                                 .Text = "Interpreter BAD INPUT: " + message,
-                                 .UtteranceNumber = pUtteranceNumber});
-    utteranceInfo.clear();
-    utteranceInfoArguments.clear();
+    Utterance& utterance = context_.utterance;
+    context_.bus.UiChannel.send(UiRequest{.Type = UiRequestType_UtteranceComplete,
+                                          .Text = "Interpreter BAD INPUT: " + message,
+                                          .UtteranceNumber = utterance.pUtteranceNumber});
+    utterance.utteranceInfo.clear();
+    utterance.utteranceInfoArguments.clear();
 }
 
 void Interpreter::handleText(const std::string& transcript, std::int64_t utteranceNumber) {
-    pUtteranceNumber = utteranceNumber;
-    runningFunction.clear();
+    context_.utterance.pUtteranceNumber = utteranceNumber;
+    runningFunction_.clear();
     guarded([&] { interpretWords(transcript); }, [&](const std::string& what) { recoverFromException(what); });
 }
 
 void Interpreter::interpretWords(const std::string& transcript) {
+    Utterance& utterance = context_.utterance;
+    const DictationStates& states = context_.states;
+    const CommandTable& activeCommands = context_.modes.activeCommands;
+    WordList& pWords = utterance.pWords;
+    std::string& utteranceInfo = utterance.utteranceInfo;
+
     pWords = WordList(splitWords(formatTranscript(transcript)));
     log::Info("Interpreter processing words: {}", log::list(pWords.remaining()));
     bool firstIteration = true;
     bool wantSpace = false;
     utteranceInfo.clear();
-    utteranceInfoArguments.clear();
+    utterance.utteranceInfoArguments.clear();
 
-    const auto& table = functionMap();
+    const FunctionMap& table = functionMap();
     while (pWords.size() > 0) {
         std::shared_ptr<const settings::Command> command;
         const std::size_t longest = static_cast<std::size_t>(minInteger(4, static_cast<std::int64_t>(pWords.size())));
@@ -193,7 +194,7 @@ void Interpreter::interpretWords(const std::string& transcript) {
         bool fromDefault = false;
         if (!command) {
             bool exclusive = false;
-            for (const auto& [name, mode] : activeModes) exclusive = exclusive || mode->Exclusive;
+            for (const auto& [name, mode] : context_.modes.activeModes) exclusive = exclusive || mode->Exclusive;
             if (exclusive) {
                 if (auto found = activeCommands.find("_default"); found != activeCommands.end()) {
                     command = found->second;
@@ -202,11 +203,11 @@ void Interpreter::interpretWords(const std::string& transcript) {
             }
         }
 
-        if (command && command->PseudoCommand && pCommandsOnly) {
+        if (command && command->PseudoCommand && states.pCommandsOnly) {
             if (fromDefault) {
                 // The default command takes no word of its own: consume the word it stood for, or
                 // the same word would come back for ever.
-                utteranceInfo += fmt::format("[ignore]({}) ", pWords.pop(pLowerCase));
+                utteranceInfo += fmt::format("[ignore]({}) ", pWords.pop(states.pLowerCase));
             } else {
                 utteranceInfo += fmt::format("[ignore]({}) ", command->Name);
             }
@@ -215,8 +216,8 @@ void Interpreter::interpretWords(const std::string& transcript) {
 
         if (command) {
             log::Info("Calling command: {}", command->Name);
-            if (!firstIteration && wantSpace && command->SpaceLeft && pAutoSpacing) {
-                typeText(" ");
+            if (!firstIteration && wantSpace && command->SpaceLeft && states.pAutoSpacing) {
+                typeText(context_, " ");
                 utteranceInfo += " ";
             }
             utteranceInfo += fmt::format("[{}]", command->Name);
@@ -227,54 +228,49 @@ void Interpreter::interpretWords(const std::string& transcript) {
                     badInput(fmt::format("Unknown function name in settings file: {}", call.Name));
                     return;
                 }
-                runningFunction = call.Name;
-                MaybeError error = (this->*(found->second))(call);
-                runningFunction.clear();
+                runningFunction_ = call.Name;
+                MaybeError error = found->second(context_, call);
+                runningFunction_.clear();
                 // The program is ending: nothing more of the utterance runs.
-                if (quitReceived) return;
+                if (context_.quitReceived) return;
                 if (error) {
                     badInput(fmt::format("{} function {}", call.Name, *error));
                     return;
                 }
             }
-            if (!utteranceInfoArguments.empty()) {
-                std::string arguments;
-                for (std::size_t i = 0; i < utteranceInfoArguments.size(); ++i) {
-                    if (i > 0) arguments += ",";
-                    arguments += utteranceInfoArguments[i];
-                }
-                utteranceInfo += fmt::format("({}) ", arguments);
-                utteranceInfoArguments.clear();
+            if (!utterance.utteranceInfoArguments.empty()) {
+                utteranceInfo += fmt::format("({}) ", fmt::join(utterance.utteranceInfoArguments, ","));
+                utterance.utteranceInfoArguments.clear();
             }
             if (fromDefault && pWords.size() == wordsBefore && wordsBefore > 0) {
                 // A default command that took no word would meet the same word again.
-                utteranceInfo += fmt::format("[ignore]({}) ", pWords.pop(pLowerCase));
+                utteranceInfo += fmt::format("[ignore]({}) ", pWords.pop(states.pLowerCase));
             }
             firstIteration = false;
             wantSpace = command->SpaceRight;
             continue;
         }
 
-        std::string word = pWords.pop(pLowerCase);
-        if (pCommandsOnly) {
+        std::string word = pWords.pop(states.pLowerCase);
+        if (states.pCommandsOnly) {
             utteranceInfo += fmt::format("[ignore]({}) ", word);
             continue;
         }
-        if (wantSpace && pAutoSpacing) word = " " + word;
-        typeText(word);
-        if (quitReceived) return;
+        if (wantSpace && states.pAutoSpacing) word = " " + word;
+        typeText(context_, word);
+        if (context_.quitReceived) return;
         utteranceInfo += word;
         firstIteration = false;
         wantSpace = true;
     }
 
-    if (wantSpace && pAutoUtteranceSpacing && !pCommandsOnly) {
-        typeText(" ");
+    if (wantSpace && states.pAutoUtteranceSpacing && !states.pCommandsOnly) {
+        typeText(context_, " ");
         utteranceInfo += " ";
     }
-    bus.UiChannel.send(UiRequest{.Type = UiRequestType_UtteranceComplete,
-                                 .Text = "Interpreter: " + utteranceInfo,
-                                 .UtteranceNumber = pUtteranceNumber});
+    context_.bus.UiChannel.send(UiRequest{.Type = UiRequestType_UtteranceComplete,
+                                          .Text = "Interpreter: " + utteranceInfo,
+                                          .UtteranceNumber = utterance.pUtteranceNumber});
     utteranceInfo.clear();
 }
 

@@ -1,7 +1,7 @@
 #include <algorithm>
 
 #include "interpreter/application_modes.h"
-#include "interpreter/interpreter.h"
+#include "interpreter/modes.h"
 #include "interpreter/vocabulary.h"
 #include "log/log.h"
 
@@ -16,53 +16,108 @@ constexpr const char* duplicateText =
     "applies to both command names and the alternates to command names. You should either avoid activating "
     "these modes simultaneously or rename the commands and alternates to avoid conflict. Here are the "
     "conflicting commands and the number of occurrences: \n\n";
+
+std::string activeExclusiveMode(const Context& context);
+
+struct ApplicationModeChange {
+    std::vector<std::string> switchedOn;
+    std::vector<std::string> switchedOff;
+};
+
+// Brings the active modes (or, under an exclusive mode, the modes it will restore) in line with
+// the focus; the caller rebuilds the command table.
+ApplicationModeChange applyApplicationModes(Context& context) {
+    const std::set<std::string> matched = matchingApplicationModes(context.modes.allModes, context.modes.pFocus);
+    auto& modes = activeExclusiveMode(context).empty() ? context.modes.activeModes : context.modes.previousModes;
+    ApplicationModeChange change;
+    for (auto name = context.modes.pApplicationModes.begin(); name != context.modes.pApplicationModes.end();) {
+        if (matched.contains(*name)) {
+            ++name;
+            continue;
+        }
+        if (modes.erase(*name) > 0) change.switchedOff.push_back(*name);
+        name = context.modes.pApplicationModes.erase(name);
+    }
+    for (const std::string& name : matched) {
+        if (context.modes.pMatchedApplicationModes.contains(name) || modes.contains(name)) continue;
+        modes[name] = context.modes.allModes.at(name);
+        context.modes.pApplicationModes.insert(name);
+        change.switchedOn.push_back(name);
+    }
+    context.modes.pMatchedApplicationModes = matched;
+    return change;
 }
 
-bool Interpreter::processSettings(bool reload) {
+std::string activeExclusiveMode(const Context& context) {
+    for (const auto& [name, mode] : context.modes.activeModes) {
+        if (mode->Exclusive) return name;
+    }
+    return {};
+}
+
+void sendUiModes(Context& context) {
+    std::vector<std::string> modes;
+    for (const auto& [name, mode] : context.modes.activeModes) modes.push_back(name);
+    context.bus.UiChannel.send(UiRequest{
+        .Type = UiRequestType_ActiveModeUpdate, .ActiveStates = statesList(context), .ActiveModes = std::move(modes)});
+}
+
+void publishVocabulary(Context& context) {
+    auto vocabulary = std::make_shared<const SpeechVocabulary>(
+        buildVocabulary(context.modes.activeCommands, context.modes.allModes, context.settings, context.states.pCommandsOnly));
+    if (context.modes.pVocabulary && *context.modes.pVocabulary == *vocabulary) return;
+    context.modes.pVocabulary = vocabulary;
+    context.bus.RecognizerChannel.send(
+        RecognizerRequest{.Type = RecognizerRequestType_VocabularyUpdate, .ActiveVocabulary = std::move(vocabulary)});
+}
+}  // namespace
+
+bool processSettings(Context& context, bool reload) {
     if (reload) {
-        if (MaybeError error = reader.readNumberSettings()) {
-            bus.UiChannel.send(UiRequest{.Type = UiRequestType_ErrorMessageBox,
+        if (MaybeError error = context.reader.readNumberSettings()) {
+            context.bus.UiChannel.send(UiRequest{.Type = UiRequestType_ErrorMessageBox,
                                         .Text = fmt::format("Could not read number settings file: {}", *error)});
             return false;
         }
-        if (MaybeError error = reader.readModeFiles()) {
-            bus.UiChannel.send(UiRequest{.Type = UiRequestType_ErrorMessageBox,
+        if (MaybeError error = context.reader.readModeFiles()) {
+            context.bus.UiChannel.send(UiRequest{.Type = UiRequestType_ErrorMessageBox,
                                         .Text = fmt::format("Could not read mode files: {}", *error)});
             return false;
         }
-        std::string warnings = reader.getErrorMessages();
+        std::string warnings = context.reader.getErrorMessages();
         if (!warnings.empty()) {
-            bus.UiChannel.send(UiRequest{.Type = UiRequestType_ErrorMessageBox, .Text = std::move(warnings)});
+            context.bus.UiChannel.send(UiRequest{.Type = UiRequestType_ErrorMessageBox, .Text = std::move(warnings)});
             return false;
         }
     }
-    pTitleSkip = std::unordered_set<std::string>(settingsData.TitleSkip.begin(), settingsData.TitleSkip.end());
-    allModes.clear();
-    for (const settings::ModePtr& mode : settingsData.Modes) allModes[mode->Name] = mode;
-    activeModes.clear();
-    for (const auto& [name, mode] : allModes) {
-        if (name == "global" || mode->InitiallyActive) activeModes[name] = mode;
+    const std::vector<std::string>& titleSkip = context.settings.TitleSkip;
+    context.states.pTitleSkip = std::unordered_set<std::string>(titleSkip.begin(), titleSkip.end());
+    context.modes.allModes.clear();
+    for (const settings::ModePtr& mode : context.settings.Modes) context.modes.allModes[mode->Name] = mode;
+    context.modes.activeModes.clear();
+    for (const auto& [name, mode] : context.modes.allModes) {
+        if (name == "global" || mode->InitiallyActive) context.modes.activeModes[name] = mode;
     }
-    previousModes.clear();
-    pApplicationModes.clear();
-    pMatchedApplicationModes.clear();
-    applyApplicationModes();
-    numbers = processNumberSettings(settingsData.NumericInterpretation);
-    updateActiveCommands();
+    context.modes.previousModes.clear();
+    context.modes.pApplicationModes.clear();
+    context.modes.pMatchedApplicationModes.clear();
+    applyApplicationModes(context);
+    context.modes.numbers = processNumberSettings(context.settings.NumericInterpretation);
+    updateActiveCommands(context);
     return true;
 }
 
-void Interpreter::settingsFilesChanged(const std::vector<std::string>& files) {
-    const bool reloaded = processSettings(true);
+void settingsFilesChanged(Context& context, const std::vector<std::string>& files) {
+    const bool reloaded = processSettings(context, true);
     const std::string changed = fmt::format("{}", fmt::join(files, ", "));
-    bus.UiChannel.send(UiRequest{.Type = UiRequestType_UtteranceComplete,
+    context.bus.UiChannel.send(UiRequest{.Type = UiRequestType_UtteranceComplete,
                                 .Text = reloaded ? "\nModes reloaded: " + changed + " changed"
                                                  : "\nModes not reloaded: " + changed + " changed, see the message"});
 }
 
-std::string Interpreter::findMode(const std::string& name) const {
-    if (allModes.contains(name)) return name;
-    for (const auto& [modeName, mode] : allModes) {
+std::string findMode(const Context& context, const std::string& name) {
+    if (context.modes.allModes.contains(name)) return name;
+    for (const auto& [modeName, mode] : context.modes.allModes) {
         if (std::find(mode->Alternates.begin(), mode->Alternates.end(), name) != mode->Alternates.end()) {
             return modeName;
         }
@@ -70,104 +125,77 @@ std::string Interpreter::findMode(const std::string& name) const {
     return {};
 }
 
-MaybeError Interpreter::toggleMode(const std::string& name, bool wantActive) {
+MaybeError toggleMode(Context& context, const std::string& name, bool wantActive) {
     log::Verbose("toggleMode ({},{})", name, wantActive);
     if (name == "global") return Error("cannot toggle the global mode");
-    const std::string target = findMode(name);
+    const std::string target = findMode(context, name);
     if (target.empty()) return makeError("unknown mode name: {}", name);
 
-    const std::string exclusive = activeExclusiveMode();
-    const settings::ModePtr& targetMode = allModes.at(target);
+    const std::string exclusive = activeExclusiveMode(context);
+    const settings::ModePtr& targetMode = context.modes.allModes.at(target);
     if (!exclusive.empty()) {
         if (target == exclusive) {
             if (wantActive) return makeError("already in exclusive mode: {}", exclusive);
-            activeModes = previousModes;
+            context.modes.activeModes = context.modes.previousModes;
         } else {
             if (!wantActive) return makeError("cannot deactivate other modes while in exclusive mode: {}", target);
-            activeModes = previousModes;
-            activeModes[target] = targetMode;
+            context.modes.activeModes = context.modes.previousModes;
+            context.modes.activeModes[target] = targetMode;
         }
     } else if (targetMode->Exclusive) {
         if (!wantActive) return makeError("Exclusive mode is already inactive: {}", target);
-        previousModes = activeModes;
-        activeModes = {{target, targetMode}};
+        context.modes.previousModes = context.modes.activeModes;
+        context.modes.activeModes = {{target, targetMode}};
     } else if (wantActive) {
-        activeModes[target] = targetMode;
+        context.modes.activeModes[target] = targetMode;
     } else {
-        activeModes.erase(target);
+        context.modes.activeModes.erase(target);
     }
     // Said by the user, on or off, the mode is the user's from now on.
-    pApplicationModes.erase(target);
-    updateActiveCommands();
+    context.modes.pApplicationModes.erase(target);
+    updateActiveCommands(context);
     return std::nullopt;
 }
 
-std::string Interpreter::activeExclusiveMode() const {
-    for (const auto& [name, mode] : activeModes) {
-        if (mode->Exclusive) return name;
-    }
-    return {};
-}
 
-Interpreter::ApplicationModeChange Interpreter::applyApplicationModes() {
-    const std::set<std::string> matched = matchingApplicationModes(allModes, pFocus);
-    auto& modes = activeExclusiveMode().empty() ? activeModes : previousModes;
-    ApplicationModeChange change;
-    for (auto name = pApplicationModes.begin(); name != pApplicationModes.end();) {
-        if (matched.contains(*name)) {
-            ++name;
-            continue;
-        }
-        if (modes.erase(*name) > 0) change.switchedOff.push_back(*name);
-        name = pApplicationModes.erase(name);
-    }
-    for (const std::string& name : matched) {
-        if (pMatchedApplicationModes.contains(name) || modes.contains(name)) continue;
-        modes[name] = allModes.at(name);
-        pApplicationModes.insert(name);
-        change.switchedOn.push_back(name);
-    }
-    pMatchedApplicationModes = matched;
-    return change;
-}
 
-void Interpreter::focusChanged(const messaging::FocusedWindow& window) {
+void focusChanged(Context& context, const messaging::FocusedWindow& window) {
     log::Verbose("focusChanged ({}, {}, {})", window.Program, window.WindowClass, window.Title);
-    pFocus = window;
-    const bool underExclusiveMode = !activeExclusiveMode().empty();
-    const ApplicationModeChange change = applyApplicationModes();
+    context.modes.pFocus = window;
+    const bool underExclusiveMode = !activeExclusiveMode(context).empty();
+    const ApplicationModeChange change = applyApplicationModes(context);
     if (underExclusiveMode || (change.switchedOn.empty() && change.switchedOff.empty())) return;
     std::vector<std::string> parts;
     for (const std::string& name : change.switchedOn) parts.push_back(name + " on");
     for (const std::string& name : change.switchedOff) parts.push_back(name + " off");
     const std::string& application = window.Program.empty() ? window.WindowClass : window.Program;
-    bus.UiChannel.send(UiRequest{.Type = UiRequestType_UtteranceComplete,
+    context.bus.UiChannel.send(UiRequest{.Type = UiRequestType_UtteranceComplete,
                                 .Text = fmt::format("\nApplication {}: {}", application, fmt::join(parts, ", "))});
-    updateActiveCommands();
+    updateActiveCommands(context);
 }
 
-void Interpreter::microphoneClickOff() {
-    const std::string exclusive = activeExclusiveMode();
+void microphoneClickOff(Context& context) {
+    const std::string exclusive = activeExclusiveMode(context);
     if (exclusive.empty()) return;
-    if (MaybeError error = toggleMode(exclusive, false)) {
+    if (MaybeError error = toggleMode(context, exclusive, false)) {
         log::Info("ERROR: could not toggle mode for microphoneClickOff: {}", *error);
     }
 }
 
-void Interpreter::updateActiveCommands() {
+void updateActiveCommands(Context& context) {
     log::Verbose("updateActiveCommands");
-    activeCommands.clear();
+    context.modes.activeCommands.clear();
     BiasList biases;
     std::map<std::string, std::int64_t> duplicates;
     auto enter = [&](const std::string& phrase, const std::shared_ptr<const settings::Command>& command) {
-        auto [entry, inserted] = activeCommands.try_emplace(phrase, command);
+        auto [entry, inserted] = context.modes.activeCommands.try_emplace(phrase, command);
         if (!inserted) {
             auto [count, first] = duplicates.try_emplace(phrase, 2);
             if (!first) ++count->second;
             entry->second = command;
         }
     };
-    for (const auto& [name, mode] : activeModes) {
+    for (const auto& [name, mode] : context.modes.activeModes) {
         for (const settings::RecognitionBias& bias : mode->Biases) {
             biases.emplace_back(mode, &bias);
         }
@@ -178,45 +206,33 @@ void Interpreter::updateActiveCommands() {
             for (const std::string& alternate : command.Alternates) enter(alternate, shared);
         }
     }
-    sendUiModes();
-    bus.RecognizerChannel.send(RecognizerRequest{.Type = RecognizerRequestType_BiasUpdate, .ActiveBiases = std::move(biases)});
-    publishVocabulary();
+    sendUiModes(context);
+    context.bus.RecognizerChannel.send(
+        RecognizerRequest{.Type = RecognizerRequestType_BiasUpdate, .ActiveBiases = std::move(biases)});
+    publishVocabulary(context);
     if (!duplicates.empty()) {
         std::string text = duplicateText;
         for (const auto& [phrase, count] : duplicates) text += fmt::format("{}: {}\n", phrase, count);
-        bus.UiChannel.send(UiRequest{.Type = UiRequestType_ErrorMessageBox, .Text = std::move(text)});
+        context.bus.UiChannel.send(UiRequest{.Type = UiRequestType_ErrorMessageBox, .Text = std::move(text)});
     }
 }
 
-std::vector<std::string> Interpreter::statesList() const {
+std::vector<std::string> statesList(const Context& context) {
     std::vector<std::string> states;
-    if (pAutoSpacing) states.emplace_back("auto-spacing");
-    if (pAutoUtteranceSpacing) states.emplace_back("auto-utterance-spacing");
-    if (!pLowerCase) states.emplace_back("auto-capitalization");
-    if (pCommandsOnly) states.emplace_back("commands-only");
-    if (autoScrolling) states.emplace_back("auto-scrolling");
-    for (const std::string& name : held) states.push_back("HOLD-" + name);
+    if (context.states.pAutoSpacing) states.emplace_back("auto-spacing");
+    if (context.states.pAutoUtteranceSpacing) states.emplace_back("auto-utterance-spacing");
+    if (!context.states.pLowerCase) states.emplace_back("auto-capitalization");
+    if (context.states.pCommandsOnly) states.emplace_back("commands-only");
+    if (context.holds.autoScrolling) states.emplace_back("auto-scrolling");
+    for (const std::string& name : context.holds.held) states.push_back("HOLD-" + name);
     return states;
 }
 
-void Interpreter::updateUiModes() {
-    sendUiModes();
-    publishVocabulary();
+void updateUiModes(Context& context) {
+    sendUiModes(context);
+    publishVocabulary(context);
 }
 
-void Interpreter::sendUiModes() {
-    std::vector<std::string> modes;
-    for (const auto& [name, mode] : activeModes) modes.push_back(name);
-    bus.UiChannel.send(UiRequest{.Type = UiRequestType_ActiveModeUpdate, .ActiveStates = statesList(), .ActiveModes = std::move(modes)});
-}
 
-void Interpreter::publishVocabulary() {
-    auto vocabulary = std::make_shared<const SpeechVocabulary>(
-        buildVocabulary(activeCommands, allModes, settingsData, pCommandsOnly));
-    if (pVocabulary && *pVocabulary == *vocabulary) return;
-    pVocabulary = vocabulary;
-    bus.RecognizerChannel.send(
-        RecognizerRequest{.Type = RecognizerRequestType_VocabularyUpdate, .ActiveVocabulary = std::move(vocabulary)});
-}
 
 }  // namespace voxmere::interpreter

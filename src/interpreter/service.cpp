@@ -31,7 +31,7 @@ void Start(Bus& bus, WaitGroup& waitGroup) {
         std::unique_ptr<input::Device> device = std::move(*made);
         {
             Interpreter interpreter(*device, settings::Settings, loaderSettingsReader(), bus);
-            interpreter.pScreenshotAnalyzer = screenshot::Screenshot(screenshot::capturePrimaryMonitor);
+            interpreter.setScreenshotAnalyzer(screenshot::Screenshot(screenshot::capturePrimaryMonitor));
             interpreter.initialize();
             // The focus watcher lives as long as the request loop: it ends with the quit signal.
             auto focusWatcher = focus::watchFocus([&bus](const FocusedWindow& window) {

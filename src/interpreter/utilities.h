@@ -34,8 +34,8 @@ struct SpokenNumber {
 
 // Reads a number from the front of the words. completion is the argument completion word,
 // consumed with the number when it follows it directly.
-SpokenNumber wordsToFloat(const NumberTables& tables, std::string_view completion,
-                          const std::vector<std::string>& words);
+[[nodiscard]] SpokenNumber wordsToFloat(const NumberTables& tables, std::string_view completion,
+                                        const std::vector<std::string>& words);
 
 // Clamps the value, with a warning line naming the function when it was outside.
 std::int64_t boundInteger(std::int64_t value, std::int64_t lower, std::int64_t upper, std::string_view functionName);

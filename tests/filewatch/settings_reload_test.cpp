@@ -79,7 +79,7 @@ protected:
     // Hands settled bursts to the interpreter until the command is in force: a replacement may
     // settle as more than one burst on a loaded machine.
     bool reloadedWith(const std::string& command) {
-        while (!interpreter->activeCommands.contains(command)) {
+        while (!interpreter->isActivePhrase(command)) {
             if (nextReload().empty()) return false;
         }
         return true;
@@ -112,8 +112,8 @@ const std::vector<std::string> editFile{"config/modes/edit.yaml"};
 TEST_F(SettingsReload, AWrittenModeFileIsInForceAfterItSettles) {
     write("config/modes/edit.yaml", editMode("save all"));
     ASSERT_EQ(nextReload(), editFile);
-    EXPECT_TRUE(interpreter->activeCommands.contains("save all"));
-    EXPECT_FALSE(interpreter->activeCommands.contains("save"));
+    EXPECT_TRUE(interpreter->isActivePhrase("save all"));
+    EXPECT_FALSE(interpreter->isActivePhrase("save"));
     EXPECT_EQ(lastOf(messaging::UiRequestType_UtteranceComplete), "\nModes reloaded: config/modes/edit.yaml changed");
 }
 
@@ -121,7 +121,7 @@ TEST_F(SettingsReload, AFileSavedByRenameIsReloaded) {
     write("config/modes/.edit.yaml.new", editMode("save as"));
     fs::rename(root() / "config/modes/.edit.yaml.new", root() / "config/modes/edit.yaml");
     ASSERT_EQ(nextReload(), editFile);  // the temporary name is not a mode file
-    EXPECT_TRUE(interpreter->activeCommands.contains("save as"));
+    EXPECT_TRUE(interpreter->isActivePhrase("save as"));
 }
 
 TEST_F(SettingsReload, ABrokenFileKeepsTheModesInForceAndShowsTheWarning) {
@@ -137,14 +137,14 @@ TEST_F(SettingsReload, ABrokenFileKeepsTheModesInForceAndShowsTheWarning) {
               std::string::npos)
         << box;
     EXPECT_EQ(history, "\nModes not reloaded: config/modes/edit.yaml changed, see the message");
-    EXPECT_TRUE(interpreter->activeCommands.contains("save"));
+    EXPECT_TRUE(interpreter->isActivePhrase("save"));
 }
 
 TEST_F(SettingsReload, ABurstOfWritesReloadsOnce) {
     for (int i = 0; i < 20; ++i) write("config/modes/edit.yaml", editMode("save " + std::to_string(i)));
     write("config/numbers.yaml", "");
     ASSERT_EQ(nextReload(), (std::vector<std::string>{"config/modes/edit.yaml", "config/numbers.yaml"}));
-    EXPECT_TRUE(interpreter->activeCommands.contains("save 19"));
+    EXPECT_TRUE(interpreter->isActivePhrase("save 19"));
     // A later change is a reload of its own, and nothing came between.
     write("config/modes/other.yaml", "name: other\n");
     ASSERT_EQ(nextReload(), (std::vector<std::string>{"config/modes/other.yaml"}));
@@ -266,7 +266,7 @@ TEST_F(SettingsReload, AReplacedFolderIsReportedAsAWhole) {
     // Only the folder's name changed in config/: no file of the new folder was written while it
     // was watched.
     EXPECT_EQ(nextReload(), std::vector<std::string>{"config/modes/"});
-    EXPECT_FALSE(interpreter->activeCommands.contains("save"));
+    EXPECT_FALSE(interpreter->isActivePhrase("save"));
     EXPECT_EQ(lastOf(messaging::UiRequestType_UtteranceComplete), "\nModes reloaded: config/modes/ changed");
 }
 

@@ -58,11 +58,7 @@ protected:
         start();
     }
 
-    std::vector<std::string> active() {
-        std::vector<std::string> names;
-        for (const auto& [name, m] : interpreter->activeModes) names.push_back(name);
-        return names;
-    }
+    std::vector<std::string> active() { return interpreter->activeModeNames(); }
 
     void focus(std::string program) {
         interpreter->handleRequest(messaging::InterpreterRequest{
@@ -76,7 +72,7 @@ TEST_F(ApplicationModes, FollowTheFocusOnTopOfTheUsersModes) {
 
     focus("firefox");
     EXPECT_EQ(active(), (std::vector<std::string>{"browser", "global", "plain"}));
-    EXPECT_TRUE(interpreter->activeCommands.contains("new tab"));
+    EXPECT_TRUE(interpreter->isActivePhrase("new tab"));
     EXPECT_EQ(history(), "\nApplication firefox: browser on");
     auto biases = recognizer.tryReceive();
     ASSERT_TRUE(biases);
@@ -85,8 +81,8 @@ TEST_F(ApplicationModes, FollowTheFocusOnTopOfTheUsersModes) {
 
     focus("code");
     EXPECT_EQ(active(), (std::vector<std::string>{"editor", "global", "plain"}));
-    EXPECT_FALSE(interpreter->activeCommands.contains("new tab"));
-    EXPECT_TRUE(interpreter->activeCommands.contains("save"));
+    EXPECT_FALSE(interpreter->isActivePhrase("new tab"));
+    EXPECT_TRUE(interpreter->isActivePhrase("save"));
     EXPECT_EQ(history(), "\nApplication code: editor on, browser off");
 
     focus("xterm");
@@ -153,7 +149,7 @@ TEST_F(ApplicationModes, AReloadKeepsTheModesOfTheFocusedApplication) {
     reloadModes = {mode("global", {}), editor};
     interpreter->processSettings(true);
     EXPECT_EQ(active(), (std::vector<std::string>{"editor", "global"}));
-    EXPECT_TRUE(interpreter->activeCommands.contains("save all"));
+    EXPECT_TRUE(interpreter->isActivePhrase("save all"));
     focus("xterm");
     EXPECT_EQ(active(), (std::vector<std::string>{"global"}));
 }

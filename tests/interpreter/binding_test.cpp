@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "fixture.h"
+#include "interpreter/arguments.h"
 
 namespace voxmere::testing {
 namespace {
@@ -10,8 +11,8 @@ using namespace interpreter;
 
 class Binding : public InterpreterFixture {
 protected:
-    void SetUp() override { start(); }
-    void words(const std::string& text) { interpreter->pWords = WordList(splitWords(text)); }
+    void SetUp() override { startContext(); }
+    void words(const std::string& text) { context->utterance.pWords = WordList(splitWords(text)); }
 };
 
 TEST_F(Binding, Plain) {
@@ -30,10 +31,10 @@ TEST_F(Binding, Plain) {
     };
     for (const Case& c : cases) {
         words(c.words);
-        interpreter->utteranceInfoArguments.clear();
-        EXPECT_EQ(interpreter->getArguments(c.call), c.arguments) << c.words;
-        EXPECT_EQ(interpreter->utteranceInfoArguments, c.recorded) << c.words;
-        EXPECT_EQ(interpreter->pWords.remaining(), c.left) << c.words;
+        context->utterance.utteranceInfoArguments.clear();
+        EXPECT_EQ(getArguments(*context, c.call), c.arguments) << c.words;
+        EXPECT_EQ(context->utterance.utteranceInfoArguments, c.recorded) << c.words;
+        EXPECT_EQ(context->utterance.pWords.remaining(), c.left) << c.words;
     }
 }
 
@@ -77,8 +78,8 @@ TEST_F(Binding, Typed) {
     };
     for (const Case& c : cases) {
         words(c.words);
-        interpreter->utteranceInfoArguments.clear();
-        const TypedArguments bound = interpreter->getTypedArguments(c.call, c.types);
+        context->utterance.utteranceInfoArguments.clear();
+        const TypedArguments bound = getTypedArguments(*context, c.call, c.types);
         if (c.error.empty()) {
             ASSERT_FALSE(bound.error) << c.label << ": " << bound.error->message();
             std::vector<std::string> texts;
@@ -88,17 +89,17 @@ TEST_F(Binding, Typed) {
             ASSERT_TRUE(bound.error) << c.label;
             EXPECT_EQ(bound.error->message(), c.error) << c.label;
         }
-        EXPECT_EQ(interpreter->pWords.remaining(), c.left) << c.label;
+        EXPECT_EQ(context->utterance.pWords.remaining(), c.left) << c.label;
     }
 }
 
 TEST_F(Binding, NumberArgumentsCarryValueAndRecordTheirText) {
     words("three point five");
-    const TypedArguments bound = interpreter->getTypedArguments(call("sleep", {}, 1), {argumentType_RequiredNumber});
+    const TypedArguments bound = getTypedArguments(*context, call("sleep", {}, 1), {argumentType_RequiredNumber});
     ASSERT_FALSE(bound.error);
     EXPECT_EQ(bound.arguments[0].Integer, 3);
     EXPECT_DOUBLE_EQ(bound.arguments[0].Float, 3.5);
-    EXPECT_EQ(interpreter->utteranceInfoArguments, (std::vector<std::string>{"3.5"}));
+    EXPECT_EQ(context->utterance.utteranceInfoArguments, (std::vector<std::string>{"3.5"}));
 }
 
 TEST_F(Binding, TableHoldsExactlyTheFunctionNames) {

@@ -15,17 +15,7 @@ protected:
         data.TitleSkip = {"the", "of"};
         data.Modes = {mode("global", {}), mode("web browser", {}, false, false, {"browser"}),
                       mode("spell", {}, false, true)};
-        start();
-    }
-
-    // Runs one function on the given remaining words; returns its error text ("" for none).
-    std::string run(const settings::Function& f, const std::string& words = "") {
-        interpreter->pWords = interpreter::WordList(interpreter::splitWords(words));
-        interpreter->utteranceInfoArguments.clear();
-        auto found = interpreter::functionMap().find(f.Name);
-        EXPECT_NE(found, interpreter::functionMap().end()) << f.Name;
-        MaybeError error = ((*interpreter).*(found->second))(f);
-        return error ? error->message() : "";
+        startContext();
     }
 };
 
@@ -70,7 +60,7 @@ TEST_F(Functions, TextOutputs) {
         {call("bankPaste"), "", true, {}, "did not receive one argument"},
     };
     for (const Case& c : cases) {
-        interpreter->pAutoSpacing = c.autoSpacing;
+        context->states.pAutoSpacing = c.autoSpacing;
         EXPECT_EQ(run(c.f, c.words), c.error) << c.f.Name << " " << c.words;
         EXPECT_EQ(device.take(), c.events) << c.f.Name << " " << c.words;
     }
@@ -137,14 +127,14 @@ TEST_F(Functions, MicrophoneOffReleasesHoldsFirst) {
     device.take();
     EXPECT_EQ(run(call("updateMicrophone", {"off"})), "");
     EXPECT_EQ(device.take(), (Events{"up shift"}));
-    EXPECT_TRUE(interpreter->held.empty());
+    EXPECT_TRUE(context->holds.held.empty());
 }
 
 TEST_F(Functions, ToggleModeAndHelp) {
     EXPECT_EQ(run(call("toggleMode", {"on"}, 100), "web browser done new"), "");
-    EXPECT_TRUE(interpreter->activeModes.contains("web browser"));
+    EXPECT_TRUE(context->modes.activeModes.contains("web browser"));
     // The completion word went with the mode name; what follows it is interpreted afresh.
-    EXPECT_EQ(interpreter->pWords.remaining(), (std::vector<std::string>{"new"}));
+    EXPECT_EQ(context->utterance.pWords.remaining(), (std::vector<std::string>{"new"}));
     EXPECT_EQ(run(call("toggleMode", {"maybe", "spell"})), "provided invalid first argument");
     EXPECT_EQ(run(call("toggleMode", {"on", "nothing"})), "unknown mode name: nothing");
     device.take();
@@ -160,7 +150,7 @@ TEST_F(Functions, ToggleModeAndHelp) {
 
 TEST_F(Functions, HelpPagesStayInTheHelpFolder) {
     data.Modes = {mode("../../etc/passwd", {}), mode("c:\\x", {})};
-    start();
+    startContext();
     EXPECT_EQ(run(call("openHelp", {"../../etc/passwd"})), "");
     EXPECT_EQ(run(call("openHelp", {"c:\\x"})), "");
     EXPECT_EQ(device.take(), (Events{"open help/index.html", "open help/index.html"}));
@@ -173,13 +163,13 @@ TEST_F(Functions, ControlFunctions) {
     EXPECT_EQ(run(call("sleep", {"zero"})), "");
     EXPECT_EQ(device.take(), (Events{"pause 250"}));
     EXPECT_EQ(run(call("ignore", {}, 2), "a b c"), "");
-    EXPECT_EQ(interpreter->pWords.remaining(), (std::vector<std::string>{"c"}));
+    EXPECT_EQ(context->utterance.pWords.remaining(), (std::vector<std::string>{"c"}));
     EXPECT_EQ(run(call("keyHold", {"ctrl"})), "");
     device.take();
     EXPECT_EQ(run(call("quit", {}, 2), "x"), "");
     EXPECT_EQ(device.take(), (Events{"up ctrl"}));
     ASSERT_TRUE(master.tryReceive());
-    EXPECT_EQ(interpreter->pWords.size(), 1u);
+    EXPECT_EQ(context->utterance.pWords.size(), 1u);
 }
 
 TEST_F(Functions, KeyPress) {
@@ -278,7 +268,7 @@ TEST_F(Functions, KeyRepeatStopsAtQuit) {
     EXPECT_EQ(run(call("keyRepeat", {"ctrl", "down", "50"})), "");
     EXPECT_EQ(device.take(), (Events{"down ctrl", "tap down", "pause 5", "tap down", "pause 5", "tap down", "pause 5",
                                      "up ctrl"}));
-    EXPECT_TRUE(interpreter->quitReceived);
+    EXPECT_TRUE(context->quitReceived);
 }
 
 TEST_F(Functions, HoldsAndReleaseAll) {
@@ -298,12 +288,12 @@ TEST_F(Functions, HoldsAndReleaseAll) {
     std::sort(states.begin(), states.end());
     EXPECT_EQ(states, (std::vector<std::string>{"HOLD-mouse", "HOLD-shift", "auto-scrolling", "auto-spacing"}));
     device.take();
-    interpreter->releaseAllHolds();
+    interpreter::releaseAllHolds(*context);
     Events events = device.take();
     std::sort(events.begin(), events.end());
     EXPECT_EQ(events, (Events{"button up", "up shift"}));
     EXPECT_EQ(lastStates(), (std::vector<std::string>{"auto-spacing"}));
-    EXPECT_FALSE(interpreter->scrollTicker.running());
+    EXPECT_FALSE(context->holds.scrollTicker.running());
 }
 
 TEST_F(Functions, Mouse) {
@@ -340,37 +330,37 @@ TEST_F(Functions, Mouse) {
 }
 
 TEST_F(Functions, AutoScrollTicksAtItsPeriod) {
-    interpreter->autoScrollSecond = std::chrono::milliseconds(5);
+    context->holds.autoScrollSecond = std::chrono::milliseconds(5);
     EXPECT_EQ(run(call("autoScrollStart", {"down", "three", "two"})), "");
     EXPECT_EQ(lastStates(), (std::vector<std::string>{"auto-spacing", "auto-scrolling"}));
     for (int tick = 0; tick < 2; ++tick) {
-        auto time = interpreter->scrollTicker.channel().receiveFor(std::chrono::seconds(5));
+        auto time = context->holds.scrollTicker.channel().receiveFor(std::chrono::seconds(5));
         ASSERT_TRUE(time);
-        interpreter->handleTick();
+        interpreter::scrollTick(*context);
     }
     EXPECT_EQ(device.take(), (Events{"wheel down 3", "wheel down 3"}));
-    EXPECT_EQ(interpreter->scrollArguments, (std::vector<std::string>{"down", "3"}));
+    EXPECT_EQ(context->holds.scrollArguments, (std::vector<std::string>{"down", "3"}));
 
     // A direction that is no direction ticks without effect.
     EXPECT_EQ(run(call("autoScrollStart", {"sideways", "one", "one"})), "");
-    ASSERT_TRUE(interpreter->scrollTicker.channel().receiveFor(std::chrono::seconds(5)));
-    interpreter->handleTick();
+    ASSERT_TRUE(context->holds.scrollTicker.channel().receiveFor(std::chrono::seconds(5)));
+    interpreter::scrollTick(*context);
     EXPECT_TRUE(device.take().empty());
 
     EXPECT_EQ(run(call("autoScrollStop")), "");
     EXPECT_EQ(lastStates(), (std::vector<std::string>{"auto-spacing"}));
-    EXPECT_FALSE(interpreter->scrollTicker.channel().receiveFor(std::chrono::milliseconds(30)));
+    EXPECT_FALSE(context->holds.scrollTicker.channel().receiveFor(std::chrono::milliseconds(30)));
     // Stopping when stopped still publishes.
     EXPECT_EQ(run(call("autoScrollStop")), "");
     EXPECT_EQ(lastStates(), (std::vector<std::string>{"auto-spacing"}));
 }
 
 TEST_F(Functions, AutoScrollBindingErrorKeepsTheRunningScroll) {
-    interpreter->autoScrollSecond = std::chrono::milliseconds(5);
+    context->holds.autoScrollSecond = std::chrono::milliseconds(5);
     EXPECT_EQ(run(call("autoScrollStart", {"down", "one"})), "");
     EXPECT_EQ(run(call("autoScrollStart", {"down"}, 1), "no"), "provided a non-number utterance argument: [no]");
-    EXPECT_TRUE(interpreter->autoScrolling);
-    EXPECT_EQ(interpreter->scrollArguments, (std::vector<std::string>{"down", "1"}));
+    EXPECT_TRUE(context->holds.autoScrolling);
+    EXPECT_EQ(context->holds.scrollArguments, (std::vector<std::string>{"down", "1"}));
     EXPECT_EQ(run(call("autoScrollStop")), "");
 }
 

@@ -16,23 +16,15 @@ class Guide : public InterpreterFixture {
 protected:
     void SetUp() override {
         data.Modes = {mode("global", {})};
-        start();
+        startContext();
         // A missing reply must not hold a test up for seconds.
-        interpreter->guideCloseWait = std::chrono::milliseconds(20);
-    }
-
-    std::string run(const settings::Function& f, const std::string& words = "") {
-        interpreter->pWords = interpreter::WordList(interpreter::splitWords(words));
-        auto found = interpreter::functionMap().find(f.Name);
-        EXPECT_NE(found, interpreter::functionMap().end()) << f.Name;
-        MaybeError error = ((*interpreter).*(found->second))(f);
-        return error ? error->message() : "";
+        context->guide.guideCloseWait = std::chrono::milliseconds(20);
     }
 
     // Runs closeMouseGuide while a stand-in UI answers the close; returns its error text and
     // the requests the UI saw up to the close. The device is only read after the call ended.
     std::string closeAnswered(const settings::Function& f, std::vector<UiRequest>* seen = nullptr) {
-        interpreter->guideCloseWait = std::chrono::seconds(30);
+        context->guide.guideCloseWait = std::chrono::seconds(30);
         auto result = std::async(std::launch::async, [&] { return run(f); });
         for (;;) {
             UiRequest request = ui.receive();
@@ -46,7 +38,7 @@ protected:
             }
         }
         std::string error = result.get();
-        interpreter->guideCloseWait = std::chrono::milliseconds(20);
+        context->guide.guideCloseWait = std::chrono::milliseconds(20);
         return error;
     }
 
@@ -79,11 +71,11 @@ TEST_F(Guide, OpenSendsTheKindAndCountsArguments) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.empty() ? "none" : c.arguments[0]);
-        interpreter->mouseGuideState.clear();
-        interpreter->pMouseGuideCloseAction = "left";
+        context->guide.mouseGuideState.clear();
+        context->guide.pMouseGuideCloseAction = "left";
         EXPECT_EQ(run(call("openMouseGuide", c.arguments)), c.error);
-        EXPECT_EQ(interpreter->mouseGuideState, c.state);
-        EXPECT_EQ(interpreter->pMouseGuideCloseAction, c.action);
+        EXPECT_EQ(context->guide.mouseGuideState, c.state);
+        EXPECT_EQ(context->guide.pMouseGuideCloseAction, c.action);
         std::vector<messaging::UiRequestType> types;
         for (const auto& request : drainUi()) types.push_back(request.Type);
         EXPECT_EQ(types, c.requests);
@@ -91,7 +83,7 @@ TEST_F(Guide, OpenSendsTheKindAndCountsArguments) {
     // An invalid kind leaves an open guide as it was.
     ASSERT_EQ(run(call("openMouseGuide", {"pixels"})), "");
     EXPECT_EQ(run(call("openMouseGuide", {"lines"})), "provided invalid argument");
-    EXPECT_EQ(interpreter->mouseGuideState, "pixels");
+    EXPECT_EQ(context->guide.mouseGuideState, "pixels");
     drainUi();
 }
 
@@ -120,8 +112,8 @@ TEST_F(Guide, PixelsSendsTheWholeNumber) {
 }
 
 TEST_F(Guide, ScreenMovesToTheLabel) {
-    interpreter->mouseGuideState = "screen";
-    for (std::int64_t i = 0; i < 42; ++i) interpreter->pScreenLabels.push_back({.X = 10 * i, .Y = 1000 - i});
+    context->guide.mouseGuideState = "screen";
+    for (std::int64_t i = 0; i < 42; ++i) context->guide.pScreenLabels.push_back({.X = 10 * i, .Y = 1000 - i});
     const settings::Function update = call("updateMouseGuide", {}, 1);
     EXPECT_EQ(run(update, "seven"), "");
     EXPECT_EQ(device.take(), (Events{"move 63,997"}));
@@ -148,15 +140,15 @@ TEST_F(Guide, UpdateNeedsAnOpenGuideAndANumber) {
 TEST_F(Guide, ScreenOpensWithTheAnalysisLabels) {
     screenshot::Image picture;
     bool fail = true;
-    interpreter->pScreenshotAnalyzer = screenshot::Screenshot([&](screenshot::Image image) -> Result<screenshot::Image> {
+    context->guide.pScreenshotAnalyzer = screenshot::Screenshot([&](screenshot::Image image) -> Result<screenshot::Image> {
         if (fail) return Error("no display");
         image = picture;
         return image;
     });
-    interpreter->pScreenLabels = {{.X = 1, .Y = 1}};
+    context->guide.pScreenLabels = {{.X = 1, .Y = 1}};
     EXPECT_EQ(run(call("openMouseGuide", {"screen"})), "could not find screen labels: failed to capture screenshot: could not get screenshot: no display");
-    EXPECT_EQ(interpreter->mouseGuideState, "screen");
-    EXPECT_TRUE(interpreter->pScreenLabels.empty());
+    EXPECT_EQ(context->guide.mouseGuideState, "screen");
+    EXPECT_TRUE(context->guide.pScreenLabels.empty());
     EXPECT_TRUE(drainUi().empty());
 
     // A blank screen: the guide opens with no labels and every number misses.
@@ -180,18 +172,26 @@ TEST_F(Guide, ScreenOpensWithTheAnalysisLabels) {
     EXPECT_EQ(run(call("openMouseGuide", {"screen"})), "");
     sent = drainUi();
     ASSERT_EQ(sent.size(), 1u);
-    ASSERT_FALSE(interpreter->pScreenLabels.empty());
-    ASSERT_EQ(sent[0].ScreenLabels.size(), interpreter->pScreenLabels.size());
+    ASSERT_FALSE(context->guide.pScreenLabels.empty());
+    ASSERT_EQ(sent[0].ScreenLabels.size(), context->guide.pScreenLabels.size());
     for (std::size_t i = 0; i < sent[0].ScreenLabels.size(); ++i) {
-        EXPECT_EQ(sent[0].ScreenLabels[i].X, interpreter->pScreenLabels[i].X);
-        EXPECT_EQ(sent[0].ScreenLabels[i].Y, interpreter->pScreenLabels[i].Y);
+        EXPECT_EQ(sent[0].ScreenLabels[i].X, context->guide.pScreenLabels[i].X);
+        EXPECT_EQ(sent[0].ScreenLabels[i].Y, context->guide.pScreenLabels[i].Y);
     }
 }
 
 TEST_F(Guide, ScalingUpdateReachesTheAnalyser) {
+    data.Modes = {mode("global", {command("screen", {call("openMouseGuide", {"screen"})})})};
+    start();
+    const screenshot::Image picture = twoSquares();
+    interpreter->setScreenshotAnalyzer(
+        screenshot::Screenshot([&](screenshot::Image) -> Result<screenshot::Image> { return picture; }));
+    const std::size_t normal = screenLabelsShown("screen");
     interpreter->handleRequest(messaging::InterpreterRequest{.Type = messaging::InterpreterRequestType_ScalingUpdate,
                                                              .Scaling = 2.0});
-    EXPECT_EQ(interpreter->pScreenshotAnalyzer.Scaling, 2.0);
+    const std::size_t doubled = screenLabelsShown("screen");
+    EXPECT_GT(normal, 0u);
+    EXPECT_LT(doubled, normal);
 }
 
 TEST_F(Guide, CloseActions) {
@@ -219,8 +219,8 @@ TEST_F(Guide, CloseActions) {
         EXPECT_EQ(closeAnswered(call("closeMouseGuide"), &seen), c.error);
         ASSERT_EQ(seen.size(), 1u);
         EXPECT_EQ(device.take(), c.events);
-        EXPECT_EQ(interpreter->mouseGuideState, "");
-        EXPECT_EQ(interpreter->pMouseGuideCloseAction, c.error.empty() ? "" : c.action);
+        EXPECT_EQ(context->guide.mouseGuideState, "");
+        EXPECT_EQ(context->guide.pMouseGuideCloseAction, c.error.empty() ? "" : c.action);
     }
 }
 
@@ -228,7 +228,7 @@ TEST_F(Guide, CloseArgumentReplacesTheAction) {
     ASSERT_EQ(run(call("openMouseGuide", {"grid", "right"})), "");
     drainUi();
     EXPECT_EQ(run(call("closeMouseGuide", {"a", "b"})), "not provided 0 or 1 arguments");
-    EXPECT_EQ(interpreter->mouseGuideState, "grid");
+    EXPECT_EQ(context->guide.mouseGuideState, "grid");
     EXPECT_TRUE(drainUi().empty());
     EXPECT_EQ(closeAnswered(call("closeMouseGuide", {"middle"})), "");
     EXPECT_EQ(device.take(), (Events{"click middle"}));
@@ -240,7 +240,7 @@ TEST_F(Guide, BadActionStaysUntilTheNextOpen) {
     EXPECT_EQ(closeAnswered(call("closeMouseGuide", {"banana"})), "not provided a valid second argument: banana");
     EXPECT_EQ(closeAnswered(call("closeMouseGuide")), "not provided a valid second argument: banana");
     ASSERT_EQ(run(call("openMouseGuide", {"grid"})), "");
-    EXPECT_EQ(interpreter->pMouseGuideCloseAction, "");
+    EXPECT_EQ(context->guide.pMouseGuideCloseAction, "");
     drainUi();
     EXPECT_TRUE(device.take().empty());
 }
@@ -250,8 +250,8 @@ TEST_F(Guide, DragFromStartToFinish) {
     device.pointer = {300, 200};
     EXPECT_EQ(closeAnswered(call("closeMouseGuide")), "");
     EXPECT_TRUE(device.take().empty());
-    EXPECT_EQ(interpreter->pDragStartX, 300);
-    EXPECT_EQ(interpreter->pDragStartY, 200);
+    EXPECT_EQ(context->guide.pDragStartX, 300);
+    EXPECT_EQ(context->guide.pDragStartY, 200);
     ASSERT_EQ(run(call("openMouseGuide", {"grid", "finish"})), "");
     device.pointer = {900, 700};
     EXPECT_EQ(closeAnswered(call("closeMouseGuide")), "");
@@ -279,7 +279,7 @@ TEST_F(Guide, QuitEndsADrag) {
     quitAtPause = 10;
     EXPECT_EQ(closeAnswered(call("closeMouseGuide")), "");
     const Events events = device.take();
-    EXPECT_TRUE(interpreter->quitReceived);
+    EXPECT_TRUE(context->quitReceived);
     EXPECT_EQ(std::count_if(events.begin(), events.end(), [](const std::string& e) { return e.starts_with("move "); }),
               1 + 9);
     ASSERT_FALSE(events.empty());
@@ -297,7 +297,7 @@ TEST_F(Guide, ReplyAfterTheWaitRanOut) {
     // The late reply lands in the one slot without blocking and changes nothing.
     EXPECT_TRUE(sent[0].CloseGuideChannel->trySend(true));
     EXPECT_TRUE(device.take().empty());
-    EXPECT_EQ(interpreter->pMouseGuideCloseAction, "left");
+    EXPECT_EQ(context->guide.pMouseGuideCloseAction, "left");
     // The next close has a fresh channel: the stale reply does not answer it.
     EXPECT_EQ(run(call("closeMouseGuide")), "Interpreter timeout while waiting for guide window to close");
     sent = drainUi();
@@ -314,12 +314,12 @@ TEST_F(Guide, QuitEndsTheCloseWait) {
     ASSERT_EQ(run(call("openMouseGuide", {"grid", "left"})), "");
     drainUi();
     // Far longer than the test's time limit: only the quit signal can end this wait.
-    interpreter->guideCloseWait = std::chrono::hours(1);
+    context->guide.guideCloseWait = std::chrono::hours(1);
     auto result = std::async(std::launch::async, [&] { return run(call("closeMouseGuide")); });
     EXPECT_EQ(ui.receive().Type, messaging::UiRequestType_CloseGuide);
     quit.send(true);
     EXPECT_EQ(result.get(), "");
-    EXPECT_TRUE(interpreter->quitReceived);
+    EXPECT_TRUE(context->quitReceived);
     EXPECT_TRUE(device.take().empty());
 }
 

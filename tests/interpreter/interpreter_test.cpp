@@ -29,11 +29,19 @@ protected:
         auto unknown = command("unknown", {call("noSuchFunction")});
         auto capitals = command("capitals", {call("autoCapitalization", {}, 1)});
         auto spell = command("spell", {call("toggleMode", {"on", "spell"})});
-        data.Modes = {mode("global", {newLine, jumpToLine, jump, fiveWords, open, pseudo, broken, unknown, capitals, spell}),
+        auto spacing = command("spacing", {call("autoSpacing", {}, 1)});
+        auto screenGuide = command("screen guide", {call("openMouseGuide", {"screen"})});
+        auto utteranceSpacing = command("utterance spacing", {call("autoUtteranceSpacing", {}, 1)});
+        data.Modes = {mode("global", {newLine, jumpToLine, jump, fiveWords, open, pseudo, broken, unknown, capitals, spell,
+                                      spacing, utteranceSpacing, commandsOnly(), screenGuide}),
                       mode("spell",
                            {command("_default", {call("lower", {}, 1)}), command("stop spelling", {call("toggleMode", {"off", "spell"})})},
                            false, true)};
         start();
+    }
+
+    static settings::Command commandsOnly() {
+        return command("commands only", {call("commandsOnly", {}, 1)});
     }
 
     struct Run {
@@ -84,17 +92,17 @@ TEST_F(HandleText, AutoCapitalizationKeepsTheRecognizersCase) {
 }
 
 TEST_F(HandleText, AutoUtteranceSpacingAfterWordsOnly) {
-    interpreter->pAutoUtteranceSpacing = true;
+    say("utterance spacing on");
     EXPECT_EQ(say("hello").events, (std::vector<std::string>{"type hello", "type  "}));
     EXPECT_EQ(say("hello new line").history, "Interpreter: hello [new line]");
     EXPECT_EQ(say("open").history, "Interpreter: [open] ");
-    interpreter->pAutoSpacing = false;
+    say("spacing off");
     EXPECT_EQ(say("a b").events, (std::vector<std::string>{"type a", "type b", "type  "}));
 }
 
 TEST_F(HandleText, CommandsOnly) {
-    interpreter->pCommandsOnly = true;
-    interpreter->pAutoUtteranceSpacing = true;
+    say("utterance spacing on");
+    say("commands only on");
     const Run run = say("Hello scratch that new line");
     EXPECT_EQ(run.events, (std::vector<std::string>{"tap enter"}));
     EXPECT_EQ(run.history, "Interpreter: [ignore](hello) [ignore](scratch that) [new line]");
@@ -118,9 +126,9 @@ TEST_F(HandleText, DefaultThatTakesNoWordDoesNotLoop) {
 TEST_F(HandleText, PseudoDefaultInCommandsOnlyDoesNotLoop) {
     auto fallback = command("_default", {call("lower", {}, 1)});
     fallback.PseudoCommand = true;
-    data.Modes = {mode("letters", {fallback}, true, true)};
+    data.Modes = {mode("letters", {fallback, commandsOnly()}, true, true)};
     start();
-    interpreter->pCommandsOnly = true;
+    say("commands only on");
     const Run run = say("a b");
     EXPECT_TRUE(run.events.empty());
     EXPECT_EQ(run.history, "Interpreter: [ignore](a) [ignore](b) ");
@@ -208,8 +216,7 @@ TEST_F(Robustness, ExceptionReleasesHoldsAndTheLoopGoesOn) {
                                                "Interpreter: [after]"}));
     EXPECT_EQ(device.events, (std::vector<std::string>{"down shift", "button down", "button up", "up shift", "type a",
                                                        "type f", "type t", "type e", "type r"}));
-    EXPECT_TRUE(interpreter->held.empty());
-    EXPECT_FALSE(interpreter->autoScrolling);
+    // No hold and no auto scroll is left.
     EXPECT_EQ(interpreter->statesList(), (std::vector<std::string>{"auto-spacing"}));
 }
 
@@ -254,7 +261,7 @@ TEST_F(Robustness, QuitEndsALongWait) {
     // A rendezvous: it returns once the interpreter has taken the signal, which it can only do
     // inside the wait. Without that, this test outlasts its time limit.
     stopLoop();
-    EXPECT_TRUE(interpreter->quitReceived);
+    EXPECT_TRUE(interpreter->quitReceived());
     EXPECT_TRUE(device.events.empty());
 }
 
@@ -275,8 +282,7 @@ TEST_F(Robustness, TypingStopsAtQuit) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        interpreter->quitReceived = false;
-        device.take();
+        start();
         std::thread quitting;
         std::size_t keys = 0;
         // After the fifth piece the supervisor offers the quit signal, and it is waiting.
@@ -286,7 +292,7 @@ TEST_F(Robustness, TypingStopsAtQuit) {
             while (quit.size() == 0) std::this_thread::yield();
         };
         interpreter->handleText(c.transcript);
-        const bool taken = interpreter->quitReceived;
+        const bool taken = interpreter->quitReceived();
         if (quitting.joinable()) {
             // A signal left untaken is taken here, so that the offering ends.
             if (!taken) quit.receive();
@@ -299,6 +305,10 @@ TEST_F(Robustness, TypingStopsAtQuit) {
 }
 
 TEST_F(HandleText, RequestsAndQuitThroughTheLoop) {
+    const screenshot::Image picture = twoSquares();
+    interpreter->setScreenshotAnalyzer(
+        screenshot::Screenshot([&](screenshot::Image) -> Result<screenshot::Image> { return picture; }));
+    const std::size_t labelsBefore = screenLabelsShown("screen guide");
     std::thread task([&] { interpreter->run(); });
     requests.send(messaging::InterpreterRequest{.Type = messaging::InterpreterRequestType_Utterance, .Utterance = "hi"});
     requests.send(messaging::InterpreterRequest{.Type = messaging::InterpreterRequestType_OpenHelp});
@@ -308,7 +318,8 @@ TEST_F(HandleText, RequestsAndQuitThroughTheLoop) {
     quit.send(true);
     task.join();
     EXPECT_EQ(device.events, (std::vector<std::string>{"type hi", "open help/index.html"}));
-    EXPECT_EQ(interpreter->pScaling, 1.5);
+    // The larger scaling reached the screen analysis: the two squares merged.
+    EXPECT_LT(screenLabelsShown("screen guide"), labelsBefore);
 }
 
 }  // namespace

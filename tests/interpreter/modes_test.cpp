@@ -24,21 +24,21 @@ protected:
             mode("editor", {command("save", {call("keyPress", {"ctrl", "s"})}), command("Open Mail", {})}),
             mode("spell", {command("alpha", {})}, false, true, {"letters"}),
         };
-        start();
+        startContext();
     }
 
     std::vector<std::string> active() {
         std::vector<std::string> names;
-        for (const auto& [name, m] : interpreter->activeModes) names.push_back(name);
+        for (const auto& [name, m] : context->modes.activeModes) names.push_back(name);
         return names;
     }
 };
 
 TEST_F(Modes, FirstLoadActivatesGlobalAndInitialModesAndPublishes) {
-    start();  // again, to see what the load sends
+    startContext();  // again, to see what the load sends
     EXPECT_EQ(active(), (std::vector<std::string>{"browser", "global"}));
-    // start() drained the load's messages; load once more by hand to inspect them.
-    interpreter->processSettings(false);
+    // startContext() drained the load's messages; load once more by hand to inspect them.
+    interpreter::processSettings(*context, false);
     const auto requests = drainUi();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].Type, UiRequestType_ActiveModeUpdate);
@@ -47,21 +47,21 @@ TEST_F(Modes, FirstLoadActivatesGlobalAndInitialModesAndPublishes) {
     auto bias = recognizer.tryReceive();
     ASSERT_TRUE(bias);
     EXPECT_EQ(bias->ActiveBiases.size(), 2u);
-    EXPECT_TRUE(interpreter->activeCommands.contains("back"));
-    EXPECT_FALSE(interpreter->activeCommands.contains("save"));
+    EXPECT_TRUE(context->modes.activeCommands.contains("back"));
+    EXPECT_FALSE(context->modes.activeCommands.contains("save"));
 }
 
 TEST_F(Modes, WhatCanBeSaidGoesToTheRecognizerWhenAStateChangesIt) {
     drain();
-    interpreter->pCommandsOnly = true;
-    interpreter->updateUiModes();
+    context->states.pCommandsOnly = true;
+    interpreter::updateUiModes(*context);
     auto update = recognizer.tryReceive();
     ASSERT_TRUE(update);
     EXPECT_EQ(update->Type, messaging::RecognizerRequestType_VocabularyUpdate);
     ASSERT_TRUE(update->ActiveVocabulary);
     EXPECT_FALSE(update->ActiveVocabulary->freeWords);
     // A state change that leaves the vocabulary as it was sends nothing to the recognizer.
-    interpreter->updateUiModes();
+    interpreter::updateUiModes(*context);
     EXPECT_FALSE(recognizer.tryReceive());
     EXPECT_FALSE(drainUi().empty());
 }
@@ -89,7 +89,7 @@ TEST_F(Modes, Toggling) {
     };
     for (const Step& step : steps) {
         drain();
-        MaybeError error = interpreter->toggleMode(step.name, step.on);
+        MaybeError error = interpreter::toggleMode(*context, step.name, step.on);
         if (step.error.empty()) {
             EXPECT_FALSE(error) << step.name << ": " << error->message();
             // Every successful toggle publishes modes and biases, even when nothing changed.
@@ -108,26 +108,26 @@ TEST_F(Modes, Toggling) {
 }
 
 TEST_F(Modes, MicrophoneClickOffLeavesTheExclusiveMode) {
-    interpreter->microphoneClickOff();
+    interpreter::microphoneClickOff(*context);
     EXPECT_TRUE(drainUi().empty());
-    ASSERT_FALSE(interpreter->toggleMode("spell", true));
-    interpreter->microphoneClickOff();
+    ASSERT_FALSE(interpreter::toggleMode(*context, "spell", true));
+    interpreter::microphoneClickOff(*context);
     EXPECT_EQ(active(), (std::vector<std::string>{"browser", "global"}));
 }
 
 TEST_F(Modes, InitiallyActiveExclusiveModeLeavesNothingWhenLeft) {
     data.Modes = {mode("global", {}), mode("spell", {}, true, true)};
-    start();
+    startContext();
     EXPECT_EQ(active(), (std::vector<std::string>{"global", "spell"}));
-    ASSERT_FALSE(interpreter->toggleMode("spell", false));
+    ASSERT_FALSE(interpreter::toggleMode(*context, "spell", false));
     EXPECT_TRUE(active().empty());
 }
 
 TEST_F(Modes, DuplicatesAreCountedAndReported) {
     data.Modes = {mode("global", {command("scroll down", {})}),
                   mode("browser", {command("scroll down", {}), command("top", {}, {"top"})}, true)};
-    start();
-    interpreter->processSettings(false);
+    startContext();
+    interpreter::processSettings(*context, false);
     std::string box;
     for (const auto& request : drainUi()) {
         if (request.Type == UiRequestType_ErrorMessageBox) box = request.Text;
@@ -136,10 +136,11 @@ TEST_F(Modes, DuplicatesAreCountedAndReported) {
     EXPECT_NE(box.find("occurrences: \n\n"), std::string::npos);
     EXPECT_NE(box.find("scroll down: 2\n"), std::string::npos);
     EXPECT_NE(box.find("top: 2\n"), std::string::npos);
-    EXPECT_EQ(interpreter->activeCommands.size(), 2u);
+    EXPECT_EQ(context->modes.activeCommands.size(), 2u);
 }
 
 TEST_F(Modes, UpperCaseNamesAreNeverMatched) {
+    start();
     ASSERT_FALSE(interpreter->toggleMode("editor", true));
     drain();
     interpreter->handleText("Open Mail");
@@ -147,59 +148,59 @@ TEST_F(Modes, UpperCaseNamesAreNeverMatched) {
 }
 
 TEST_F(Modes, ReloadWithWarningKeepsEverything) {
-    ASSERT_FALSE(interpreter->toggleMode("editor", true));
-    interpreter->pCommandsOnly = true;
+    ASSERT_FALSE(interpreter::toggleMode(*context, "editor", true));
+    context->states.pCommandsOnly = true;
     reloadModes = {mode("global", {})};
     warnings = "modes/bad.yaml: could not parse";
     drain();
-    interpreter->processSettings(true);
+    interpreter::processSettings(*context, true);
     const auto requests = drainUi();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].Type, UiRequestType_ErrorMessageBox);
     EXPECT_EQ(requests[0].Text, "modes/bad.yaml: could not parse");
-    EXPECT_TRUE(interpreter->activeCommands.contains("save"));
-    EXPECT_TRUE(interpreter->pCommandsOnly);
+    EXPECT_TRUE(context->modes.activeCommands.contains("save"));
+    EXPECT_TRUE(context->states.pCommandsOnly);
 }
 
 TEST_F(Modes, ReloadFailuresKeepEverything) {
     readNumbersError = Error("bad numbers");
-    interpreter->processSettings(true);
+    interpreter::processSettings(*context, true);
     auto requests = drainUi();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].Text, "Could not read number settings file: bad numbers");
     readNumbersError.reset();
     readModesError = Error("no modes");
-    interpreter->processSettings(true);
+    interpreter::processSettings(*context, true);
     requests = drainUi();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].Text, "Could not read mode files: no modes");
-    EXPECT_TRUE(interpreter->activeCommands.contains("back"));
+    EXPECT_TRUE(context->modes.activeCommands.contains("back"));
 }
 
 TEST_F(Modes, SuccessfulReloadReturnsToInitialModesAndKeepsOldRecordsAlive) {
-    ASSERT_FALSE(interpreter->toggleMode("spell", true));
-    const std::shared_ptr<const settings::Command> old = interpreter->activeCommands.at("alpha");
+    ASSERT_FALSE(interpreter::toggleMode(*context, "spell", true));
+    const std::shared_ptr<const settings::Command> old = context->modes.activeCommands.at("alpha");
     reloadModes = {mode("global", {command("fresh", {})})};
-    interpreter->processSettings(true);
+    interpreter::processSettings(*context, true);
     EXPECT_EQ(active(), (std::vector<std::string>{"global"}));
-    EXPECT_TRUE(interpreter->previousModes.empty());
-    EXPECT_TRUE(interpreter->activeCommands.contains("fresh"));
+    EXPECT_TRUE(context->modes.previousModes.empty());
+    EXPECT_TRUE(context->modes.activeCommands.contains("fresh"));
     EXPECT_EQ(old->Name, "alpha");
 }
 
 TEST_F(Modes, StatesListOrder) {
-    interpreter->pAutoUtteranceSpacing = true;
-    interpreter->pLowerCase = false;
-    interpreter->pCommandsOnly = true;
-    interpreter->autoScrolling = true;
-    interpreter->held = {"shift", "mouse"};
-    const auto states = interpreter->statesList();
+    context->states.pAutoUtteranceSpacing = true;
+    context->states.pLowerCase = false;
+    context->states.pCommandsOnly = true;
+    context->holds.autoScrolling = true;
+    context->holds.held = {"shift", "mouse"};
+    const auto states = interpreter::statesList(*context);
     ASSERT_EQ(states.size(), 7u);
     EXPECT_EQ(std::vector<std::string>(states.begin(), states.begin() + 5),
               (std::vector<std::string>{"auto-spacing", "auto-utterance-spacing", "auto-capitalization", "commands-only",
                                         "auto-scrolling"}));
     EXPECT_EQ(sorted({states[5], states[6]}), (std::vector<std::string>{"HOLD-mouse", "HOLD-shift"}));
-    interpreter->autoScrolling = false;
+    context->holds.autoScrolling = false;
 }
 
 }  // namespace

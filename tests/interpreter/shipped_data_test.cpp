@@ -135,10 +135,10 @@ protected:
             device, settings::Settings, interpreter::loaderSettingsReader(),
             bus);
         // The commands' waits are recorded on the fake desktop instead of waited.
-        interpreter->commandWait = [this](messaging::Clock::duration length) {
+        interpreter->setCommandWait([this](messaging::Clock::duration length) {
             device.pause(std::chrono::duration_cast<std::chrono::milliseconds>(length).count());
             return true;
-        };
+        });
         interpreter->initialize();
         collect();
         initialModes = activeModes();
@@ -164,15 +164,11 @@ protected:
         return collect();
     }
 
-    Strings activeModes() const {
-        Strings names;
-        for (const auto& [name, mode] : interpreter->activeModes) names.push_back(name);
-        return names;
-    }
+    Strings activeModes() const { return interpreter->activeModeNames(); }
 
     // Switches a mode on as its help page assumes: exclusive ones are entered.
     void enter(const std::string& mode) {
-        if (interpreter->activeModes.contains(mode)) return;
+        if (std::ranges::count(activeModes(), mode) > 0) return;
         ASSERT_FALSE(interpreter->toggleMode(mode, true)) << mode;
         collect();
     }
@@ -245,11 +241,20 @@ TEST_F(ShippedModes, CommandsEndTheirUtteranceAfterTheQuietTheirArgumentsLeaveRo
     // Whatever ends after the shorter quiet is acted on in full: no active command that would end
     // its utterance so reads words after its phrase.
     int ending = 0;
-    for (const auto& [phrase, command] : interpreter->activeCommands) {
-        if (recognizer::quietToEnd(phrase, *vocabulary) != durations.complete) continue;
-        ++ending;
-        for (const settings::Function& function : command->Functions) {
-            EXPECT_LE(function.UtteranceArguments, 0) << phrase << " " << function.Name;
+    const Strings active = activeModes();
+    for (const settings::ModePtr& mode : settings::Settings.Modes) {
+        if (std::ranges::find(active, mode->Name) == active.end()) continue;
+        for (const settings::Command& command : mode->Commands) {
+            Strings phrases = command.Alternates;
+            phrases.push_back(command.Name);
+            for (const std::string& phrase : phrases) {
+                ASSERT_TRUE(interpreter->isActivePhrase(phrase)) << phrase;
+                if (recognizer::quietToEnd(phrase, *vocabulary) != durations.complete) continue;
+                ++ending;
+                for (const settings::Function& function : command.Functions) {
+                    EXPECT_LE(function.UtteranceArguments, 0) << phrase << " " << function.Name;
+                }
+            }
         }
     }
     EXPECT_GT(ending, 10);
@@ -367,8 +372,10 @@ TEST_F(ShippedModes, KeepScrollingExampleMeansWhatItSays) {
     EXPECT_THAT(italicPhrases(helpPage("mouse.html")), Contains(example));
     const Said said = say(example);
     EXPECT_EQ(said.history, "Interpreter: [keep scrolling up](2,3) ");
-    EXPECT_TRUE(interpreter->autoScrolling);
-    EXPECT_EQ(interpreter->scrollArguments, (Strings{"up", "2"}));
+    EXPECT_THAT(interpreter->statesList(), Contains("auto-scrolling"));
+    // Each tick scrolls two notches up.
+    interpreter->handleTick();
+    EXPECT_EQ(collect().events, Strings{"wheel up 2"});
 }
 
 // Recognizers write numbers in digits with a decimal point: it is read as the point, not

@@ -92,7 +92,7 @@ protected:
         ASSERT_EQ(settings::GetErrorMessages(), "");
         interpreter = std::make_unique<interpreter::Interpreter>(device, settings::Settings,
                                                                  interpreter::loaderSettingsReader(), bus);
-        interpreter->commandWait = [](messaging::Clock::duration) { return true; };
+        interpreter->setCommandWait([](messaging::Clock::duration) { return true; });
         interpreter->initialize();
         passVocabularies();
     }

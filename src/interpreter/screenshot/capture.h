@@ -8,6 +8,6 @@ namespace voxmere::screenshot {
 
 // The primary monitor (origin at its top left), in the storage of reuse when the size is
 // unchanged. Not thread-safe: one caller (the interpreter task) at a time.
-Result<Image> capturePrimaryMonitor(Image reuse = {});
+[[nodiscard]] Result<Image> capturePrimaryMonitor(Image reuse = {});
 
 }  // namespace voxmere::screenshot

@@ -87,7 +87,7 @@ public:
 
     // Captures the screen and analyses it: the labels, valid until the next analysis. On failure
     // the previous results stay.
-    Result<std::span<const messaging::UiScreenLabel>> Analyze();
+    [[nodiscard]] Result<std::span<const messaging::UiScreenLabel>> Analyze();
 
     // The analysis of an already captured picture (edge detection included).
     const std::vector<messaging::UiScreenLabel>& analyzeImage(const Image& picture);
@@ -111,7 +111,7 @@ public:
     void setPathGrid(std::vector<std::int32_t> grid);
 
 private:
-    MaybeError captureScreenshot();
+    [[nodiscard]] MaybeError captureScreenshot();
     void detectEdges(const Image& picture);
     void prepareRows(const std::vector<std::pair<int, int>>& pairs);
 

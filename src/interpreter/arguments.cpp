@@ -1,81 +1,35 @@
-#include "interpreter/interpreter.h"
+#include "interpreter/arguments.h"
+
 #include "interpreter/keys.h"
 #include "log/log.h"
 
 namespace voxmere::interpreter {
 
-const std::map<std::string, function>& functionMap() {
-    static const std::map<std::string, function> table{
-        {"allCaps", &Interpreter::fnAllCaps},
-        {"autoCapitalization", &Interpreter::fnAutoCapitalization},
-        {"autoScrollStart", &Interpreter::fnAutoScrollStart},
-        {"autoScrollStop", &Interpreter::fnAutoScrollStop},
-        {"autoSpacing", &Interpreter::fnAutoSpacing},
-        {"autoUtteranceSpacing", &Interpreter::fnAutoUtteranceSpacing},
-        {"bankCopy", &Interpreter::fnBankCopy},
-        {"bankPaste", &Interpreter::fnBankPaste},
-        {"bumpy", &Interpreter::fnBumpy},
-        {"camel", &Interpreter::fnCamel},
-        {"closeMouseGuide", &Interpreter::fnCloseMouseGuide},
-        {"commandsOnly", &Interpreter::fnCommandsOnly},
-        {"context", &Interpreter::fnContext},
-        {"ignore", &Interpreter::fnIgnore},
-        {"kebab", &Interpreter::fnKebab},
-        {"keyHold", &Interpreter::fnKeyHold},
-        {"keyPress", &Interpreter::fnKeyPress},
-        {"keyRelease", &Interpreter::fnKeyRelease},
-        {"keyRepeat", &Interpreter::fnKeyRepeat},
-        {"lower", &Interpreter::fnLower},
-        {"mouseClick", &Interpreter::fnMouseClick},
-        {"mouseGo", &Interpreter::fnMouseGo},
-        {"mouseHold", &Interpreter::fnMouseHold},
-        {"mouseMove", &Interpreter::fnMouseMove},
-        {"mouseRelease", &Interpreter::fnMouseRelease},
-        {"mouseScroll", &Interpreter::fnMouseScroll},
-        {"number", &Interpreter::fnNumber},
-        {"openHelp", &Interpreter::fnOpenHelp},
-        {"openMouseGuide", &Interpreter::fnOpenMouseGuide},
-        {"openSetup", &Interpreter::fnOpenSetup},
-        {"quit", &Interpreter::fnQuit},
-        {"reloadSettings", &Interpreter::fnReloadSettings},
-        {"sleep", &Interpreter::fnSleep},
-        {"smash", &Interpreter::fnSmash},
-        {"snake", &Interpreter::fnSnake},
-        {"title", &Interpreter::fnTitle},
-        {"toggleMode", &Interpreter::fnToggleMode},
-        {"type", &Interpreter::fnType},
-        {"updateMicrophone", &Interpreter::fnUpdateMicrophone},
-        {"updateMouseGuide", &Interpreter::fnUpdateMouseGuide},
-        {"upper", &Interpreter::fnUpper},
-    };
-    return table;
-}
-
-std::vector<std::string> Interpreter::getArguments(const settings::Function& call) {
+std::vector<std::string> getArguments(Context& context, const settings::Function& call) {
     std::vector<std::string> arguments = call.FixedArguments;
     const bool openEnded = call.UtteranceArguments >= 100;
     for (std::int64_t i = 0; i < call.UtteranceArguments; ++i) {
-        if (pWords.size() == 0) break;
-        std::string word = pWords.pop(true);
-        utteranceInfoArguments.push_back(word);
-        if (openEnded && word == settingsData.ArgumentCompletion) break;
+        if (context.utterance.pWords.size() == 0) break;
+        std::string word = context.utterance.pWords.pop(true);
+        context.utterance.utteranceInfoArguments.push_back(word);
+        if (openEnded && word == context.settings.ArgumentCompletion) break;
         arguments.push_back(std::move(word));
     }
     return arguments;
 }
 
-std::vector<std::string> Interpreter::getKeyArguments(const settings::Function& call) {
+std::vector<std::string> getKeyArguments(Context& context, const settings::Function& call) {
     std::vector<std::string> arguments = call.FixedArguments;
     const bool openEnded = call.UtteranceArguments >= 100;
-    for (std::int64_t i = 0; i < call.UtteranceArguments && pWords.size() > 0; ++i) {
-        const std::vector<std::string> words = pWords.lowerWords();
-        if (openEnded && words.front() == settingsData.ArgumentCompletion) {
-            utteranceInfoArguments.push_back(pWords.pop(true));
+    for (std::int64_t i = 0; i < call.UtteranceArguments && context.utterance.pWords.size() > 0; ++i) {
+        const std::vector<std::string> words = context.utterance.pWords.lowerWords();
+        if (openEnded && words.front() == context.settings.ArgumentCompletion) {
+            context.utterance.utteranceInfoArguments.push_back(context.utterance.pWords.pop(true));
             break;
         }
         SpokenKey key = spokenKeyName(words);
-        pWords.drop(key.words);
-        utteranceInfoArguments.push_back(key.name);
+        context.utterance.pWords.drop(key.words);
+        context.utterance.utteranceInfoArguments.push_back(key.name);
         arguments.push_back(std::move(key.name));
     }
     return arguments;
@@ -87,7 +41,7 @@ functionArgument numberArgument(const SpokenNumber& number) {
 }
 }  // namespace
 
-TypedArguments Interpreter::getTypedArguments(const settings::Function& call, const std::vector<argumentType>& types) {
+TypedArguments getTypedArguments(Context& context, const settings::Function& call, const std::vector<argumentType>& types) {
     TypedArguments out;
     auto& arguments = out.arguments;
     bool fixed = true;
@@ -123,7 +77,7 @@ TypedArguments Interpreter::getTypedArguments(const settings::Function& call, co
         }
         if (fixedArguments >= fixedCount) fixed = false;
         if (!fixed) {
-            if (pWords.size() == 0) {
+            if (context.utterance.pWords.size() == 0) {
                 if (required) out.error = Error("not provided enough utterance arguments");
                 return out;
             }
@@ -136,15 +90,15 @@ TypedArguments Interpreter::getTypedArguments(const settings::Function& call, co
         }
         // The completion word ends the trailing words and is spent with them: the rest of the
         // utterance is interpreted afresh, and the word itself is never typed.
-        if (!fixed && trailing && call.UtteranceArguments >= 100 && pWords.size() > 0 &&
-            pWords.peak(1) == settingsData.ArgumentCompletion) {
-            pWords.pop(true);
+        if (!fixed && trailing && call.UtteranceArguments >= 100 && context.utterance.pWords.size() > 0 &&
+            context.utterance.pWords.peak(1) == context.settings.ArgumentCompletion) {
+            context.utterance.pWords.pop(true);
             return out;
         }
         if (fixed) {
             const std::string& argument = call.FixedArguments[fixedArguments];
             if (numeric) {
-                SpokenNumber number = wordsToFloat(numbers, settingsData.ArgumentCompletion, {argument});
+                SpokenNumber number = wordsToFloat(context.modes.numbers, context.settings.ArgumentCompletion, {argument});
                 if (number.error) {
                     out.error = number.numberRefused
                                     ? makeError("could not use the fixed number {}: {}", argument, *number.error)
@@ -158,20 +112,21 @@ TypedArguments Interpreter::getTypedArguments(const settings::Function& call, co
             ++fixedArguments;
         } else {
             if (numeric) {
-                SpokenNumber number = wordsToFloat(numbers, settingsData.ArgumentCompletion, pWords.lowerWords());
+                SpokenNumber number = wordsToFloat(context.modes.numbers, context.settings.ArgumentCompletion,
+                                                   context.utterance.pWords.lowerWords());
                 if (number.error) {
                     out.error = number.numberRefused
                                     ? makeError("could not use the spoken number: {}", *number.error)
                                     : makeError("provided a non-number utterance argument: {}",
-                                                log::list(pWords.remaining()));
+                                                log::list(context.utterance.pWords.remaining()));
                     return out;
                 }
                 arguments.push_back(numberArgument(number));
-                pWords.drop(static_cast<std::size_t>(number.wordsUsed));
+                context.utterance.pWords.drop(static_cast<std::size_t>(number.wordsUsed));
             } else {
-                arguments.push_back(functionArgument{.Text = pWords.pop(true)});
+                arguments.push_back(functionArgument{.Text = context.utterance.pWords.pop(true)});
             }
-            utteranceInfoArguments.push_back(arguments.back().Text);
+            context.utterance.utteranceInfoArguments.push_back(arguments.back().Text);
             ++utteranceArguments;
         }
     }

@@ -1,16 +1,18 @@
-// The keyboard functions.
+// The keyboard functions: key presses, repeats, holds and releases.
 
-#include "interpreter/interpreter.h"
+#include "interpreter/arguments.h"
+#include "interpreter/function_map.h"
 #include "interpreter/keys.h"
+#include "interpreter/modes.h"
 
 namespace voxmere::interpreter {
 
 namespace {
-bool isTextKey(const std::string& name) { return name == tildeKey || name == graveKey; }
-}  // namespace
 
-MaybeError Interpreter::fnKeyPress(const settings::Function& call) {
-    const std::vector<std::string> arguments = getKeyArguments(call);
+bool isTextKey(const std::string& name) { return name == tildeKey || name == graveKey; }
+
+MaybeError fnKeyPress(Context& context, const settings::Function& call) {
+    const std::vector<std::string> arguments = getKeyArguments(context, call);
     std::vector<std::string> modifiers;
     std::string key;
     for (const std::string& argument : arguments) {
@@ -23,18 +25,18 @@ MaybeError Interpreter::fnKeyPress(const settings::Function& call) {
             return Error("did not receive a key to press");
         }
     }
-    for (const std::string& modifier : modifiers) device.keyToggle(modifier, true);
+    for (const std::string& modifier : modifiers) context.device.keyToggle(modifier, true);
     if (isTextKey(key)) {
-        typeText(key);
+        typeText(context, key);
     } else if (!key.empty()) {
-        device.keyTap(key);
+        context.device.keyTap(key);
     }
-    for (const std::string& modifier : modifiers) device.keyToggle(modifier, false);
+    for (const std::string& modifier : modifiers) context.device.keyToggle(modifier, false);
     return std::nullopt;
 }
 
-MaybeError Interpreter::fnKeyRepeat(const settings::Function& call) {
-    TypedArguments bound = getTypedArguments(call, {argumentType_AllFixedText, argumentType_OptionalNumber});
+MaybeError fnKeyRepeat(Context& context, const settings::Function& call) {
+    TypedArguments bound = getTypedArguments(context, call, {argumentType_AllFixedText, argumentType_OptionalNumber});
     if (bound.error) return bound.error;
     std::int64_t count = 1;
     std::vector<std::string> modifiers;
@@ -43,7 +45,7 @@ MaybeError Interpreter::fnKeyRepeat(const settings::Function& call) {
         if (!key.empty()) {
             count = argument.Integer;
             if (count <= 0) {
-                SpokenNumber number = wordsToFloat(numbers, settingsData.ArgumentCompletion, {argument.Text});
+                SpokenNumber number = wordsToFloat(context.modes.numbers, context.settings.ArgumentCompletion, {argument.Text});
                 if (number.error) return makeError("did not receive a number: {}", argument.Text);
                 count = truncateToInteger(number.value);
             }
@@ -56,40 +58,51 @@ MaybeError Interpreter::fnKeyRepeat(const settings::Function& call) {
             return Error("did not receive a key to press");
         }
     }
-    for (const std::string& modifier : modifiers) device.keyToggle(modifier, true);
+    for (const std::string& modifier : modifiers) context.device.keyToggle(modifier, true);
     // With no key the modifiers alone go down and up.
     if (!key.empty()) {
         for (std::int64_t i = 0; i < minInteger(count, 100); ++i) {
             if (isTextKey(key)) {
-                typeText(key);
+                typeText(context, key);
             } else {
-                device.keyTap(key);
+                context.device.keyTap(key);
             }
-            if (!commandWait(std::chrono::milliseconds(5))) break;
+            if (!pause(context, std::chrono::milliseconds(5))) break;
         }
     }
-    for (const std::string& modifier : modifiers) device.keyToggle(modifier, false);
+    for (const std::string& modifier : modifiers) context.device.keyToggle(modifier, false);
     return std::nullopt;
 }
 
-MaybeError Interpreter::fnKeyHold(const settings::Function& call) {
-    const std::vector<std::string> arguments = getKeyArguments(call);
+MaybeError fnKeyHold(Context& context, const settings::Function& call) {
+    const std::vector<std::string> arguments = getKeyArguments(context, call);
     if (arguments.size() != 1) return Error("did not receive one argument");
     if (!keysAllowed().contains(arguments.front())) return Error("received an unrecognized key name");
-    device.keyToggle(arguments.front(), true);
-    held.insert(arguments.front());
-    updateUiModes();
+    context.device.keyToggle(arguments.front(), true);
+    context.holds.held.insert(arguments.front());
+    updateUiModes(context);
     return std::nullopt;
 }
 
-MaybeError Interpreter::fnKeyRelease(const settings::Function& call) {
-    const std::vector<std::string> arguments = getKeyArguments(call);
+MaybeError fnKeyRelease(Context& context, const settings::Function& call) {
+    const std::vector<std::string> arguments = getKeyArguments(context, call);
     if (arguments.size() != 1) return Error("did not receive one argument");
     if (!keysAllowed().contains(arguments.front())) return Error("received an unrecognized key name");
-    device.keyToggle(arguments.front(), false);
-    held.erase(arguments.front());
-    updateUiModes();
+    context.device.keyToggle(arguments.front(), false);
+    context.holds.held.erase(arguments.front());
+    updateUiModes(context);
     return std::nullopt;
+}
+
+}  // namespace
+
+void addKeyFunctions(FunctionMap& table) {
+    table.insert({
+        {"keyPress", fnKeyPress},
+        {"keyRepeat", fnKeyRepeat},
+        {"keyHold", fnKeyHold},
+        {"keyRelease", fnKeyRelease},
+    });
 }
 
 }  // namespace voxmere::interpreter
