@@ -20,8 +20,8 @@
 #include "interpreter/fake_device.h"
 #include "interpreter/interpreter.h"
 #include "messaging/bus.h"
-#include "recognizer/pocketsphinx_files.h"
-#include "recognizer/sphinx_engine.h"
+#include "recognizer/engines/pocketsphinx/pocketsphinx_files.h"
+#include "recognizer/engines/pocketsphinx/sphinx_engine.h"
 #include "settings/settings.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "messaging/bus.h"
-#include "recognizer/backends.h"
+#include "recognizer/factory.h"
 #include "recognizer/deepgram/fake_live_service.h"
 #include "settings/settings.h"
 #include "support/temporary_directory.h"
@@ -35,7 +35,7 @@ void EndOfUtteranceToInterpreter(benchmark::State& state) {
                                                    .Url = service.url()};
     messaging::Bus bus;
     messaging::WaitGroup waitGroup;
-    recognizer::createDeepgramRecognizer()->Start(bus, waitGroup);
+    recognizer::NewRecognizer("deepgram")->Start(bus, waitGroup);
     const std::vector<std::uint8_t> audio(3200, 7);
     for (auto _ : state) {
         state.PauseTiming();

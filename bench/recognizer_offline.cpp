@@ -26,9 +26,9 @@
 #include "log/log.h"
 #include "messaging/bus.h"
 #include "recognizer/factory.h"
-#include "recognizer/pocketsphinx_files.h"
+#include "recognizer/engines/pocketsphinx/pocketsphinx_files.h"
 #include "recognizer/recognizer.h"
-#include "recognizer/sphinx_engine.h"
+#include "recognizer/engines/pocketsphinx/sphinx_engine.h"
 #include "settings/settings.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include "recognizer/factory.h"
 #include "recognizer/recognizer.h"
 #include "recognizer/registry.h"
-#include "recognizer/vosk_result.h"
-#include "recognizer/whispercpp_transcript.h"
+#include "recognizer/engines/vosk/vosk_result.h"
+#include "recognizer/engines/whispercpp/whispercpp_transcript.h"
 #include "settings/settings.h"
 
 namespace voxmere::recognizer {

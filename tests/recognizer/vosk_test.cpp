@@ -11,8 +11,8 @@
 #include "messaging/bus.h"
 #include "recognizer/factory.h"
 #include "recognizer/recognizer.h"
-#include "recognizer/vosk/vosk_api.h"
-#include "recognizer/vosk_result.h"
+#include "recognizer/engines/vosk/vosk_api.h"
+#include "recognizer/engines/vosk/vosk_result.h"
 #include "settings/settings.h"
 
 namespace voxmere::recognizer {

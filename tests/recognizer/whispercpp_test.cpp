@@ -14,7 +14,7 @@
 #include "messaging/bus.h"
 #include "recognizer/factory.h"
 #include "recognizer/recognizer.h"
-#include "recognizer/whispercpp/whispercpp_api.h"
+#include "recognizer/engines/whispercpp/whispercpp_api.h"
 #include "settings/settings.h"
 
 // The library cannot be made to fail a transcription with the parameters the back end fixes (its
