@@ -102,14 +102,16 @@ namespace {
 // Unused in a build without either engine.
 [[maybe_unused]] void endOfUtteranceToInterpreter(benchmark::State& state, const std::string& engine, const std::string& model,
                                  messaging::RecognizerRequestType type) {
+    settings::SettingsData settings;
+    settings.Recognizer = engine;
     if (engine == "vosk") {
-        settings::Settings.VoskRecognizerConfig.Model = model;
+        settings.VoskRecognizerConfig.Model = model;
     } else {
-        settings::Settings.WhisperCppRecognizerConfig.Model = model;
+        settings.WhisperCppRecognizerConfig.Model = model;
     }
     messaging::Bus bus;
     messaging::WaitGroup waitGroup;
-    recognizer::NewRecognizer(engine)->Start(bus, waitGroup);
+    recognizer::NewRecognizer(settings)->Start(bus, waitGroup);
     // Loading text, ready text, microphone on (UI and microphone).
     for (int i = 0; i < 3; ++i) bus.UiChannel.receiveFor(std::chrono::seconds(60));
     bus.MicrophoneChannel.receiveFor(std::chrono::seconds(60));

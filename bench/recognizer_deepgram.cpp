@@ -31,11 +31,13 @@ void EndOfUtteranceToInterpreter(benchmark::State& state) {
         return reply;
     });
     testing::FakeLiveService::trust(service.certificateFile());
-    settings::Settings.DeepgramRecognizerConfig = {.SecretKey = "bench", .Model = "nova-2", .Alternatives = 2,
-                                                   .Url = service.url()};
+    settings::SettingsData settings;
+    settings.Recognizer = "deepgram";
+    settings.DeepgramRecognizerConfig = {.SecretKey = "bench", .Model = "nova-2", .Alternatives = 2,
+                                         .Url = service.url()};
     messaging::Bus bus;
     messaging::WaitGroup waitGroup;
-    recognizer::NewRecognizer("deepgram")->Start(bus, waitGroup);
+    recognizer::NewRecognizer(settings)->Start(bus, waitGroup);
     const std::vector<std::uint8_t> audio(3200, 7);
     for (auto _ : state) {
         state.PauseTiming();

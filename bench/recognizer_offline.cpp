@@ -82,14 +82,15 @@ struct Corpus {
         fs::copy(VOXMERE_DATA_DIR, data, fs::copy_options::recursive);
         const fs::path home = fs::current_path();
         fs::current_path(data);
-        const bool loaded = !settings::readMainSettings() && !settings::ReadNumberSettings() &&
-                            !settings::ReadModeFiles();
+        Result<settings::SettingsData> read = settings::readMainSettings();
+        const bool loaded = read && !settings::ReadNumberSettings(*read) && !settings::ReadModeFiles(*read);
         fs::current_path(home);
         fs::remove_all(data);
         if (!loaded) return;
+        const settings::SettingsData& settings = *read;
         std::map<std::string, settings::ModePtr> allModes;
         std::unordered_map<std::string, std::shared_ptr<const settings::Command>> active;
-        for (const settings::ModePtr& mode : settings::Settings.Modes) {
+        for (const settings::ModePtr& mode : settings.Modes) {
             allModes[mode->Name] = mode;
             if (mode->Name != "global" && !mode->InitiallyActive) continue;
             for (const settings::RecognitionBias& bias : mode->Biases) biases.emplace_back(mode, &bias);
@@ -100,8 +101,8 @@ struct Corpus {
                 for (const std::string& alternate : command.Alternates) active[alternate] = shared;
             }
         }
-        vocabulary = interpreter::buildVocabulary(active, allModes, settings::Settings, false);
-        auto defaults = recognizer::pocketsphinxFiles(settings::Settings.PocketsphinxRecognizerConfig);
+        vocabulary = interpreter::buildVocabulary(active, allModes, settings, false);
+        auto defaults = recognizer::pocketsphinxFiles(settings.PocketsphinxRecognizerConfig);
         if (!defaults) return;
         files.decoder = *defaults;
         for (const std::string voice : {"en-us", "en-gb"}) {

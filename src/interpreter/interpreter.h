@@ -47,14 +47,15 @@ struct TypedArguments {
     MaybeError error;
 };
 
-// How a reload reads the files again; the real one is the settings loader's.
+// How a reload reads the files again; the real one is the settings loader's, reading into the
+// record it is given (the one the interpreter runs on).
 struct SettingsReader {
     std::function<MaybeError()> readNumberSettings;
     std::function<MaybeError()> readModeFiles;
     // The loader's collected warnings, joined by blank lines; empties its list.
     std::function<std::string()> getErrorMessages;
 };
-SettingsReader loaderSettingsReader();
+SettingsReader loaderSettingsReader(settings::SettingsData& settings);
 
 class Interpreter;
 using function = MaybeError (Interpreter::*)(const settings::Function&);

@@ -6,7 +6,6 @@
 namespace voxmere::recognizer {
 namespace {
 
-using settings::AudioDataFormatInt16;
 using settings::SettingsData;
 
 std::string builtNames() {
@@ -28,17 +27,15 @@ const Backend* findBackend(std::string_view name) {
     return nullptr;
 }
 
-MaybeError checkChosenRecognizer(const SettingsData& settings) {
-    settings::AudioDataFormat = AudioDataFormatInt16;
+Result<settings::AudioDataFormatType> checkChosenRecognizer(const SettingsData& settings) {
     const Backend* backend = findBackend(settings.Recognizer);
     if (!backend) return makeError("Unknown recognizer in settings file: {}", settings.Recognizer);
     if (!backend->create) {
         return makeError("The {} recognizer is not available in this build. Please choose one of: {}",
                          backend->name, builtNames());
     }
-    if (MaybeError error = backend->checkSettings(settings)) return error;
-    settings::AudioDataFormat = backend->audioFormat;
-    return std::nullopt;
+    if (MaybeError error = backend->checkSettings(settings)) return *error;
+    return backend->audioFormat;
 }
 
 }  // namespace voxmere::recognizer

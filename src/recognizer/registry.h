@@ -14,7 +14,8 @@
 
 namespace voxmere::recognizer {
 
-using BackendFactory = std::unique_ptr<Recognizer> (*)();
+// Each engine takes its own record from the settings.
+using BackendFactory = std::unique_ptr<Recognizer> (*)(const settings::SettingsData&);
 
 // What an engine's folder always builds, whether or not this build has the engine itself.
 struct EngineDescription {
@@ -36,7 +37,7 @@ std::span<const Backend> backends();
 const Backend* findBackend(std::string_view name);
 
 // Checks the recognizer that the settings choose: a known name, built into this program, with
-// what it needs. Sets settings::AudioDataFormat to the format it takes.
-MaybeError checkChosenRecognizer(const settings::SettingsData& settings);
+// what it needs. Answers the audio format it takes, for the microphone.
+Result<settings::AudioDataFormatType> checkChosenRecognizer(const settings::SettingsData& settings);
 
 }  // namespace voxmere::recognizer

@@ -17,26 +17,27 @@ struct Running {
     std::unique_ptr<WindowLayer> window;
 };
 
-SettingsAccess realSettings() {
+SettingsAccess realSettings(const settings::SettingsData& settings, settings::DynamicSettings& dynamicSettings) {
     SettingsAccess access;
-    access.userInterfaceHeight = settings::Settings.UserInterfaceHeight;
-    access.labelFontHeight = settings::Settings.LabelFontHeight;
-    access.microphoneThreshold = settings::Settings.MicrophoneThreshold;
+    access.userInterfaceHeight = settings.UserInterfaceHeight;
+    access.labelFontHeight = settings.LabelFontHeight;
+    access.microphoneThreshold = settings.MicrophoneThreshold;
     access.errorMessages = [] { return settings::GetErrorMessages(); };
-    access.getThreshold = [] { return settings::GetDynamicThreshold(); };
-    access.getGap = [] { return settings::GetDynamicGap(); };
-    access.setThreshold = [](const std::string& text) { return settings::SetDynamicThreshold(text); };
-    access.setGap = [](const std::string& text) { return settings::SetDynamicGap(text); };
+    access.getThreshold = [&dynamicSettings] { return dynamicSettings.threshold(); };
+    access.getGap = [&dynamicSettings] { return dynamicSettings.gap(); };
+    access.setThreshold = [&dynamicSettings](const std::string& text) { return dynamicSettings.setThreshold(text); };
+    access.setGap = [&dynamicSettings](const std::string& text) { return dynamicSettings.setGap(text); };
     return access;
 }
 
 }  // namespace
 
-void Start(messaging::Bus& bus, messaging::WaitGroup& waitGroup) {
+void Start(messaging::Bus& bus, messaging::WaitGroup& waitGroup, const settings::SettingsData& settings,
+           settings::DynamicSettings& dynamicSettings) {
     // Lives until the process ends: the window layer's queued work may still refer to it.
     static Running running;
     running.pointer = makePointerControl();
-    running.service = std::make_unique<Service>(bus, *running.pointer, realSettings());
+    running.service = std::make_unique<Service>(bus, *running.pointer, realSettings(settings, dynamicSettings));
     running.window = makeWindowLayer(*running.service);
     running.service->setWindowLayer(running.window.get());
 

@@ -43,11 +43,13 @@ void sendUtterance(messaging::Bus& bus) {
 }
 
 TEST(VoskBackEndTest, LoadsGetsReadyAndHandsOverEachUtterance) {
-    settings::Settings.VoskRecognizerConfig.Model = VOXMERE_TEST_VOSK_MODEL;
+    settings::SettingsData settings;
+    settings.Recognizer = "vosk";
+    settings.VoskRecognizerConfig.Model = VOXMERE_TEST_VOSK_MODEL;
     setBiases({});
     messaging::Bus bus;
     messaging::WaitGroup waitGroup;
-    NewRecognizer("vosk")->Start(bus, waitGroup);
+    NewRecognizer(settings)->Start(bus, waitGroup);
 
     ASSERT_NO_FATAL_FAILURE(
         testing::expectLoadedAndReady(bus, "\nLoading Vosk speech recognition model, this may take a minute...", 20s));
@@ -71,12 +73,14 @@ TEST(VoskBackEndTest, LoadsGetsReadyAndHandsOverEachUtterance) {
 TEST(VoskBackEndTest, TellsTheMicrophoneWhenThePartialResultIsACompleteCommand) {
     for (const bool enabled : {true, false}) {
         SCOPED_TRACE(enabled);
-        settings::Settings.VoskRecognizerConfig.Model = VOXMERE_TEST_VOSK_MODEL;
-        settings::Settings.EndUtteranceOnCommand = enabled;
+        settings::SettingsData settings;
+        settings.Recognizer = "vosk";
+        settings.VoskRecognizerConfig.Model = VOXMERE_TEST_VOSK_MODEL;
+        settings.EndUtteranceOnCommand = enabled;
         setBiases({});
         messaging::Bus bus;
         messaging::WaitGroup waitGroup;
-        NewRecognizer("vosk")->Start(bus, waitGroup);
+        NewRecognizer(settings)->Start(bus, waitGroup);
         ASSERT_NO_FATAL_FAILURE(
             testing::expectLoadedAndReady(bus, "\nLoading Vosk speech recognition model, this may take a minute...", 20s));
         auto vocabulary = std::make_shared<messaging::SpeechVocabulary>();
@@ -105,7 +109,6 @@ TEST(VoskBackEndTest, TellsTheMicrophoneWhenThePartialResultIsACompleteCommand) 
         }
         bus.RecognizerQuitChannel.send(true);
         waitGroup.wait();
-        settings::Settings.EndUtteranceOnCommand = false;
     }
 }
 

@@ -68,9 +68,11 @@ void startAndAwaitReadiness(messaging::Bus& bus, messaging::WaitGroup& waitGroup
         std::lock_guard lock(wrapMutex);
         transcribedSampleCounts.clear();
     }
-    settings::Settings.WhisperCppRecognizerConfig.Model = VOXMERE_TEST_WHISPER_MODEL;
+    settings::SettingsData settings;
+    settings.Recognizer = "whispercpp";
+    settings.WhisperCppRecognizerConfig.Model = VOXMERE_TEST_WHISPER_MODEL;
     setBiases({});
-    NewRecognizer("whispercpp")->Start(bus, waitGroup);
+    NewRecognizer(settings)->Start(bus, waitGroup);
     ASSERT_NO_FATAL_FAILURE(testing::expectLoadedAndReady(bus, "\nLoading Whisper speech recognition model...", 60s));
 }
 

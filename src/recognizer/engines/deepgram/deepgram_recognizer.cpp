@@ -214,8 +214,9 @@ private:
 
 class DeepgramRecognizer final : public Recognizer {
 public:
+    explicit DeepgramRecognizer(settings::DeepgramRecognizer config) : config_(std::move(config)) {}
     void Start(messaging::Bus& bus, messaging::WaitGroup& waitGroup) override {
-        task::launch(waitGroup, [&bus, config = settings::Settings.DeepgramRecognizerConfig] {
+        task::launch(waitGroup, [&bus, config = config_] {
             DeepgramTask(bus, config).start();
             // OpenSSL keeps state for each thread that used it, released when the thread ends.
             // This one is not waited for: its state goes before the supervisor hears that the
@@ -223,12 +224,15 @@ public:
             OPENSSL_thread_stop();
         });
     }
+
+private:
+    settings::DeepgramRecognizer config_;
 };
 
 }  // namespace
 
-std::unique_ptr<Recognizer> createDeepgramRecognizer() {
-    return std::make_unique<DeepgramRecognizer>();
+std::unique_ptr<Recognizer> createDeepgramRecognizer(const settings::SettingsData& settings) {
+    return std::make_unique<DeepgramRecognizer>(settings.DeepgramRecognizerConfig);
 }
 
 }  // namespace voxmere::recognizer

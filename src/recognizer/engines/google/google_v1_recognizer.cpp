@@ -186,17 +186,19 @@ private:
 
 class GoogleV1Recognizer final : public Recognizer {
 public:
+    explicit GoogleV1Recognizer(settings::GoogleV1Recognizer config) : config_(std::move(config)) {}
     void Start(messaging::Bus& bus, messaging::WaitGroup& waitGroup) override {
-        task::launch(waitGroup, [&bus, settings = settings::Settings.GoogleV1RecognizerConfig] {
-            GoogleV1Task(bus, settings).start();
-        });
+        task::launch(waitGroup, [&bus, config = config_] { GoogleV1Task(bus, config).start(); });
     }
+
+private:
+    settings::GoogleV1Recognizer config_;
 };
 
 }  // namespace
 
-std::unique_ptr<Recognizer> createGoogleV1Recognizer() {
-    return std::make_unique<GoogleV1Recognizer>();
+std::unique_ptr<Recognizer> createGoogleV1Recognizer(const settings::SettingsData& settings) {
+    return std::make_unique<GoogleV1Recognizer>(settings.GoogleV1RecognizerConfig);
 }
 
 }  // namespace voxmere::recognizer

@@ -291,17 +291,19 @@ private:
 
 class GoogleV2Recognizer final : public Recognizer {
 public:
+    explicit GoogleV2Recognizer(settings::GoogleV2Recognizer config) : config_(std::move(config)) {}
     void Start(messaging::Bus& bus, messaging::WaitGroup& waitGroup) override {
-        task::launch(waitGroup, [&bus, settings = settings::Settings.GoogleV2RecognizerConfig] {
-            GoogleV2Task(bus, settings).start();
-        });
+        task::launch(waitGroup, [&bus, config = config_] { GoogleV2Task(bus, config).start(); });
     }
+
+private:
+    settings::GoogleV2Recognizer config_;
 };
 
 }  // namespace
 
-std::unique_ptr<Recognizer> createGoogleV2Recognizer() {
-    return std::make_unique<GoogleV2Recognizer>();
+std::unique_ptr<Recognizer> createGoogleV2Recognizer(const settings::SettingsData& settings) {
+    return std::make_unique<GoogleV2Recognizer>(settings.GoogleV2RecognizerConfig);
 }
 
 }  // namespace voxmere::recognizer

@@ -33,8 +33,8 @@ std::string joined(const std::set<std::string>& words) {
 
 class PocketsphinxTask {
 public:
-    PocketsphinxTask(messaging::Bus& bus, settings::PocketsphinxRecognizer config)
-        : bus_(bus), config_(std::move(config)) {}
+    PocketsphinxTask(messaging::Bus& bus, settings::PocketsphinxRecognizer config, bool endUtteranceOnCommand)
+        : bus_(bus), config_(std::move(config)), commandEnd_(endUtteranceOnCommand) {}
 
     void start() {
         bus_.UiChannel.send(messaging::UiRequest{.Type = messaging::UiRequestType_UtteranceComplete,
@@ -116,22 +116,28 @@ private:
     std::optional<SphinxEngine> engine_;
     // The buffer being fed, as samples; kept to reuse its memory.
     std::vector<std::int16_t> samples_;
-    CommandEndWatch commandEnd_{settings::Settings.EndUtteranceOnCommand};
+    CommandEndWatch commandEnd_;
 };
 
 class PocketsphinxRecognizer final : public Recognizer {
 public:
+    explicit PocketsphinxRecognizer(const settings::SettingsData& settings)
+        : config_(settings.PocketsphinxRecognizerConfig), endUtteranceOnCommand_(settings.EndUtteranceOnCommand) {}
     void Start(messaging::Bus& bus, messaging::WaitGroup& waitGroup) override {
-        task::launch(waitGroup, [&bus, config = settings::Settings.PocketsphinxRecognizerConfig] {
-            PocketsphinxTask(bus, config).start();
+        task::launch(waitGroup, [&bus, config = config_, endUtteranceOnCommand = endUtteranceOnCommand_] {
+            PocketsphinxTask(bus, config, endUtteranceOnCommand).start();
         });
     }
+
+private:
+    settings::PocketsphinxRecognizer config_;
+    bool endUtteranceOnCommand_;
 };
 
 }  // namespace
 
-std::unique_ptr<Recognizer> createPocketsphinxRecognizer() {
-    return std::make_unique<PocketsphinxRecognizer>();
+std::unique_ptr<Recognizer> createPocketsphinxRecognizer(const settings::SettingsData& settings) {
+    return std::make_unique<PocketsphinxRecognizer>(settings);
 }
 
 }  // namespace voxmere::recognizer

@@ -16,7 +16,8 @@ namespace {
 
 class VoskTask {
 public:
-    VoskTask(messaging::Bus& bus, std::string modelPath) : bus_(bus), modelPath_(std::move(modelPath)) {}
+    VoskTask(messaging::Bus& bus, std::string modelPath, bool endUtteranceOnCommand)
+        : bus_(bus), modelPath_(std::move(modelPath)), commandEnd_(endUtteranceOnCommand) {}
 
     void start() {
         bus_.UiChannel.send(messaging::UiRequest{
@@ -95,7 +96,7 @@ private:
 
     messaging::Bus& bus_;
     std::string modelPath_;
-    CommandEndWatch commandEnd_{settings::Settings.EndUtteranceOnCommand};
+    CommandEndWatch commandEnd_;
     // Declared in this order so that the recognizer is freed before the model.
     std::optional<vosk::Model> model_;
     std::optional<vosk::Recognizer> recognizer_;
@@ -103,17 +104,23 @@ private:
 
 class VoskRecognizer final : public Recognizer {
 public:
+    explicit VoskRecognizer(const settings::SettingsData& settings)
+        : modelPath_(settings.VoskRecognizerConfig.Model), endUtteranceOnCommand_(settings.EndUtteranceOnCommand) {}
     void Start(messaging::Bus& bus, messaging::WaitGroup& waitGroup) override {
-        task::launch(waitGroup, [&bus, path = settings::Settings.VoskRecognizerConfig.Model] {
-            VoskTask(bus, path).start();
+        task::launch(waitGroup, [&bus, path = modelPath_, endUtteranceOnCommand = endUtteranceOnCommand_] {
+            VoskTask(bus, path, endUtteranceOnCommand).start();
         });
     }
+
+private:
+    std::string modelPath_;
+    bool endUtteranceOnCommand_;
 };
 
 }  // namespace
 
-std::unique_ptr<Recognizer> createVoskRecognizer() {
-    return std::make_unique<VoskRecognizer>();
+std::unique_ptr<Recognizer> createVoskRecognizer(const settings::SettingsData& settings) {
+    return std::make_unique<VoskRecognizer>(settings);
 }
 
 }  // namespace voxmere::recognizer

@@ -79,17 +79,19 @@ private:
 
 class WhisperCppRecognizer final : public Recognizer {
 public:
+    explicit WhisperCppRecognizer(std::string modelPath) : modelPath_(std::move(modelPath)) {}
     void Start(messaging::Bus& bus, messaging::WaitGroup& waitGroup) override {
-        task::launch(waitGroup, [&bus, path = settings::Settings.WhisperCppRecognizerConfig.Model] {
-            WhisperCppTask(bus, path).start();
-        });
+        task::launch(waitGroup, [&bus, path = modelPath_] { WhisperCppTask(bus, path).start(); });
     }
+
+private:
+    std::string modelPath_;
 };
 
 }  // namespace
 
-std::unique_ptr<Recognizer> createWhisperCppRecognizer() {
-    return std::make_unique<WhisperCppRecognizer>();
+std::unique_ptr<Recognizer> createWhisperCppRecognizer(const settings::SettingsData& settings) {
+    return std::make_unique<WhisperCppRecognizer>(settings.WhisperCppRecognizerConfig.Model);
 }
 
 }  // namespace voxmere::recognizer
