@@ -115,9 +115,9 @@ struct Corpus {
 };
 
 // The text the program hands to the interpreter after weighing the alternatives with the biases.
-std::string selected(std::vector<recognizer::response> responses) {
+std::string selected(recognizer::Selection& selection, std::vector<recognizer::response> responses) {
     static messaging::Bus bus;
-    recognizer::selectResponse(bus, responses, 0);
+    selection.select(bus, responses, 0);
     (void)bus.UiChannel.tryReceive();
     const auto request = bus.InterpreterChannel.tryReceive();
     return request ? request->Utterance : std::string();
@@ -144,7 +144,8 @@ void decode(benchmark::State& state, bool grammar) {
     vocabulary.freeWords = !grammar;
     (void)engine->setVocabulary(vocabulary);
     log::setStandardOutput(false);
-    recognizer::setBiases(grammar ? data.biases : messaging::BiasList{});
+    recognizer::Selection selection;
+    selection.setBiases(grammar ? data.biases : messaging::BiasList{});
     std::size_t right = 0, wrong = 0, rejected = 0, total = 0, next = 0, rightBiased = 0, wrongBiased = 0;
     double feedingSeconds = 0;
     for (auto _ : state) {
@@ -169,7 +170,7 @@ void decode(benchmark::State& state, bool grammar) {
                        recognition ? recognition->rejected : "");
         }
         if (recognition && !recognition->responses.empty()) {
-            const std::string chosen = selected(recognition->responses);
+            const std::string chosen = selected(selection, recognition->responses);
             ++(chosen == utterance.text ? rightBiased : wrongBiased);
             if (std::getenv("VOXMERE_BENCH_DEBUG") && chosen != recognition->responses.front().text) {
                 fmt::print(stderr, "{:25} -> {:30} after the biases\n", utterance.text, chosen);

@@ -145,11 +145,11 @@ TEST(WhisperTranscriptTest, AnnotationsAndBlanksAreDroppedTextIsTrimmedAndSelect
         {" *laughs*", "", "Recognizer: non-text results\n"},
         {"  scroll down. ", "scroll down.", "  100.0000 | \"scroll down.\"\n\n"},
     };
-    setBiases({});
     for (const Case& c : cases) {
         messaging::Bus bus;
+        Selection selection;
         ::testing::internal::CaptureStdout();
-        handleWhisperTranscript(bus, c.transcript);
+        handleWhisperTranscript(bus, selection, c.transcript);
         const std::string log = ::testing::internal::GetCapturedStdout();
         EXPECT_TRUE(log.ends_with(c.logLine)) << log;
         auto sent = bus.InterpreterChannel.tryReceive();

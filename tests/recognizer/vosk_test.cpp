@@ -46,7 +46,6 @@ TEST(VoskBackEndTest, LoadsGetsReadyAndHandsOverEachUtterance) {
     settings::SettingsData settings;
     settings.Recognizer = "vosk";
     settings.VoskRecognizerConfig.Model = VOXMERE_TEST_VOSK_MODEL;
-    setBiases({});
     messaging::Bus bus;
     messaging::WaitGroup waitGroup;
     NewRecognizer(settings)->Start(bus, waitGroup);
@@ -77,7 +76,6 @@ TEST(VoskBackEndTest, TellsTheMicrophoneWhenThePartialResultIsACompleteCommand) 
         settings.Recognizer = "vosk";
         settings.VoskRecognizerConfig.Model = VOXMERE_TEST_VOSK_MODEL;
         settings.EndUtteranceOnCommand = enabled;
-        setBiases({});
         messaging::Bus bus;
         messaging::WaitGroup waitGroup;
         NewRecognizer(settings)->Start(bus, waitGroup);

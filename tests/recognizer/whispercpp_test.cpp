@@ -71,7 +71,6 @@ void startAndAwaitReadiness(messaging::Bus& bus, messaging::WaitGroup& waitGroup
     settings::SettingsData settings;
     settings.Recognizer = "whispercpp";
     settings.WhisperCppRecognizerConfig.Model = VOXMERE_TEST_WHISPER_MODEL;
-    setBiases({});
     NewRecognizer(settings)->Start(bus, waitGroup);
     ASSERT_NO_FATAL_FAILURE(testing::expectLoadedAndReady(bus, "\nLoading Whisper speech recognition model...", 60s));
 }

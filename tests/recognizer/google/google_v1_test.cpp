@@ -41,7 +41,6 @@ protected:
         service_ = std::make_unique<FakeSpeechService>(*credentials_);
         recognizerSettings_.Recognizer = "google_v1";
         recognizerSettings_.GoogleV1RecognizerConfig = {.Model = "latest_short", .Endpoint = service_->endpoint()};
-        setBiases({});
     }
 
     void TearDown() override {

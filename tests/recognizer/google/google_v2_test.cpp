@@ -77,7 +77,6 @@ protected:
         service_ = std::make_unique<FakeSpeechService>(*credentials_);
         recognizerSettings_.Recognizer = "google_v2";
         recognizerSettings_.GoogleV2RecognizerConfig = {.Endpoint = service_->endpoint()};
-        setBiases({});
     }
 
     void TearDown() override {

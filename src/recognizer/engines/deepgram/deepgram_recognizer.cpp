@@ -15,7 +15,6 @@
 #include "recognizer/engines/deepgram/deepgram_protocol.h"
 #include "recognizer/engines/deepgram/live_socket.h"
 #include "recognizer/quit_watch.h"
-#include "recognizer/shared_state.h"
 #include "settings/settings.h"
 
 namespace voxmere::recognizer {
@@ -24,18 +23,18 @@ namespace {
 using deepgram::LiveSocket;
 
 // A numbered history text about one utterance, counted like the utterances themselves.
-void reportUtteranceError(messaging::Bus& bus, std::string_view what) {
-    auto& state = detail::sharedState();
-    std::lock_guard lock(state.mutex);
-    const int number = bus.utterances.next();
-    bus.UiChannel.send(messaging::UiRequest{.Type = messaging::UiRequestType_UtteranceComplete,
-                                            .Text = fmt::format("\n{}. Recognizer: ERROR: {}. ", number, what)});
+void reportUtteranceError(Selection& selection, messaging::Bus& bus, std::string_view what) {
+    selection.numbered(bus, [&](int number) {
+        bus.UiChannel.send(messaging::UiRequest{.Type = messaging::UiRequestType_UtteranceComplete,
+                                                .Text = fmt::format("\n{}. Recognizer: ERROR: {}. ", number, what)});
+    });
 }
 
 // What the service says, handled on the socket's receiving thread.
 class DeepgramCallback {
 public:
-    DeepgramCallback(messaging::Bus& bus, double minConfidence) : bus_(bus), minConfidence_(minConfidence) {}
+    DeepgramCallback(messaging::Bus& bus, Selection& selection, double minConfidence)
+        : bus_(bus), selection_(selection), minConfidence_(minConfidence) {}
 
     void Message(std::string_view text) {
         deepgram::ServiceMessage message = deepgram::parseServiceMessage(text);
@@ -55,16 +54,16 @@ public:
 private:
     void handle(deepgram::Results& results) {
         if (results.fromFinalize) ++finalizesAnswered_;
-        if (results.alternatives.empty()) return reportUtteranceError(bus_, "Received no transcripts");
+        if (results.alternatives.empty()) return reportUtteranceError(selection_, bus_, "Received no transcripts");
         // Interim results are off, so this is not expected.
-        if (!results.isFinal) return reportUtteranceError(bus_, "Unfinished speech");
+        if (!results.isFinal) return reportUtteranceError(selection_, bus_, "Unfinished speech");
         gathered_.push_back(std::move(results.alternatives));
         // A final result of the service's own cutting: more follow for this utterance.
         if (!results.fromFinalize) return;
         log::Info("Recognizer: {} partial alternative lists", gathered_.size());
         std::vector<response> merged = deepgram::mergeAlternatives(gathered_);
         gathered_.clear();
-        selectResponse(bus_, merged, minConfidence_);
+        selection_.select(bus_, merged, minConfidence_);
     }
     void handle(const deepgram::Metadata& metadata) {
         log::Info("Recognizer: Callback Metadata: {}", metadata.fields);
@@ -77,13 +76,14 @@ private:
         // The service's word on the utterance: its history line is this error.
         ++finalizesAnswered_;
         log::Info("Recognizer: Callback Error: {}", error.fields);
-        reportUtteranceError(bus_, error.description);
+        reportUtteranceError(selection_, bus_, error.description);
     }
     void handle(const deepgram::UnhandledEvent& event) {
         log::Info("Recognizer: Callback UnhandledEvent: {}", event.raw);
     }
 
     messaging::Bus& bus_;
+    Selection& selection_;
     const double minConfidence_;
     // The alternative lists of the final results since the last completed utterance.
     std::vector<std::vector<response>> gathered_;
@@ -97,7 +97,7 @@ constexpr auto finalizeAnswerLimit = std::chrono::seconds(5);
 class DeepgramTask {
 public:
     DeepgramTask(messaging::Bus& bus, settings::DeepgramRecognizer config)
-        : bus_(bus), config_(std::move(config)), callback_(bus, config_.MinConfidence) {}
+        : bus_(bus), config_(std::move(config)), callback_(bus, selection_, config_.MinConfidence) {}
 
     void start() {
         log::Info("Recognizer: Deepgram config: {}", deepgram::describeConfig(config_));
@@ -110,7 +110,7 @@ public:
         options_.authorization = "Token " + config_.SecretKey;
         task::sendReadiness(bus_, "\nDeepgram recognizer is ready.");
         task::serveRequests(
-            bus_, messaging::RecognizerRequestType_Buffer,
+            bus_, selection_, messaging::RecognizerRequestType_Buffer,
             [this](messaging::RecognizerRequest& request) { handleBuffer(request.Buffer); }, {}, &quitHeard_);
         if (socket_) socket_->close();
     }
@@ -131,7 +131,7 @@ private:
         if (MaybeError error = socket_->sendBinary(buffer)) {
             log::Info("Recognizer: could not send data: {}", *error);
             utteranceBroken_ = true;
-            reportUtteranceError(bus_, "could not send data");
+            reportUtteranceError(selection_, bus_, "could not send data");
         }
     }
 
@@ -139,10 +139,10 @@ private:
         if (utteranceStarting_) return;  // no audio since the last end
         utteranceStarting_ = true;
         if (utteranceBroken_) return;
-        setResponseStart();
+        selection_.setResponseStart();
         if (MaybeError error = socket_->sendText(deepgram::finalizeMessage)) {
             log::Info("Recognizer: could not finalize: {}", *error);
-            reportUtteranceError(bus_, "could not finalize");
+            reportUtteranceError(selection_, bus_, "could not finalize");
             return;
         }
         // A service that does not answer has the utterance's line say so, and the socket is
@@ -152,8 +152,8 @@ private:
         socket->runAfter(finalizeAnswerLimit, [this, socket, finalize] {
             if (callback_.answered(finalize)) return;
             log::Info("Recognizer: no answer to Finalize {} of the socket", finalize);
-            reportUtteranceError(
-                bus_, fmt::format("the service did not answer within {} seconds", finalizeAnswerLimit.count()));
+            reportUtteranceError(selection_, bus_,
+                                 fmt::format("the service did not answer within {} seconds", finalizeAnswerLimit.count()));
             socket->abandon();
         });
     }
@@ -192,11 +192,12 @@ private:
             return false;
         }
         utteranceBroken_ = true;
-        reportUtteranceError(bus_, "could not connect");
+        reportUtteranceError(selection_, bus_, "could not connect");
         return false;
     }
 
     messaging::Bus& bus_;
+    Selection selection_;
     const settings::DeepgramRecognizer config_;
     deepgram::LiveSocketOptions options_;
     DeepgramCallback callback_;

@@ -59,7 +59,7 @@ public:
         client_ = speech::Speech::NewStub(*channel);
         task::sendReadiness(bus_, "\nGoogle Cloud Speech-to-Text V1 is ready.");
         task::serveRequests(
-            bus_, messaging::RecognizerRequestType_Buffer,
+            bus_, selection_, messaging::RecognizerRequestType_Buffer,
             [this](messaging::RecognizerRequest& request) { handleBuffer(request.Buffer); }, {}, &quitHeard_);
         if (stream_) {
             stream_->context.TryCancel();
@@ -146,7 +146,7 @@ private:
         log::Verbose("Recognizer: handleResponse");
         log::Verbose("Recognizer: closing sending side of stream");
         if (!stream_) return;
-        setResponseStart();
+        selection_.setResponseStart();
         stream_->awaitAnswer();
         if (!stream_->call->WritesDone()) {
             reportFailure("closing stream", finishStream());
@@ -161,7 +161,7 @@ private:
                 for (const speech::SpeechRecognitionAlternative& alternative : result.alternatives()) {
                     responses.push_back({.confidence = alternative.confidence(), .text = alternative.transcript()});
                 }
-                selectResponse(bus_, responses, 0);
+                selection_.select(bus_, responses, 0);
             }
         }
         const google::StreamEnding outcome = finishStream();
@@ -173,6 +173,7 @@ private:
     }
 
     messaging::Bus& bus_;
+    Selection selection_;
     settings::GoogleV1Recognizer settings_;
     std::unique_ptr<speech::Speech::Stub> client_;
     // Where a stream's watch says that it took the quit signal.

@@ -106,7 +106,7 @@ public:
         }
         task::sendReadiness(bus_, "\nGoogle Cloud Speech-to-Text V2 is ready.");
         task::serveRequests(
-            bus_, messaging::RecognizerRequestType_Buffer,
+            bus_, selection_, messaging::RecognizerRequestType_Buffer,
             [this](messaging::RecognizerRequest& request) { handleBuffer(request.Buffer); }, {}, &quitHeard_);
         if (stream_) {
             stream_->context.TryCancel();
@@ -258,7 +258,7 @@ private:
     void handleResponse(bool completeUtterance) {
         log::Verbose("Recognizer handleResponse");
         log::Verbose("Recognizer closing sending side of stream");
-        setResponseStart();
+        selection_.setResponseStart();
         stream_->awaitAnswer();
         if (!stream_->call->WritesDone() && !stream_->watch->quitTaken()) {
             bus_.ErrorChannel.send(makeError("Recognizer error closing stream: the sending side is already closed"));
@@ -274,10 +274,11 @@ private:
         if (!completeUtterance) return;
         std::vector<response> responses{{.confidence = 1.0, .text = fmt::format("{}", fmt::join(words_, " "))}};
         words_.clear();
-        selectResponse(bus_, responses, 0);
+        selection_.select(bus_, responses, 0);
     }
 
     messaging::Bus& bus_;
+    Selection selection_;
     settings::GoogleV2Recognizer settings_;
     std::string fullName_;
     std::unique_ptr<speech::Speech::Stub> client_;

@@ -50,7 +50,7 @@ public:
         engine_.emplace(std::move(engine).value());
         task::sendReadiness(bus_, " Ready.");
         task::serveRequests(
-            bus_, messaging::RecognizerRequestType_Buffer,
+            bus_, selection_, messaging::RecognizerRequestType_Buffer,
             [this](messaging::RecognizerRequest& request) { handleBuffer(request.Buffer); },
             [this](const messaging::SpeechVocabulary& vocabulary) {
                 commandEnd_.setVocabulary(vocabulary);
@@ -88,7 +88,7 @@ private:
             return;
         }
         commandEnd_.utteranceEnded();
-        setResponseStart();
+        selection_.setResponseStart();
         auto recognition = engine_->finish();
         if (!recognition) {
             showError(fmt::format("\nRecognizer: ERROR decoding: {}. ", recognition.error()));
@@ -103,7 +103,7 @@ private:
             log::Info("Recognizer: no results");
             return;
         }
-        selectResponse(bus_, recognition->responses, 0);
+        selection_.select(bus_, recognition->responses, 0);
     }
 
     void showError(std::string text) {
@@ -112,6 +112,7 @@ private:
     }
 
     messaging::Bus& bus_;
+    Selection selection_;
     settings::PocketsphinxRecognizer config_;
     std::optional<SphinxEngine> engine_;
     // The buffer being fed, as samples; kept to reuse its memory.

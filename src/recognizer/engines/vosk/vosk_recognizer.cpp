@@ -32,7 +32,7 @@ public:
         }
         model_ = std::move(model).value();
         task::sendReadiness(bus_, " Ready.");
-        task::serveRequests(bus_, messaging::RecognizerRequestType_Buffer,
+        task::serveRequests(bus_, selection_, messaging::RecognizerRequestType_Buffer,
                             [this](messaging::RecognizerRequest& request) {
                                 handleBuffer(request.Buffer);
                             },
@@ -82,7 +82,7 @@ private:
     }
 
     void handleResponse() {
-        setResponseStart();
+        selection_.setResponseStart();
         // Read in place: the text stays in the library's buffer until the next call.
         const std::string_view json = recognizer_->FinalResult();
         log::Verbose("Recognizer: final result:\n{}", json);
@@ -91,10 +91,11 @@ private:
             log::Info("Recognizer: no results");
             return;
         }
-        selectResponse(bus_, responses, 0);
+        selection_.select(bus_, responses, 0);
     }
 
     messaging::Bus& bus_;
+    Selection selection_;
     std::string modelPath_;
     CommandEndWatch commandEnd_;
     // Declared in this order so that the recognizer is freed before the model.

@@ -44,7 +44,7 @@ public:
         }
         context_ = std::move(context).value();
         task::sendReadiness(bus_, " Ready.");
-        task::serveRequests(bus_, messaging::RecognizerRequestType_BufferFloat32,
+        task::serveRequests(bus_, selection_, messaging::RecognizerRequestType_BufferFloat32,
                             [this](messaging::RecognizerRequest& request) {
                                 handleBuffer(request.BufferFloat32);
                             });
@@ -57,7 +57,7 @@ private:
             return;
         }
         if (buffer_.empty()) return;
-        setResponseStart();
+        selection_.setResponseStart();
         if (MaybeError error = context_->SendData(buffer_)) {
             // Dropped, or the next utterance would be transcribed together with this one.
             buffer_.clear();
@@ -67,11 +67,12 @@ private:
                                     *error)});
             return;
         }
-        handleWhisperTranscript(bus_, singleSegmentTranscript(context_->Segments()));
+        handleWhisperTranscript(bus_, selection_, singleSegmentTranscript(context_->Segments()));
         buffer_.clear();
     }
 
     messaging::Bus& bus_;
+    Selection selection_;
     std::string modelPath_;
     std::vector<float> buffer_;
     std::optional<whispercpp::Context> context_;

@@ -5,7 +5,7 @@
 
 namespace voxmere::recognizer {
 
-void handleWhisperTranscript(messaging::Bus& bus, const std::string& transcript) {
+void handleWhisperTranscript(messaging::Bus& bus, Selection& selection, const std::string& transcript) {
     constexpr const char* whiteSpace = " \t\n\v\f\r";
     const auto first = transcript.find_first_not_of(whiteSpace);
     if (first == std::string::npos) {
@@ -19,7 +19,7 @@ void handleWhisperTranscript(messaging::Bus& bus, const std::string& transcript)
         return;
     }
     std::vector<response> responses{{100.0, std::move(text)}};
-    selectResponse(bus, responses, 0);
+    selection.select(bus, responses, 0);
 }
 
 }  // namespace voxmere::recognizer
