@@ -74,7 +74,8 @@ void selectResponse300Biases(benchmark::State& state) {
         bias->Reg = std::make_shared<const RE2>(bias->Expression, options);
         biases.push_back(bias);
     }
-    recognizer::setBiases(biases);
+    recognizer::Selection selection;
+    selection.setBiases(biases);
     messaging::Bus bus;
     const std::vector<recognizer::response> alternatives{{0.9, "scroll down three"},
                                                          {0.8, "command17 down three"},
@@ -83,12 +84,11 @@ void selectResponse300Biases(benchmark::State& state) {
                                                          {0.5, "stroll down three"}};
     for (auto _ : state) {
         auto responses = alternatives;
-        recognizer::selectResponse(bus, responses, 0);
+        selection.select(bus, responses, 0);
         // Keep the channels from filling: the interpreter and UI are not part of the cost.
         drain(bus.UiChannel);
         drain(bus.InterpreterChannel);
     }
-    recognizer::setBiases({});
 }
 BENCHMARK(selectResponse300Biases);
 
@@ -102,14 +102,16 @@ namespace {
 // Unused in a build without either engine.
 [[maybe_unused]] void endOfUtteranceToInterpreter(benchmark::State& state, const std::string& engine, const std::string& model,
                                  messaging::RecognizerRequestType type) {
+    settings::SettingsData settings;
+    settings.Recognizer = engine;
     if (engine == "vosk") {
-        settings::Settings.VoskRecognizerConfig.Model = model;
+        settings.VoskRecognizerConfig.Model = model;
     } else {
-        settings::Settings.WhisperCppRecognizerConfig.Model = model;
+        settings.WhisperCppRecognizerConfig.Model = model;
     }
     messaging::Bus bus;
     messaging::WaitGroup waitGroup;
-    recognizer::NewRecognizer(engine)->Start(bus, waitGroup);
+    recognizer::NewRecognizer(settings)->Start(bus, waitGroup);
     // Loading text, ready text, microphone on (UI and microphone).
     for (int i = 0; i < 3; ++i) bus.UiChannel.receiveFor(std::chrono::seconds(60));
     bus.MicrophoneChannel.receiveFor(std::chrono::seconds(60));

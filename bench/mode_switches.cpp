@@ -20,8 +20,8 @@
 #include "interpreter/fake_device.h"
 #include "interpreter/interpreter.h"
 #include "messaging/bus.h"
-#include "recognizer/pocketsphinx_files.h"
-#include "recognizer/sphinx_engine.h"
+#include "recognizer/engines/pocketsphinx/pocketsphinx_files.h"
+#include "recognizer/engines/pocketsphinx/sphinx_engine.h"
 #include "settings/settings.h"
 
 namespace {
@@ -54,11 +54,13 @@ void modeSwitches(benchmark::State& state) {
     fs::copy(VOXMERE_DATA_DIR, data, fs::copy_options::recursive);
     const fs::path home = fs::current_path();
     fs::current_path(data);
-    if (settings::readMainSettings() || settings::ReadNumberSettings() || settings::ReadModeFiles()) {
+    Result<settings::SettingsData> loaded = settings::readMainSettings();
+    if (!loaded || settings::ReadNumberSettings(*loaded) || settings::ReadModeFiles(*loaded)) {
         state.SkipWithError("the default data directory could not be loaded");
         return;
     }
-    auto files = recognizer::pocketsphinxFiles(settings::Settings.PocketsphinxRecognizerConfig);
+    settings::SettingsData& settings = *loaded;
+    auto files = recognizer::pocketsphinxFiles(settings.PocketsphinxRecognizerConfig);
     auto engine = files ? recognizer::SphinxEngine::load({.decoder = *files})
                         : Result<recognizer::SphinxEngine>(files.error());
     if (!engine) {
@@ -67,7 +69,7 @@ void modeSwitches(benchmark::State& state) {
     }
     messaging::Bus bus(100000);
     testing::FakeDevice device;
-    interpreter::Interpreter interpreter(device, settings::Settings, interpreter::loaderSettingsReader(), bus);
+    interpreter::Interpreter interpreter(device, settings, interpreter::loaderSettingsReader(settings), bus);
     interpreter.setCommandWait([](messaging::Clock::duration) { return true; });
     interpreter.initialize();
     const std::vector<std::int16_t> audio = noise();

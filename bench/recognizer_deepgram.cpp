@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "messaging/bus.h"
-#include "recognizer/backends.h"
+#include "recognizer/factory.h"
 #include "recognizer/deepgram/fake_live_service.h"
 #include "settings/settings.h"
 #include "support/temporary_directory.h"
@@ -31,11 +31,13 @@ void EndOfUtteranceToInterpreter(benchmark::State& state) {
         return reply;
     });
     testing::FakeLiveService::trust(service.certificateFile());
-    settings::Settings.DeepgramRecognizerConfig = {.SecretKey = "bench", .Model = "nova-2", .Alternatives = 2,
-                                                   .Url = service.url()};
+    settings::SettingsData settings;
+    settings.Recognizer = "deepgram";
+    settings.DeepgramRecognizerConfig = {.SecretKey = "bench", .Model = "nova-2", .Alternatives = 2,
+                                         .Url = service.url()};
     messaging::Bus bus;
     messaging::WaitGroup waitGroup;
-    recognizer::createDeepgramRecognizer()->Start(bus, waitGroup);
+    recognizer::NewRecognizer(settings)->Start(bus, waitGroup);
     const std::vector<std::uint8_t> audio(3200, 7);
     for (auto _ : state) {
         state.PauseTiming();

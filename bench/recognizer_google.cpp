@@ -15,7 +15,7 @@
 
 #include "fake_speech_service.h"
 #include "messaging/bus.h"
-#include "recognizer/backends.h"
+#include "recognizer/factory.h"
 #include "settings/settings.h"
 
 namespace {
@@ -33,8 +33,10 @@ public:
     RunningGoogleV1() : service_(recognizer::testing::testCredentials()) {
         service_.answerV1({V1Answer{.responses = {recognizer::testing::v1Response(
                                         {{{"scroll down", 0.91f}, {"scroll town", 0.4f}}})}}});
-        settings::Settings.GoogleV1RecognizerConfig = {.Model = "latest_short", .Endpoint = service_.endpoint()};
-        recognizer::createGoogleV1Recognizer()->Start(bus, waitGroup_);
+        settings::SettingsData settings;
+        settings.Recognizer = "google_v1";
+        settings.GoogleV1RecognizerConfig = {.Model = "latest_short", .Endpoint = service_.endpoint()};
+        recognizer::NewRecognizer(settings)->Start(bus, waitGroup_);
     }
     ~RunningGoogleV1() {
         bus.RecognizerQuitChannel.send(true);

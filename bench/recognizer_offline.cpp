@@ -26,9 +26,9 @@
 #include "log/log.h"
 #include "messaging/bus.h"
 #include "recognizer/factory.h"
-#include "recognizer/pocketsphinx_files.h"
+#include "recognizer/engines/pocketsphinx/pocketsphinx_files.h"
 #include "recognizer/recognizer.h"
-#include "recognizer/sphinx_engine.h"
+#include "recognizer/engines/pocketsphinx/sphinx_engine.h"
 #include "settings/settings.h"
 
 namespace {
@@ -82,14 +82,15 @@ struct Corpus {
         fs::copy(VOXMERE_DATA_DIR, data, fs::copy_options::recursive);
         const fs::path home = fs::current_path();
         fs::current_path(data);
-        const bool loaded = !settings::readMainSettings() && !settings::ReadNumberSettings() &&
-                            !settings::ReadModeFiles();
+        Result<settings::SettingsData> read = settings::readMainSettings();
+        const bool loaded = read && !settings::ReadNumberSettings(*read) && !settings::ReadModeFiles(*read);
         fs::current_path(home);
         fs::remove_all(data);
         if (!loaded) return;
+        const settings::SettingsData& settings = *read;
         std::map<std::string, settings::ModePtr> allModes;
         std::unordered_map<std::string, std::shared_ptr<const settings::Command>> active;
-        for (const settings::ModePtr& mode : settings::Settings.Modes) {
+        for (const settings::ModePtr& mode : settings.Modes) {
             allModes[mode->Name] = mode;
             if (mode->Name != "global" && !mode->InitiallyActive) continue;
             for (const settings::RecognitionBias& bias : mode->Biases) biases.emplace_back(mode, &bias);
@@ -100,8 +101,8 @@ struct Corpus {
                 for (const std::string& alternate : command.Alternates) active[alternate] = shared;
             }
         }
-        vocabulary = interpreter::buildVocabulary(active, allModes, settings::Settings, false);
-        auto defaults = recognizer::pocketsphinxFiles(settings::Settings.PocketsphinxRecognizerConfig);
+        vocabulary = interpreter::buildVocabulary(active, allModes, settings, false);
+        auto defaults = recognizer::pocketsphinxFiles(settings.PocketsphinxRecognizerConfig);
         if (!defaults) return;
         files.decoder = *defaults;
         for (const std::string voice : {"en-us", "en-gb"}) {
@@ -114,9 +115,9 @@ struct Corpus {
 };
 
 // The text the program hands to the interpreter after weighing the alternatives with the biases.
-std::string selected(std::vector<recognizer::response> responses) {
+std::string selected(recognizer::Selection& selection, std::vector<recognizer::response> responses) {
     static messaging::Bus bus;
-    recognizer::selectResponse(bus, responses, 0);
+    selection.select(bus, responses, 0);
     (void)bus.UiChannel.tryReceive();
     const auto request = bus.InterpreterChannel.tryReceive();
     return request ? request->Utterance : std::string();
@@ -143,7 +144,8 @@ void decode(benchmark::State& state, bool grammar) {
     vocabulary.freeWords = !grammar;
     (void)engine->setVocabulary(vocabulary);
     log::setStandardOutput(false);
-    recognizer::setBiases(grammar ? data.biases : messaging::BiasList{});
+    recognizer::Selection selection;
+    selection.setBiases(grammar ? data.biases : messaging::BiasList{});
     std::size_t right = 0, wrong = 0, rejected = 0, total = 0, next = 0, rightBiased = 0, wrongBiased = 0;
     double feedingSeconds = 0;
     for (auto _ : state) {
@@ -168,7 +170,7 @@ void decode(benchmark::State& state, bool grammar) {
                        recognition ? recognition->rejected : "");
         }
         if (recognition && !recognition->responses.empty()) {
-            const std::string chosen = selected(recognition->responses);
+            const std::string chosen = selected(selection, recognition->responses);
             ++(chosen == utterance.text ? rightBiased : wrongBiased);
             if (std::getenv("VOXMERE_BENCH_DEBUG") && chosen != recognition->responses.front().text) {
                 fmt::print(stderr, "{:25} -> {:30} after the biases\n", utterance.text, chosen);

@@ -19,8 +19,8 @@
 #include <span>
 #include <vector>
 
-#include "recognizer/pocketsphinx_files.h"
-#include "recognizer/sphinx_engine.h"
+#include "recognizer/engines/pocketsphinx/pocketsphinx_files.h"
+#include "recognizer/engines/pocketsphinx/sphinx_engine.h"
 
 // The library's own leaks: parts of every parsed grammar and of phone-decode hypotheses. Full
 // stacks let the suppressions name its functions.

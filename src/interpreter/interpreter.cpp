@@ -11,10 +11,10 @@ namespace voxmere::interpreter {
 
 using namespace messaging;
 
-SettingsReader loaderSettingsReader() {
+SettingsReader loaderSettingsReader(settings::SettingsData& settings) {
     return SettingsReader{
-        .readNumberSettings = [] { return settings::ReadNumberSettings(); },
-        .readModeFiles = [] { return settings::ReadModeFiles(); },
+        .readNumberSettings = [&settings] { return settings::ReadNumberSettings(settings); },
+        .readModeFiles = [&settings] { return settings::ReadModeFiles(settings); },
         .getErrorMessages = [] { return settings::GetErrorMessages(); },
     };
 }

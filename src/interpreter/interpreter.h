@@ -16,7 +16,7 @@
 
 namespace voxmere::interpreter {
 
-SettingsReader loaderSettingsReader();
+SettingsReader loaderSettingsReader(settings::SettingsData& settings);
 
 // All state belongs to the one task that runs the interpreter, and only the interpreter reaches
 // it: what it did shows on the desktop, on the bus and in the few answers below.

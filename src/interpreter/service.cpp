@@ -9,15 +9,14 @@
 #include "interpreter/interpreter.h"
 #include "interpreter/screenshot/capture.h"
 #include "log/log.h"
-#include "settings/settings.h"
 
 namespace voxmere::interpreter {
 
 using namespace messaging;
 
-void Start(Bus& bus, WaitGroup& waitGroup) {
+void Start(Bus& bus, WaitGroup& waitGroup, settings::SettingsData settings) {
     waitGroup.add(1);
-    std::thread([&bus, &waitGroup] {
+    std::thread([&bus, &waitGroup, settings = std::move(settings)]() mutable {
         auto made = input::makeDevice();
         if (!made) {
             log::Info("Interpreter: could not reach the desktop: {}", made.error());
@@ -30,7 +29,7 @@ void Start(Bus& bus, WaitGroup& waitGroup) {
         }
         std::unique_ptr<input::Device> device = std::move(*made);
         {
-            Interpreter interpreter(*device, settings::Settings, loaderSettingsReader(), bus);
+            Interpreter interpreter(*device, settings, loaderSettingsReader(settings), bus);
             interpreter.setScreenshotAnalyzer(screenshot::Screenshot(screenshot::capturePrimaryMonitor));
             interpreter.initialize();
             // The focus watcher lives as long as the request loop: it ends with the quit signal.

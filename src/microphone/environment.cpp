@@ -1,7 +1,5 @@
 #include "microphone/environment.h"
 
-#include "settings/dynamic.h"
-
 namespace voxmere::microphone {
 
 void BusEnvironment::sendToRecognizer(messaging::RecognizerRequest request) {
@@ -25,8 +23,8 @@ void BusEnvironment::updateAmplitude(int amplitude, bool isUtterance) {
     bus_.MicrophoneLevelChannel.send(level);
 }
 
-std::int64_t BusEnvironment::dynamicThreshold() { return settings::GetDynamicThreshold(); }
+std::int64_t BusEnvironment::dynamicThreshold() { return dynamicSettings_.threshold(); }
 
-std::int64_t BusEnvironment::dynamicGap() { return settings::GetDynamicGap(); }
+std::int64_t BusEnvironment::dynamicGap() { return dynamicSettings_.gap(); }
 
 }  // namespace voxmere::microphone

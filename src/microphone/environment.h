@@ -9,6 +9,7 @@
 #include "error/error.h"
 #include "messaging/bus.h"
 #include "messaging/requests.h"
+#include "settings/dynamic.h"
 
 namespace voxmere::microphone {
 
@@ -28,10 +29,11 @@ public:
     virtual std::int64_t dynamicGap() = 0;
 };
 
-// The bus's channels and the dynamic settings.
+// The bus's channels and the dynamic settings (which must outlive it).
 class BusEnvironment final : public Environment {
 public:
-    explicit BusEnvironment(messaging::Bus& bus) : bus_(bus) {}
+    BusEnvironment(messaging::Bus& bus, const settings::DynamicSettings& dynamicSettings)
+        : bus_(bus), dynamicSettings_(dynamicSettings) {}
     void sendToRecognizer(messaging::RecognizerRequest request) override;
     std::size_t recognizerQueueLength() override;
     void sendToUi(messaging::UiRequest request) override;
@@ -43,6 +45,7 @@ public:
 
 private:
     messaging::Bus& bus_;
+    const settings::DynamicSettings& dynamicSettings_;
     // The level last sent: the toolbar already shows it, and in a quiet room the same level comes
     // ten times a second, each one a wake-up of the UI task and the window thread for nothing.
     std::optional<messaging::MicrophoneLevel> shownLevel_;

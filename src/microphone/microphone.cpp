@@ -22,11 +22,13 @@ constexpr std::chrono::milliseconds lastReopenDelay{4000};
 
 class Service {
 public:
-    Service(messaging::Bus& bus, std::unique_ptr<AudioSource> source, Environment& environment)
+    Service(messaging::Bus& bus, const MicrophoneSettings& settings, std::unique_ptr<AudioSource> source,
+            Environment& environment)
         : bus_(bus),
+          settings_(settings),
           source_(std::move(source)),
           environment_(environment),
-          segmenter_(environment, settings::AudioDataFormat) {
+          segmenter_(environment, settings.audioFormat) {
         bus_.MicrophoneChannel.addWaiter(&wakeUp_);
         bus_.MicrophoneQuitChannel.addWaiter(&wakeUp_);
         bus_.CommandHeardChannel.addWaiter(&wakeUp_);
@@ -41,8 +43,8 @@ public:
 
     void start() {
         log::Verbose("Microphone: buffer length: {}", bufferLength);
-        segmenter_.setThreshold(settings::Settings.MicrophoneThreshold);
-        segmenter_.setGap(settings::Settings.UtteranceGapMilliseconds);
+        segmenter_.setThreshold(settings_.threshold);
+        segmenter_.setGap(settings_.utteranceGapMilliseconds);
         log::Info("Microphone: utterance gap in milliseconds: {}", segmenter_.gap());
         log::Info("Microphone: threshold: {}", segmenter_.threshold());
         microphoneOn_ = false;
@@ -207,6 +209,7 @@ private:
     }
 
     messaging::Bus& bus_;
+    const MicrophoneSettings settings_;
     std::unique_ptr<AudioSource> source_;
     Environment& environment_;
     Segmenter segmenter_;
@@ -234,15 +237,16 @@ void launch(messaging::WaitGroup& waitGroup, std::unique_ptr<Service> service,
 
 }  // namespace
 
-void Start(messaging::Bus& bus, messaging::WaitGroup& waitGroup) {
-    auto environment = std::make_unique<BusEnvironment>(bus);
-    auto service = std::make_unique<Service>(bus, makePortAudioSource(bufferLength), *environment);
+void Start(messaging::Bus& bus, messaging::WaitGroup& waitGroup, const MicrophoneSettings& settings,
+           const settings::DynamicSettings& dynamicSettings) {
+    auto environment = std::make_unique<BusEnvironment>(bus, dynamicSettings);
+    auto service = std::make_unique<Service>(bus, settings, makePortAudioSource(bufferLength), *environment);
     launch(waitGroup, std::move(service), std::move(environment));
 }
 
-void Start(messaging::Bus& bus, messaging::WaitGroup& waitGroup, std::unique_ptr<AudioSource> source,
-           Environment& environment) {
-    launch(waitGroup, std::make_unique<Service>(bus, std::move(source), environment), nullptr);
+void Start(messaging::Bus& bus, messaging::WaitGroup& waitGroup, const MicrophoneSettings& settings,
+           std::unique_ptr<AudioSource> source, Environment& environment) {
+    launch(waitGroup, std::make_unique<Service>(bus, settings, std::move(source), environment), nullptr);
 }
 
 }  // namespace voxmere::microphone

@@ -22,10 +22,10 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Recognizer> NewRecognizer(const std::string& name) {
-    const Backend* backend = findBackend(name);
-    if (backend && backend->create) return backend->create();
-    return std::make_unique<UnavailableRecognizer>(name);
+std::unique_ptr<Recognizer> NewRecognizer(const settings::SettingsData& settings) {
+    const Backend* backend = findBackend(settings.Recognizer);
+    if (backend && backend->create) return backend->create(settings);
+    return std::make_unique<UnavailableRecognizer>(settings.Recognizer);
 }
 
 }  // namespace voxmere::recognizer

@@ -6,34 +6,29 @@
 #include "log/log.h"
 #include "messaging/bus.h"
 #include "recognizer/bias_matcher.h"
-#include "recognizer/shared_state.h"
 #include "settings/settings_data.h"
 
 namespace voxmere::recognizer {
 
-namespace detail {
-SharedState& sharedState() {
-    static SharedState state;
-    return state;
-}
-}  // namespace detail
-
-void setBiases(messaging::BiasList biases) {
+void Selection::setBiases(messaging::BiasList biases) {
     // Compiled (and the old matcher freed) outside the lock: a selection need not wait for it.
     BiasMatcher matcher(biases);
-    auto& state = detail::sharedState();
-    std::lock_guard lock(state.mutex);
-    state.biases.swap(biases);
-    std::swap(state.biasMatcher, matcher);
+    std::lock_guard lock(mutex_);
+    biases_.swap(biases);
+    std::swap(biasMatcher_, matcher);
 }
 
-void setResponseStart(messaging::Clock::time_point when) {
-    auto& state = detail::sharedState();
-    std::lock_guard lock(state.mutex);
-    state.responseStart = when;
+void Selection::setResponseStart(messaging::Clock::time_point when) {
+    std::lock_guard lock(mutex_);
+    responseStart_ = when;
 }
 
-void selectResponse(messaging::Bus& bus, std::vector<response>& responses, double minConfidence) {
+void Selection::numbered(messaging::Bus& bus, const std::function<void(int number)>& send) {
+    std::lock_guard lock(mutex_);
+    send(bus.utterances.next());
+}
+
+void Selection::select(messaging::Bus& bus, std::vector<response>& responses, double minConfidence) {
     // Refused before anything else reads them: not weighed, not logged in full.
     std::erase_if(responses, [](const response& candidate) {
         if (candidate.text.size() <= MaxTranscriptBytes) return false;
@@ -45,8 +40,7 @@ void selectResponse(messaging::Bus& bus, std::vector<response>& responses, doubl
         log::Info("Recognizer: no transcript received");
         return;
     }
-    auto& state = detail::sharedState();
-    std::lock_guard lock(state.mutex);
+    std::lock_guard lock(mutex_);
 
     std::string unbiased;
     std::string biasApplied;
@@ -56,8 +50,8 @@ void selectResponse(messaging::Bus& bus, std::vector<response>& responses, doubl
     for (response& candidate : responses) {
         fmt::format_to(std::back_inserter(unbiased), "{:10.4f} | {}\n", candidate.confidence,
                        log::quote(candidate.text));
-        for (std::size_t position : state.biasMatcher.matching(candidate.text)) {
-            const auto& bias = state.biases[position];
+        for (std::size_t position : biasMatcher_.matching(candidate.text)) {
+            const auto& bias = biases_[position];
             candidate.confidence *= bias->Factor;
             fmt::format_to(std::back_inserter(biasApplied), "{:10.4f} | {} matches {}\n",
                            bias->Factor, log::quote(candidate.text),
@@ -88,7 +82,7 @@ void selectResponse(messaging::Bus& bus, std::vector<response>& responses, doubl
     }
     const int number = bus.utterances.next();
     const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                  messaging::Clock::now() - state.responseStart)
+                                  messaging::Clock::now() - responseStart_)
                                   .count();
     bus.UiChannel.send(messaging::UiRequest{
         .Type = messaging::UiRequestType_UtteranceInfo,
@@ -117,7 +111,7 @@ void failStart(messaging::Bus& bus, const Error& error) {
     waitForQuit(bus);
 }
 
-void serveRequests(messaging::Bus& bus, messaging::RecognizerRequestType dataType,
+void serveRequests(messaging::Bus& bus, Selection& selection, messaging::RecognizerRequestType dataType,
                    const std::function<void(messaging::RecognizerRequest&)>& handleBuffer,
                    const std::function<void(const messaging::SpeechVocabulary&)>& handleVocabulary,
                    messaging::Channel<bool>* quitHeard) {
@@ -129,7 +123,7 @@ void serveRequests(messaging::Bus& bus, messaging::RecognizerRequestType dataTyp
                 if (request.Type == dataType) {
                     handleBuffer(request);
                 } else if (request.Type == messaging::RecognizerRequestType_BiasUpdate) {
-                    setBiases(std::move(request.ActiveBiases));
+                    selection.setBiases(std::move(request.ActiveBiases));
                 } else if (request.Type == messaging::RecognizerRequestType_VocabularyUpdate && handleVocabulary &&
                            request.ActiveVocabulary) {
                     handleVocabulary(*request.ActiveVocabulary);

@@ -1,7 +1,6 @@
 #include "settings/dynamic.h"
 
 #include <charconv>
-#include <mutex>
 #include <optional>
 
 #include <re2/re2.h>
@@ -12,10 +11,6 @@
 
 namespace voxmere::settings {
 namespace {
-
-std::mutex dynamicMutex;
-std::int64_t dynamicThreshold = 0;
-std::int64_t dynamicGap = 0;
 
 const re2::RE2& thresholdRegexp() {
     static const re2::RE2 expression("(?m)^microphoneThreshold: [0-9]+");
@@ -75,42 +70,36 @@ Result<std::string> store(const Setting& setting, std::int64_t value, std::int64
 
 }  // namespace
 
-std::int64_t GetDynamicThreshold() {
-    std::lock_guard lock(dynamicMutex);
-    return dynamicThreshold;
+std::int64_t DynamicSettings::threshold() const {
+    std::lock_guard lock(mutex_);
+    return threshold_;
 }
 
-std::int64_t GetDynamicGap() {
-    std::lock_guard lock(dynamicMutex);
-    return dynamicGap;
+std::int64_t DynamicSettings::gap() const {
+    std::lock_guard lock(mutex_);
+    return gap_;
 }
 
-void setDynamicSettings(std::int64_t threshold, std::int64_t gap) {
-    std::lock_guard lock(dynamicMutex);
-    dynamicThreshold = threshold;
-    dynamicGap = gap;
-}
-
-Result<std::string> SetDynamicThreshold(std::string_view text) {
+Result<std::string> DynamicSettings::setThreshold(std::string_view text) {
     static const Setting threshold{"Threshold", "threshold", "microphoneThreshold", thresholdRegexp()};
-    std::lock_guard lock(dynamicMutex);
+    std::lock_guard lock(mutex_);
     if (text.empty()) return Error("Threshold is empty");
     const std::optional<std::int64_t> value = parseDecimal(text);
     if (!value) return Error("Threshold is not a number.");
     if (*value <= 0) return Error("Threshold must be positive.");
-    return store(threshold, *value, dynamicThreshold);
+    return store(threshold, *value, threshold_);
 }
 
-Result<std::string> SetDynamicGap(std::string_view text) {
+Result<std::string> DynamicSettings::setGap(std::string_view text) {
     static const Setting gap{"Gap", "gap", "utteranceGapMilliseconds", gapRegexp()};
-    std::lock_guard lock(dynamicMutex);
+    std::lock_guard lock(mutex_);
     if (text.empty()) return Error("Gap is empty");
     const std::optional<std::int64_t> value = parseDecimal(text);
     if (!value) return Error("Gap is not a number.");
     if (*value < 500) return Error("Gap minimum is 500.");
     if (*value > 2000) return Error("Gap maximum is 2000.");
     if (*value % 100 != 0) return Error("Gap must be a multiple of 100.");
-    return store(gap, *value, dynamicGap);
+    return store(gap, *value, gap_);
 }
 
 }  // namespace voxmere::settings

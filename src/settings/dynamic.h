@@ -3,6 +3,7 @@
 // runs. Each accepted change is also written into config/settings.yaml so the next start uses it.
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -10,15 +11,24 @@
 
 namespace voxmere::settings {
 
-std::int64_t GetDynamicThreshold();
-std::int64_t GetDynamicGap();
+// Made by main from the settings read at start and shared by the setup window, which changes
+// the values, and the microphone, which reads them; safe from any thread.
+class DynamicSettings {
+public:
+    DynamicSettings(std::int64_t threshold, std::int64_t gap) : threshold_(threshold), gap_(gap) {}
 
-// Each answers the message for the user: as the value when the new value is in use (stored or
-// already current), as the Error when it was refused or could not be stored.
-Result<std::string> SetDynamicThreshold(std::string_view text);
-Result<std::string> SetDynamicGap(std::string_view text);
+    std::int64_t threshold() const;
+    std::int64_t gap() const;
 
-// Sets both values as read from the settings file at start.
-void setDynamicSettings(std::int64_t threshold, std::int64_t gap);
+    // Each answers the message for the user: as the value when the new value is in use (stored
+    // or already current), as the Error when it was refused or could not be stored.
+    Result<std::string> setThreshold(std::string_view text);
+    Result<std::string> setGap(std::string_view text);
+
+private:
+    mutable std::mutex mutex_;
+    std::int64_t threshold_;
+    std::int64_t gap_;
+};
 
 }  // namespace voxmere::settings

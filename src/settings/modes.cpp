@@ -138,13 +138,13 @@ bool isModeFileName(std::string_view fileName) {
     return fileName.ends_with(".yaml") && !fileName.starts_with('.');
 }
 
-MaybeError ReadModeFiles() {
-    Settings.Modes.clear();
+MaybeError ReadModeFiles(SettingsData& settings) {
+    settings.Modes.clear();
     std::vector<std::shared_ptr<Mode>> modes;
     const MaybeError error = loadModes(modes);
     // Published only once nothing changes them any more; after a failure they stand as far as
     // the load got, and callers keep the tables of the previous load.
-    for (auto& mode : modes) Settings.Modes.push_back(std::move(mode));
+    for (auto& mode : modes) settings.Modes.push_back(std::move(mode));
     return error;
 }
 

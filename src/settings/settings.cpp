@@ -4,7 +4,6 @@
 
 #include "log/log.h"
 #include "settings/discovery.h"
-#include "settings/dynamic.h"
 #include "settings/files.h"
 #include "settings/flags.h"
 #include "settings/platform.h"
@@ -29,41 +28,34 @@ void applyThresholdAndGapRules(SettingsData& settings) {
 
 }  // namespace
 
-SettingsData Settings;
-AudioDataFormatType AudioDataFormat = AudioDataFormatInt16;
-
 const std::string settingsFileName = inConfigDirectory("settings.yaml");
 const std::string numbersFileName = inConfigDirectory("numbers.yaml");
 const std::string modeFilesDirectory = inConfigDirectory("modes");
 
-MaybeError readMainSettings() {
+Result<SettingsData> readMainSettings() {
     log::Info("Reading main settings file: {}", settingsFileName);
     const Result<std::string> text = readFile(settingsFileName);
     if (!text) return text.error();
     Result<SettingsData> decoded = decodeYaml<SettingsData>(*text);
     if (!decoded) return decoded.error();
-    SettingsData& loaded = *decoded;
     // Numbers and modes come from their own files, whatever this one says.
-    loaded.NumericInterpretation = std::move(Settings.NumericInterpretation);
-    loaded.Modes = std::move(Settings.Modes);
-    Settings = std::move(loaded);
-
-    applyThresholdAndGapRules(Settings);
-    setDynamicSettings(Settings.MicrophoneThreshold, Settings.UtteranceGapMilliseconds);
-    return std::nullopt;
+    decoded->NumericInterpretation = {};
+    decoded->Modes.clear();
+    applyThresholdAndGapRules(*decoded);
+    return decoded;
 }
 
-MaybeError ReadNumberSettings() {
+MaybeError ReadNumberSettings(SettingsData& settings) {
     log::Info("Reading number settings file: {}", numbersFileName);
     const Result<std::string> text = readFile(numbersFileName);
     if (!text) return text.error();
     Result<NumericData> numbers = decodeYaml<NumericData>(*text);
     if (!numbers) return numbers.error();
-    Settings.NumericInterpretation = std::move(*numbers);
+    settings.NumericInterpretation = std::move(*numbers);
     return std::nullopt;
 }
 
-MaybeError Initialize(int argc, char** argv, const RecognizerCheck& checkRecognizer) {
+MaybeError Initialize(int argc, char** argv, const RecognizerCheck& checkRecognizer, SettingsData& settings) {
     const Flags flags = parseCommandLine(argc, argv);
     if (MaybeError error = log::Initialize(flags.Verbose)) {
         return makeError(
@@ -74,10 +66,12 @@ MaybeError Initialize(int argc, char** argv, const RecognizerCheck& checkRecogni
     log::Info("Voxmere Voice version: {}", Version);
     log::Info("Operating system: {}", OperatingSystem);
     if (MaybeError error = findDataDirectory(flags.DataDir)) return error;
-    if (MaybeError error = readMainSettings()) return error;
-    if (MaybeError error = checkRecognizer(Settings)) return error;
-    if (MaybeError error = ReadNumberSettings()) return error;
-    return ReadModeFiles();
+    Result<SettingsData> mainSettings = readMainSettings();
+    if (!mainSettings) return mainSettings.error();
+    settings = std::move(*mainSettings);
+    if (MaybeError error = checkRecognizer(settings)) return error;
+    if (MaybeError error = ReadNumberSettings(settings)) return error;
+    return ReadModeFiles(settings);
 }
 
 }  // namespace voxmere::settings

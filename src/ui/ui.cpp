@@ -11,26 +11,27 @@
 namespace voxmere::ui {
 namespace {
 
-SettingsAccess realSettings() {
+SettingsAccess realSettings(const settings::SettingsData& settings, settings::DynamicSettings& dynamicSettings) {
     SettingsAccess access;
-    access.userInterfaceHeight = settings::Settings.UserInterfaceHeight;
-    access.labelFontHeight = settings::Settings.LabelFontHeight;
-    access.microphoneThreshold = settings::Settings.MicrophoneThreshold;
+    access.userInterfaceHeight = settings.UserInterfaceHeight;
+    access.labelFontHeight = settings.LabelFontHeight;
+    access.microphoneThreshold = settings.MicrophoneThreshold;
     access.errorMessages = [] { return settings::GetErrorMessages(); };
-    access.getThreshold = [] { return settings::GetDynamicThreshold(); };
-    access.getGap = [] { return settings::GetDynamicGap(); };
-    access.setThreshold = [](const std::string& text) { return settings::SetDynamicThreshold(text); };
-    access.setGap = [](const std::string& text) { return settings::SetDynamicGap(text); };
+    access.getThreshold = [&dynamicSettings] { return dynamicSettings.threshold(); };
+    access.getGap = [&dynamicSettings] { return dynamicSettings.gap(); };
+    access.setThreshold = [&dynamicSettings](const std::string& text) { return dynamicSettings.setThreshold(text); };
+    access.setGap = [&dynamicSettings](const std::string& text) { return dynamicSettings.setGap(text); };
     return access;
 }
 
 }  // namespace
 
-void Start(messaging::Bus& bus, messaging::WaitGroup& waitGroup) {
+void Start(messaging::Bus& bus, messaging::WaitGroup& waitGroup, const settings::SettingsData& settings,
+           settings::DynamicSettings& dynamicSettings) {
     // The two tasks share the service, which owns the pointer control and the window layer: the
     // last task to end releases it, when the window layer's loop has ended and nothing is left
     // to call into it.
-    auto service = std::make_shared<Service>(bus, makePointerControl(), realSettings());
+    auto service = std::make_shared<Service>(bus, makePointerControl(), realSettings(settings, dynamicSettings));
     service->adoptWindowLayer(makeWindowLayer(*service));
 
     std::promise<bool> initialized;

@@ -35,10 +35,10 @@ protected:
         write("config/numbers.yaml", "");
         write("config/modes/global.yaml", "name: global\ncommands:\n  - name: quit voxmere\n");
         write("config/modes/edit.yaml", editMode("save"));
-        ASSERT_FALSE(settings::ReadNumberSettings());
-        ASSERT_FALSE(settings::ReadModeFiles());
-        interpreter = std::make_unique<interpreter::Interpreter>(device, settings::Settings,
-                                                                 interpreter::loaderSettingsReader(), bus);
+        ASSERT_FALSE(settings::ReadNumberSettings(loaded));
+        ASSERT_FALSE(settings::ReadModeFiles(loaded));
+        interpreter = std::make_unique<interpreter::Interpreter>(device, loaded,
+                                                                 interpreter::loaderSettingsReader(loaded), bus);
         interpreter->processSettings(false);
         auto started = filewatch::watchSettingsFiles(
             [this](const std::vector<std::string>& files) {

@@ -116,9 +116,9 @@ protected:
         Result<settings::SettingsData> shipped =
             settings::decodeYaml<settings::SettingsData>(support::readText("config/settings.yaml"));
         ASSERT_TRUE(shipped) << shipped.error().message();
-        settings::Settings = std::move(*shipped);
-        ASSERT_FALSE(settings::ReadNumberSettings());
-        ASSERT_FALSE(settings::ReadModeFiles());
+        shippedSettings = std::move(*shipped);
+        ASSERT_FALSE(settings::ReadNumberSettings(shippedSettings));
+        ASSERT_FALSE(settings::ReadModeFiles(shippedSettings));
         ASSERT_EQ(settings::GetErrorMessages(), "");
         restart();
     }
@@ -126,13 +126,12 @@ protected:
     void TearDown() override {
         interpreter.reset();
         fs::current_path(previous_);
-        settings::Settings = settings::SettingsData{};
     }
 
     // A fresh interpreter over the shipped settings, as the program starts.
     void restart() {
         interpreter = std::make_unique<interpreter::Interpreter>(
-            device, settings::Settings, interpreter::loaderSettingsReader(),
+            device, shippedSettings, interpreter::loaderSettingsReader(shippedSettings),
             bus);
         // The commands' waits are recorded on the fake desktop instead of waited.
         interpreter->setCommandWait([this](messaging::Clock::duration length) {
@@ -182,11 +181,13 @@ protected:
     Strings initialModes;
     // What the interpreter last told the recognizer can be said.
     std::shared_ptr<const messaging::SpeechVocabulary> vocabulary;
+    // The settings the interpreter runs on and its reloads change.
+    settings::SettingsData shippedSettings;
 };
 
 TEST_F(ShippedModes, EveryExclusiveModeCanBeLeftByVoice) {
     int exclusiveModes = 0;
-    for (const settings::ModePtr& mode : settings::Settings.Modes) {
+    for (const settings::ModePtr& mode : shippedSettings.Modes) {
         if (!mode->Exclusive) continue;
         ++exclusiveModes;
         // Its own commands that switch it off: nothing else is active while it is on.
@@ -242,7 +243,7 @@ TEST_F(ShippedModes, CommandsEndTheirUtteranceAfterTheQuietTheirArgumentsLeaveRo
     // its utterance so reads words after its phrase.
     int ending = 0;
     const Strings active = activeModes();
-    for (const settings::ModePtr& mode : settings::Settings.Modes) {
+    for (const settings::ModePtr& mode : shippedSettings.Modes) {
         if (std::ranges::find(active, mode->Name) == active.end()) continue;
         for (const settings::Command& command : mode->Commands) {
             Strings phrases = command.Alternates;
@@ -332,7 +333,7 @@ TEST_F(ShippedModes, DictationIsSpacedAndOnlyTheCompletionWordEndsArguments) {
     // Ordinary English after an open-ended command is typed, all of it.
     EXPECT_EQ(text(say("say the fox jumps over the lazy dog").events), "the fox jumps over the lazy dog ");
 
-    const std::string& completion = settings::Settings.ArgumentCompletion;
+    const std::string& completion = shippedSettings.ArgumentCompletion;
     const Said said = say("say hello world " + completion + " new line");
     EXPECT_EQ(said.events, (Strings{"type h", "type e", "type l", "type l", "type o", "tap space", "type w", "type o",
                                     "type r", "type l", "type d", "tap enter"}));
@@ -345,7 +346,7 @@ TEST_F(ShippedModes, TheCompletionWordEndsTrailingWordsAndIsNeverTyped) {
         std::string words;
         Strings events;
     };
-    const std::string& completion = settings::Settings.ArgumentCompletion;
+    const std::string& completion = shippedSettings.ArgumentCompletion;
     const std::vector<Case> cases{
         {"mode on browser " + completion + " mode off browser", {}},
         {"mode on browser " + completion + " new line", {"tap enter"}},
@@ -360,11 +361,11 @@ TEST_F(ShippedModes, TheCompletionWordEndsTrailingWordsAndIsNeverTyped) {
 }
 
 TEST_F(ShippedModes, TheHelpNamesTheCompletionWordTheSettingsUse) {
-    const std::string completion = "<code>" + settings::Settings.ArgumentCompletion + "</code>";
+    const std::string completion = "<code>" + shippedSettings.ArgumentCompletion + "</code>";
     EXPECT_THAT(helpPage("index.html"), HasSubstr(completion));
     EXPECT_THAT(helpPage("dictation.html"), HasSubstr(completion));
     EXPECT_THAT(support::readText(sourceDirectory / "README.md"),
-                HasSubstr("\"" + settings::Settings.ArgumentCompletion + "\" ends those words"));
+                HasSubstr("\"" + shippedSettings.ArgumentCompletion + "\" ends those words"));
 }
 
 TEST_F(ShippedModes, KeepScrollingExampleMeansWhatItSays) {
@@ -409,7 +410,7 @@ TEST_F(ShippedModes, EveryExamplePhraseWorksAsWritten) {
         std::string source;
     };
     std::vector<Example> examples;
-    for (const settings::ModePtr& mode : settings::Settings.Modes) {
+    for (const settings::ModePtr& mode : shippedSettings.Modes) {
         for (const std::string& phrase : italicPhrases(helpPage(mode->FileName))) {
             examples.push_back({phrase, mode->Name, "help/" + mode->FileName});
         }

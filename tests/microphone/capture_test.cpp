@@ -32,9 +32,6 @@ class CaptureTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (sink() == nullptr) GTEST_SKIP() << "needs tests/support/with-pulseaudio";
-        settings::Settings.MicrophoneThreshold = 300;
-        settings::Settings.UtteranceGapMilliseconds = 500;
-        settings::AudioDataFormat = settings::AudioDataFormatInt16;
         directory = fs::temp_directory_path() / ("voxmere-capture-" + std::to_string(::getpid()));
         fs::create_directories(directory);
     }
@@ -44,6 +41,8 @@ protected:
     int shell(const std::string& command) { return std::system(command.c_str()); }
 
     fs::path directory;
+    const MicrophoneSettings microphoneSettings{
+        .audioFormat = settings::AudioDataFormatInt16, .threshold = 300, .utteranceGapMilliseconds = 500};
 };
 
 TEST_F(CaptureTest, SpokenPhraseBecomesOneUtterance) {
@@ -56,7 +55,7 @@ TEST_F(CaptureTest, SpokenPhraseBecomesOneUtterance) {
     messaging::Bus bus;
     RecordingEnvironment environment;
     messaging::WaitGroup waitGroup;
-    Start(bus, waitGroup, makePortAudioSource(bufferLength), environment);
+    Start(bus, waitGroup, microphoneSettings, makePortAudioSource(bufferLength), environment);
     bus.MicrophoneChannel.send(
         messaging::MicrophoneRequest{.Type = messaging::MicrophoneRequestType_MicrophoneOn});
     // Let the stream settle, then speak.
@@ -103,7 +102,7 @@ TEST_F(CaptureTest, RequestsAreTakenWhileTheDeviceDeliversNothing) {
     messaging::Bus bus;
     RecordingEnvironment environment;
     messaging::WaitGroup waitGroup;
-    Start(bus, waitGroup, makePortAudioSource(bufferLength), environment);
+    Start(bus, waitGroup, microphoneSettings, makePortAudioSource(bufferLength), environment);
     bus.MicrophoneChannel.send(
         messaging::MicrophoneRequest{.Type = messaging::MicrophoneRequestType_MicrophoneOn});
     ASSERT_TRUE(environment.waitUntil([](auto& e) { return e.levels.size() >= 3; }));
@@ -139,7 +138,7 @@ TEST_F(CaptureTest, WithoutSoundServerTheOpenErrorIsFatal) {
     messaging::Bus bus;
     RecordingEnvironment environment;
     messaging::WaitGroup waitGroup;
-    Start(bus, waitGroup, makePortAudioSource(bufferLength), environment);
+    Start(bus, waitGroup, microphoneSettings, makePortAudioSource(bufferLength), environment);
     bus.MicrophoneChannel.send(
         messaging::MicrophoneRequest{.Type = messaging::MicrophoneRequestType_MicrophoneOn});
     EXPECT_TRUE(environment.waitUntil([](auto& e) { return !e.errors.empty(); }));

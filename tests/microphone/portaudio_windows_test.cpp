@@ -18,13 +18,12 @@ namespace voxmere::microphone {
 namespace {
 
 TEST(PortAudioWindows, TurningOnOpensTheDefaultDeviceOrFailsWithTheOpenError) {
-    settings::Settings.MicrophoneThreshold = 1000;
-    settings::Settings.UtteranceGapMilliseconds = 500;
-    settings::AudioDataFormat = settings::AudioDataFormatInt16;
+    const MicrophoneSettings microphoneSettings{
+        .audioFormat = settings::AudioDataFormatInt16, .threshold = 1000, .utteranceGapMilliseconds = 500};
     messaging::Bus bus;
     testing::RecordingEnvironment environment;
     messaging::WaitGroup waitGroup;
-    Start(bus, waitGroup, makePortAudioSource(bufferLength), environment);
+    Start(bus, waitGroup, microphoneSettings, makePortAudioSource(bufferLength), environment);
 
     bus.MicrophoneChannel.send(
         messaging::MicrophoneRequest{.Type = messaging::MicrophoneRequestType_MicrophoneOn});

@@ -104,10 +104,7 @@ private:
 class MicrophoneServiceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        settings::Settings.MicrophoneThreshold = 100;
-        settings::Settings.UtteranceGapMilliseconds = 200;
-        settings::AudioDataFormat = settings::AudioDataFormatInt16;
-        Start(bus, waitGroup, std::make_unique<ScriptedSource>(source), environment);
+        Start(bus, waitGroup, microphoneSettings, std::make_unique<ScriptedSource>(source), environment);
     }
     void TearDown() override {
         if (!stopped) stop();
@@ -157,6 +154,8 @@ protected:
     RecordingEnvironment environment;
     messaging::WaitGroup waitGroup;
     bool stopped = false;
+    const MicrophoneSettings microphoneSettings{
+        .audioFormat = settings::AudioDataFormatInt16, .threshold = 100, .utteranceGapMilliseconds = 200};
 };
 
 TEST_F(MicrophoneServiceTest, StartsOffAndQuitsWithoutOpening) {
@@ -248,7 +247,7 @@ TEST_F(MicrophoneServiceTest, ReadFailureReopensTheStreamAndKeepsTheMicrophoneOn
         messaging::Bus ownBus;
         RecordingEnvironment recorded;
         messaging::WaitGroup group;
-        Start(ownBus, group, std::make_unique<ScriptedSource>(failing), recorded);
+        Start(ownBus, group, microphoneSettings, std::make_unique<ScriptedSource>(failing), recorded);
         ownBus.MicrophoneChannel.send(MicrophoneRequest{.Type = messaging::MicrophoneRequestType_MicrophoneOn});
         // A quiet buffer kept as the pre-roll, speech, then the device fails mid-utterance.
         failing->reads.send(Read{.value = 7});
@@ -357,15 +356,14 @@ TEST(MicrophoneCommandHeard, EndsTheUtteranceBetweenBuffersOnlyAfterAQuietEnd) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        settings::Settings.MicrophoneThreshold = 100;
-        settings::Settings.UtteranceGapMilliseconds = 500;
-        settings::AudioDataFormat = settings::AudioDataFormatInt16;
+        const MicrophoneSettings microphoneSettings{
+            .audioFormat = settings::AudioDataFormatInt16, .threshold = 100, .utteranceGapMilliseconds = 500};
         messaging::Bus bus;
         RecordingEnvironment environment;
         messaging::WaitGroup waitGroup;
         auto owned = std::make_unique<PacedSource>();
         PacedSource& source = *owned;
-        Start(bus, waitGroup, std::move(owned), environment);
+        Start(bus, waitGroup, microphoneSettings, std::move(owned), environment);
         bus.MicrophoneChannel.send(MicrophoneRequest{.Type = messaging::MicrophoneRequestType_MicrophoneOn});
         source.push(300, c.quietFrom);
         ASSERT_TRUE(environment.waitUntil([](auto& e) { return e.recognizer.size() == 1; }));
@@ -399,7 +397,8 @@ TEST(MicrophoneBusEnvironment, SendsALevelOnlyWhenItChanges) {
     const Step steps[] = {{0, false, true}, {0, false, false}, {0, false, false}, {120, false, true},
                           {120, true, true}, {120, true, false}, {0, false, true}, {0, false, false}};
     messaging::Bus bus;
-    BusEnvironment environment(bus);
+    const settings::DynamicSettings dynamicSettings(100, 500);
+    BusEnvironment environment(bus, dynamicSettings);
     for (const auto& step : steps) {
         environment.updateAmplitude(step.amplitude, step.isUtterance);
         const auto received = bus.MicrophoneLevelChannel.tryReceive();

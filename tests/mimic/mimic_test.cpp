@@ -102,9 +102,10 @@ TEST(Deliver, NumbersAndForwards) {
 TEST(Deliver, SharesTheNumberingWithTheRecognizer) {
     messaging::Bus bus;
     std::vector<recognizer::response> heard{{1.0, "scroll down"}};
-    recognizer::selectResponse(bus, heard, 0);
+    recognizer::Selection selection;
+    selection.select(bus, heard, 0);
     EXPECT_EQ(deliver(bus, "go"), "ok");
-    recognizer::selectResponse(bus, heard, 0);
+    selection.select(bus, heard, 0);
     std::vector<std::string> numbers;
     while (auto request = bus.UiChannel.tryReceive()) {
         if (request->Type == messaging::UiRequestType_UtteranceInfo) numbers.push_back(request->Text.substr(0, 3));

@@ -9,8 +9,8 @@
 #include "recognizer/factory.h"
 #include "recognizer/recognizer.h"
 #include "recognizer/registry.h"
-#include "recognizer/vosk_result.h"
-#include "recognizer/whispercpp_transcript.h"
+#include "recognizer/engines/vosk/vosk_result.h"
+#include "recognizer/engines/whispercpp/whispercpp_transcript.h"
 #include "settings/settings.h"
 
 namespace voxmere::recognizer {
@@ -18,12 +18,14 @@ namespace {
 
 class BackEndTest : public ::testing::Test {
 protected:
-    // Starts the named back end, expects its start to fail with the error, and stops it.
+    // Starts the named back end on settings, expects its start to fail with the error, and
+    // stops it.
     void expectFatalStart(const std::string& name, const std::string& loadingText,
                           const std::string& error) {
         messaging::Bus bus;
         messaging::WaitGroup waitGroup;
-        NewRecognizer(name)->Start(bus, waitGroup);
+        recognizerSettings.Recognizer = name;
+        NewRecognizer(recognizerSettings)->Start(bus, waitGroup);
         if (!loadingText.empty()) {
             auto loading = bus.UiChannel.receiveFor(std::chrono::seconds(10));
             ASSERT_TRUE(loading);
@@ -42,6 +44,8 @@ protected:
         EXPECT_EQ(bus.MicrophoneChannel.size(), 0u);
         EXPECT_EQ(bus.UiChannel.size(), 0u);
     }
+
+    settings::SettingsData recognizerSettings;
 };
 
 // The settings refuse these names; started anyway, the back end reports that it is missing.
@@ -59,7 +63,7 @@ TEST_F(BackEndTest, VoskWithMissingModelIsFatal) {
 #ifndef VOXMERE_HAVE_VOSK
     GTEST_SKIP() << "built without Vosk";
 #endif
-    settings::Settings.VoskRecognizerConfig.Model = "no/such/vosk-model";
+    recognizerSettings.VoskRecognizerConfig.Model = "no/such/vosk-model";
     expectFatalStart("vosk", "\nLoading Vosk speech recognition model, this may take a minute...",
                      "Recognizer: error creating model: vosk: cannot load model from "
                      "no/such/vosk-model");
@@ -69,7 +73,7 @@ TEST_F(BackEndTest, WhisperWithMissingModelIsFatal) {
 #ifndef VOXMERE_HAVE_WHISPER
     GTEST_SKIP() << "built without whisper.cpp";
 #endif
-    settings::Settings.WhisperCppRecognizerConfig.Model = "no/such/ggml-model.bin";
+    recognizerSettings.WhisperCppRecognizerConfig.Model = "no/such/ggml-model.bin";
     ::testing::internal::CaptureStderr();  // whisper.cpp explains the failure on stderr
     expectFatalStart("whispercpp", "\nLoading Whisper speech recognition model...",
                      "Recognizer: error creating model: Failed to load whisper model: 1");
@@ -80,11 +84,10 @@ TEST_F(BackEndTest, PocketsphinxWithMissingModelFailsWithTheLibrarysReason) {
 #ifndef VOXMERE_HAVE_POCKETSPHINX
     GTEST_SKIP() << "built without PocketSphinx";
 #endif
-    settings::Settings.PocketsphinxRecognizerConfig.Model = "no/such/en-us";
+    recognizerSettings.PocketsphinxRecognizerConfig.Model = "no/such/en-us";
     expectFatalStart("pocketsphinx", "\nLoading PocketSphinx speech recognition model...",
                      "Recognizer: error loading pocketsphinx model: could not load the pocketsphinx model: "
                      "Folder 'no/such/en-us' does not contain acoustic model definition 'mdef'");
-    settings::Settings.PocketsphinxRecognizerConfig.Model.clear();
 }
 
 TEST(VoskResultTest, AlternativesKeepOrderAndSurviveWordLists) {
@@ -142,11 +145,11 @@ TEST(WhisperTranscriptTest, AnnotationsAndBlanksAreDroppedTextIsTrimmedAndSelect
         {" *laughs*", "", "Recognizer: non-text results\n"},
         {"  scroll down. ", "scroll down.", "  100.0000 | \"scroll down.\"\n\n"},
     };
-    setBiases({});
     for (const Case& c : cases) {
         messaging::Bus bus;
+        Selection selection;
         ::testing::internal::CaptureStdout();
-        handleWhisperTranscript(bus, c.transcript);
+        handleWhisperTranscript(bus, selection, c.transcript);
         const std::string log = ::testing::internal::GetCapturedStdout();
         EXPECT_TRUE(log.ends_with(c.logLine)) << log;
         auto sent = bus.InterpreterChannel.tryReceive();

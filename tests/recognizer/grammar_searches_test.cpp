@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "recognizer/grammar_searches.h"
+#include "recognizer/engines/pocketsphinx/grammar_searches.h"
 
 namespace voxmere::recognizer {
 namespace {

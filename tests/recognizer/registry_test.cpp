@@ -20,9 +20,10 @@ using settings::AudioDataFormatType;
 using RecognizerSettings = settings::testing::TempDirectoryTest;
 
 // The main settings read as at start-up, then the recognizer check.
-MaybeError readAndCheck() {
-    if (MaybeError error = settings::readMainSettings()) return error;
-    return checkChosenRecognizer(settings::Settings);
+Result<AudioDataFormatType> readAndCheck() {
+    const Result<settings::SettingsData> read = settings::readMainSettings();
+    if (!read) return read.error();
+    return checkChosenRecognizer(*read);
 }
 
 std::string builtNames() {
@@ -57,28 +58,27 @@ TEST_F(RecognizerSettings, ChecksOfEachRecognizer) {
          }) {
         SCOPED_TRACE(c.text);
         write("config/settings.yaml", c.text);
-        ASSERT_FALSE(settings::readMainSettings());
-        const Backend* backend = findBackend(settings::Settings.Recognizer);
+        ASSERT_FALSE(readMain());
+        const Backend* backend = findBackend(loaded.Recognizer);
         ASSERT_NE(backend, nullptr);
-        const MaybeError error = backend->checkSettings(settings::Settings);
+        const MaybeError error = backend->checkSettings(loaded);
         EXPECT_EQ(error ? error->message() : "", c.error);
     }
 }
 
-TEST_F(RecognizerSettings, TheChosenRecognizerMustBeKnownAndBuiltAndSetsTheAudioFormat) {
+TEST_F(RecognizerSettings, TheChosenRecognizerMustBeKnownAndBuiltAndAnswersTheAudioFormat) {
     write("secret_google_credentials.json", "{}");
     for (const Backend& backend : backends()) {
         SCOPED_TRACE(backend.name);
         write("config/settings.yaml", "recognizer: " + std::string(backend.name) +
                                           "\ndeepgramRecognizerConfig: {secretKey: k}\n");
-        settings::AudioDataFormat = AudioDataFormatFloat32;
-        const MaybeError error = readAndCheck();
+        const Result<AudioDataFormatType> format = readAndCheck();
         if (backend.create) {
-            EXPECT_FALSE(error) << error->message();
-            EXPECT_EQ(settings::AudioDataFormat, backend.audioFormat);
+            ASSERT_TRUE(format) << format.error().message();
+            EXPECT_EQ(*format, backend.audioFormat);
         } else {
-            ASSERT_TRUE(error);
-            EXPECT_EQ(error->message(), "The " + std::string(backend.name) +
+            ASSERT_FALSE(format);
+            EXPECT_EQ(format.error().message(), "The " + std::string(backend.name) +
                                             " recognizer is not available in this build. Please choose one of: " +
                                             builtNames());
         }
@@ -94,9 +94,9 @@ TEST_F(RecognizerSettings, TheChosenRecognizerMustBeKnownAndBuiltAndSetsTheAudio
     for (const Case& c : {Case{"recognizer: Vosk\n", "Unknown recognizer in settings file: Vosk"},
                           Case{"", "Unknown recognizer in settings file: "}}) {
         write("config/settings.yaml", c.text);
-        const MaybeError error = readAndCheck();
-        ASSERT_TRUE(error) << c.text;
-        EXPECT_EQ(error->message(), c.error);
+        const Result<AudioDataFormatType> format = readAndCheck();
+        ASSERT_FALSE(format) << c.text;
+        EXPECT_EQ(format.error().message(), c.error);
     }
 }
 
@@ -104,8 +104,8 @@ TEST_F(RecognizerSettings, GoogleCredentialsAreNamedInTheEnvironment) {
     ASSERT_FALSE(settings::setEnvironmentVariable("GOOGLE_APPLICATION_CREDENTIALS", ""));
     write("config/settings.yaml", "recognizer: google_v2\n");
     write("secret_google_credentials.json", "{}");
-    ASSERT_FALSE(settings::readMainSettings());
-    ASSERT_FALSE(findBackend("google_v2")->checkSettings(settings::Settings));
+    ASSERT_FALSE(readMain());
+    ASSERT_FALSE(findBackend("google_v2")->checkSettings(loaded));
     const char* value = std::getenv("GOOGLE_APPLICATION_CREDENTIALS");
     ASSERT_NE(value, nullptr);
     EXPECT_STREQ(value, "secret_google_credentials.json");

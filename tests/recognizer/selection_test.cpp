@@ -31,15 +31,10 @@ std::shared_ptr<const RecognitionBias> commandBias(const std::string& name, doub
 
 class SelectionTest : public ::testing::Test {
 protected:
-    void SetUp() override { setBiases({}); }
-    void TearDown() override {
-        setBiases({});
-    }
-
     // Runs the selection and answers what it logged.
     std::string select(std::vector<response> responses, double minConfidence = 0) {
         ::testing::internal::CaptureStdout();
-        selectResponse(bus, responses, minConfidence);
+        selection.select(bus, responses, minConfidence);
         return ::testing::internal::GetCapturedStdout();
     }
 
@@ -57,10 +52,11 @@ protected:
     }
 
     messaging::Bus bus;
+    Selection selection;
 };
 
 TEST_F(SelectionTest, LogsUnbiasedTableOnlyWhenNoBiasMatches) {
-    setBiases({commandBias("scroll", 1.2)});
+    selection.setBiases({commandBias("scroll", 1.2)});
     const std::string log = select({{0.91, "open file"}, {0.5, "open \"files\""}});
     EXPECT_EQ(log,
               "\nUNBIASED RECOGNITION RESULTS:\nConfidence | Utterance\n"
@@ -70,8 +66,21 @@ TEST_F(SelectionTest, LogsUnbiasedTableOnlyWhenNoBiasMatches) {
     EXPECT_EQ(sentUtterance(), "open file");
 }
 
+// Each back end's task weighs by its own biases: another task's update never reaches it.
+TEST_F(SelectionTest, BiasesBelongToTheirOwnSelection) {
+    Selection other;
+    other.setBiases({commandBias("scroll", 2.0)});
+    select({{1.0, "close window"}, {0.9, "scroll down"}});
+    EXPECT_EQ(sentUtterance(), "close window");
+    std::vector<response> responses{{1.0, "close window"}, {0.9, "scroll down"}};
+    ::testing::internal::CaptureStdout();
+    other.select(bus, responses, 0);
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(sentUtterance(), "scroll down");
+}
+
 TEST_F(SelectionTest, BiasesCanReorderAndAllMatchingLinesAreLogged) {
-    setBiases({bias("close", 0.5), commandBias("scroll", 1.2)});
+    selection.setBiases({bias("close", 0.5), commandBias("scroll", 1.2)});
     const std::string log = select({{1.0, "close window"}, {0.9, "scroll down"}});
     EXPECT_EQ(log,
               "\nUNBIASED RECOGNITION RESULTS:\nConfidence | Utterance\n"
@@ -89,10 +98,10 @@ TEST_F(SelectionTest, BiasesCanReorderAndAllMatchingLinesAreLogged) {
 }
 
 TEST_F(SelectionTest, MatchingFactorsMultiply) {
-    setBiases({bias("up", 1.2), bias("page", 1.5)});
+    selection.setBiases({bias("up", 1.2), bias("page", 1.5)});
     std::vector<response> responses{{1.0, "page up"}, {1.7, "pay job"}};
     ::testing::internal::CaptureStdout();
-    selectResponse(bus, responses, 0);
+    selection.select(bus, responses, 0);
     ::testing::internal::GetCapturedStdout();
     EXPECT_DOUBLE_EQ(responses[0].confidence, 1.8);
     EXPECT_EQ(sentUtterance(), "page up");
@@ -105,10 +114,10 @@ TEST_F(SelectionTest, CommandBiasMatchesWholeWordsInAnyCase) {
     };
     for (const Case& c : {Case{"Scroll down", true}, Case{"scrolling", false},
                           Case{"now SCROLL", true}, Case{"unscroll", false}}) {
-        setBiases({commandBias("scroll", 2.0)});
+        selection.setBiases({commandBias("scroll", 2.0)});
         std::vector<response> responses{{1.0, c.text}};
         ::testing::internal::CaptureStdout();
-        selectResponse(bus, responses, 0);
+        selection.select(bus, responses, 0);
         const std::string log = ::testing::internal::GetCapturedStdout();
         EXPECT_EQ(responses[0].confidence, c.matches ? 2.0 : 1.0) << c.text;
         EXPECT_EQ(log.find("BIAS APPLIED") != std::string::npos, c.matches) << c.text;
@@ -165,7 +174,7 @@ TEST_F(SelectionTest, TranscriptsLongerThanTheLimitAreRefused) {
 }
 
 TEST_F(SelectionTest, HistoryStartCarriesNumberElapsedTimeAndQuotedText) {
-    setResponseStart(messaging::Clock::now() - std::chrono::milliseconds(1500));
+    selection.setResponseStart(messaging::Clock::now() - std::chrono::milliseconds(1500));
     const int before = bus.utterances.current();
     select({{0.8, "say \"hi\""}});
     auto ui = bus.UiChannel.tryReceive();

@@ -16,8 +16,8 @@
 
 #include <fmt/format.h>
 
-#include "recognizer/pocketsphinx_files.h"
-#include "recognizer/sphinx_engine.h"
+#include "recognizer/engines/pocketsphinx/pocketsphinx_files.h"
+#include "recognizer/engines/pocketsphinx/sphinx_engine.h"
 #include "test_speech.h"
 
 // Under LeakSanitizer: PocketSphinx 5prealpha leaks parts of every parsed grammar, of every

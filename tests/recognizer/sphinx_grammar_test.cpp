@@ -5,7 +5,7 @@
 
 #include <map>
 
-#include "recognizer/sphinx_grammar.h"
+#include "recognizer/engines/pocketsphinx/sphinx_grammar.h"
 
 namespace voxmere::recognizer {
 namespace {

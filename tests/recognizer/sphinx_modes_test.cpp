@@ -23,8 +23,8 @@
 #include "interpreter/fake_device.h"
 #include "interpreter/interpreter.h"
 #include "messaging/bus.h"
-#include "recognizer/pocketsphinx_files.h"
-#include "recognizer/sphinx_engine.h"
+#include "recognizer/engines/pocketsphinx/pocketsphinx_files.h"
+#include "recognizer/engines/pocketsphinx/sphinx_engine.h"
 #include "test_speech.h"
 #include "settings/settings.h"
 #include "settings/yaml_decode.h"
@@ -86,12 +86,12 @@ protected:
         settings::GetErrorMessages();
         auto shipped = settings::decodeYaml<settings::SettingsData>(support::readText("config/settings.yaml"));
         ASSERT_TRUE(shipped) << shipped.error().message();
-        settings::Settings = std::move(*shipped);
-        ASSERT_FALSE(settings::ReadNumberSettings());
-        ASSERT_FALSE(settings::ReadModeFiles());
+        shippedSettings = std::move(*shipped);
+        ASSERT_FALSE(settings::ReadNumberSettings(shippedSettings));
+        ASSERT_FALSE(settings::ReadModeFiles(shippedSettings));
         ASSERT_EQ(settings::GetErrorMessages(), "");
-        interpreter = std::make_unique<interpreter::Interpreter>(device, settings::Settings,
-                                                                 interpreter::loaderSettingsReader(), bus);
+        interpreter = std::make_unique<interpreter::Interpreter>(device, shippedSettings,
+                                                                 interpreter::loaderSettingsReader(shippedSettings), bus);
         interpreter->setCommandWait([](messaging::Clock::duration) { return true; });
         interpreter->initialize();
         passVocabularies();
@@ -100,7 +100,6 @@ protected:
     void TearDown() override {
         interpreter.reset();
         if (!previous_.empty()) fs::current_path(previous_);
-        settings::Settings = settings::SettingsData{};
     }
 
     // Every vocabulary published since the last call goes to the engine in order, as the
@@ -162,6 +161,8 @@ protected:
     std::unique_ptr<interpreter::Interpreter> interpreter;
     std::optional<SphinxEngine> engine;
     std::shared_ptr<const messaging::SpeechVocabulary> vocabulary;
+    // The settings the interpreter runs on and its reloads change.
+    settings::SettingsData shippedSettings;
 };
 
 class SphinxModes : public ShippedModesAndEngine, public ::testing::WithParamInterface<Case> {};

@@ -11,8 +11,8 @@
 #include "messaging/bus.h"
 #include "recognizer/factory.h"
 #include "recognizer/recognizer.h"
-#include "recognizer/vosk/vosk_api.h"
-#include "recognizer/vosk_result.h"
+#include "recognizer/engines/vosk/vosk_api.h"
+#include "recognizer/engines/vosk/vosk_result.h"
 #include "settings/settings.h"
 
 namespace voxmere::recognizer {
@@ -43,11 +43,12 @@ void sendUtterance(messaging::Bus& bus) {
 }
 
 TEST(VoskBackEndTest, LoadsGetsReadyAndHandsOverEachUtterance) {
-    settings::Settings.VoskRecognizerConfig.Model = VOXMERE_TEST_VOSK_MODEL;
-    setBiases({});
+    settings::SettingsData settings;
+    settings.Recognizer = "vosk";
+    settings.VoskRecognizerConfig.Model = VOXMERE_TEST_VOSK_MODEL;
     messaging::Bus bus;
     messaging::WaitGroup waitGroup;
-    NewRecognizer("vosk")->Start(bus, waitGroup);
+    NewRecognizer(settings)->Start(bus, waitGroup);
 
     ASSERT_NO_FATAL_FAILURE(
         testing::expectLoadedAndReady(bus, "\nLoading Vosk speech recognition model, this may take a minute...", 20s));
@@ -71,12 +72,13 @@ TEST(VoskBackEndTest, LoadsGetsReadyAndHandsOverEachUtterance) {
 TEST(VoskBackEndTest, TellsTheMicrophoneWhenThePartialResultIsACompleteCommand) {
     for (const bool enabled : {true, false}) {
         SCOPED_TRACE(enabled);
-        settings::Settings.VoskRecognizerConfig.Model = VOXMERE_TEST_VOSK_MODEL;
-        settings::Settings.EndUtteranceOnCommand = enabled;
-        setBiases({});
+        settings::SettingsData settings;
+        settings.Recognizer = "vosk";
+        settings.VoskRecognizerConfig.Model = VOXMERE_TEST_VOSK_MODEL;
+        settings.EndUtteranceOnCommand = enabled;
         messaging::Bus bus;
         messaging::WaitGroup waitGroup;
-        NewRecognizer("vosk")->Start(bus, waitGroup);
+        NewRecognizer(settings)->Start(bus, waitGroup);
         ASSERT_NO_FATAL_FAILURE(
             testing::expectLoadedAndReady(bus, "\nLoading Vosk speech recognition model, this may take a minute...", 20s));
         auto vocabulary = std::make_shared<messaging::SpeechVocabulary>();
@@ -105,7 +107,6 @@ TEST(VoskBackEndTest, TellsTheMicrophoneWhenThePartialResultIsACompleteCommand) 
         }
         bus.RecognizerQuitChannel.send(true);
         waitGroup.wait();
-        settings::Settings.EndUtteranceOnCommand = false;
     }
 }
 

@@ -14,7 +14,7 @@
 #include "messaging/bus.h"
 #include "recognizer/factory.h"
 #include "recognizer/recognizer.h"
-#include "recognizer/whispercpp/whispercpp_api.h"
+#include "recognizer/engines/whispercpp/whispercpp_api.h"
 #include "settings/settings.h"
 
 // The library cannot be made to fail a transcription with the parameters the back end fixes (its
@@ -68,9 +68,10 @@ void startAndAwaitReadiness(messaging::Bus& bus, messaging::WaitGroup& waitGroup
         std::lock_guard lock(wrapMutex);
         transcribedSampleCounts.clear();
     }
-    settings::Settings.WhisperCppRecognizerConfig.Model = VOXMERE_TEST_WHISPER_MODEL;
-    setBiases({});
-    NewRecognizer("whispercpp")->Start(bus, waitGroup);
+    settings::SettingsData settings;
+    settings.Recognizer = "whispercpp";
+    settings.WhisperCppRecognizerConfig.Model = VOXMERE_TEST_WHISPER_MODEL;
+    NewRecognizer(settings)->Start(bus, waitGroup);
     ASSERT_NO_FATAL_FAILURE(testing::expectLoadedAndReady(bus, "\nLoading Whisper speech recognition model...", 60s));
 }
 

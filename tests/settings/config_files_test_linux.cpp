@@ -63,12 +63,12 @@ protected:
 // Each reader of a configuration file, with the text its error begins with.
 struct Reader {
     std::string file;
-    MaybeError (*read)();
+    MaybeError (*read)(SettingsData&);
     std::string errorPrefix;
 };
 
 const std::vector<Reader> readers{
-    {"config/settings.yaml", &readMainSettings, ""},
+    {"config/settings.yaml", [](SettingsData&) { return readMainSettings().maybeError(); }, ""},
     {"config/numbers.yaml", &ReadNumberSettings, ""},
     {"config/modes/global.yaml", &ReadModeFiles, "Could not read mode file config/modes/global.yaml: "},
     {"help/mode-template.html", &ReadModeFiles, ""},
@@ -79,7 +79,7 @@ TEST_F(ConfigurationFiles, AFifoIsRefusedWithoutWaitingForAWriter) {
         SCOPED_TRACE(reader.file);
         const std::string saved = read(reader.file);
         makeFifo(reader.file);
-        const MaybeError error = reader.read();
+        const MaybeError error = reader.read(loaded);
         ASSERT_TRUE(error);
         EXPECT_EQ(error->message(), reader.errorPrefix + "read " + reader.file + ": not a regular file" +
                                         (reader.errorPrefix.empty() ? "" : "."));
@@ -93,7 +93,7 @@ TEST_F(ConfigurationFiles, ALinkToADeviceIsRefused) {
         SCOPED_TRACE(reader.file);
         const std::string saved = read(reader.file);
         makeLink(reader.file, "/dev/zero");
-        const MaybeError error = reader.read();
+        const MaybeError error = reader.read(loaded);
         ASSERT_TRUE(error);
         EXPECT_EQ(error->message(), reader.errorPrefix + "read " + reader.file + ": not a regular file" +
                                         (reader.errorPrefix.empty() ? "" : "."));
@@ -105,17 +105,17 @@ TEST_F(ConfigurationFiles, ALinkToADeviceIsRefused) {
 TEST_F(ConfigurationFiles, ALinkToARegularFileIsRead) {
     write("elsewhere/numbers.yaml", "numberWords: [{word: two, value: 2}]\n");
     makeLink("config/numbers.yaml", root() / "elsewhere/numbers.yaml");
-    ASSERT_FALSE(ReadNumberSettings());
-    ASSERT_EQ(Settings.NumericInterpretation.NumberWords.size(), 1u);
-    EXPECT_EQ(Settings.NumericInterpretation.NumberWords[0].Word, "two");
+    ASSERT_FALSE(ReadNumberSettings(loaded));
+    ASSERT_EQ(loaded.NumericInterpretation.NumberWords.size(), 1u);
+    EXPECT_EQ(loaded.NumericInterpretation.NumberWords[0].Word, "two");
 }
 
 TEST_F(ConfigurationFiles, AnEditorsLockFileBesideTheModesIsIgnored) {
     // Emacs marks a file being edited with a dangling link named after it.
     makeLink("config/modes/.#global.yaml", "user@host.1234:1700000000");
-    ASSERT_FALSE(ReadModeFiles());
-    ASSERT_EQ(Settings.Modes.size(), 1u);
-    EXPECT_EQ(Settings.Modes[0]->Name, "global");
+    ASSERT_FALSE(ReadModeFiles(loaded));
+    ASSERT_EQ(loaded.Modes.size(), 1u);
+    EXPECT_EQ(loaded.Modes[0]->Name, "global");
     EXPECT_EQ(GetErrorMessages(), "");
 }
 
@@ -123,8 +123,8 @@ TEST_F(ConfigurationFiles, SavingNeverWritesThroughAPlantedTemporaryLink) {
     write("outside/victim.txt", "keep me");
     fs::permissions(root() / "outside/victim.txt", fs::perms::owner_read | fs::perms::owner_write);
     makeLink("config/settings.yaml.tmp", root() / "outside/victim.txt");
-    setDynamicSettings(1000, 500);
-    ASSERT_EQ(testing::answer(SetDynamicThreshold("900")), std::make_pair(true, std::string("Threshold updated.")));
+    dynamic.emplace(1000, 500);
+    ASSERT_EQ(testing::answer(dynamic->setThreshold("900")), std::make_pair(true, std::string("Threshold updated.")));
     EXPECT_EQ(read("config/settings.yaml"), "recognizer: vosk\nmicrophoneThreshold: 900\n");
     EXPECT_EQ(read("outside/victim.txt"), "keep me");
     EXPECT_EQ(fs::status(root() / "outside/victim.txt").permissions(), fs::perms::owner_read | fs::perms::owner_write);
@@ -137,8 +137,8 @@ TEST_F(ConfigurationFiles, SavingALinkedSettingsFileWritesItsTargetAndKeepsTheLi
     const fs::perms bits = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
     fs::permissions(root() / "shared/settings.yaml", bits);
     makeLink("config/settings.yaml", "../shared/settings.yaml");
-    setDynamicSettings(1000, 500);
-    ASSERT_EQ(testing::answer(SetDynamicGap("700")), std::make_pair(true, std::string("Gap updated.")));
+    dynamic.emplace(1000, 500);
+    ASSERT_EQ(testing::answer(dynamic->setGap("700")), std::make_pair(true, std::string("Gap updated.")));
     EXPECT_TRUE(fs::is_symlink(root() / "config/settings.yaml"));
     EXPECT_EQ(fs::read_symlink(root() / "config/settings.yaml"), "../shared/settings.yaml");
     EXPECT_EQ(read("shared/settings.yaml"), "microphoneThreshold: 1000\nutteranceGapMilliseconds: 700\n");
@@ -156,21 +156,21 @@ TEST_F(ConfigurationFiles, AFailedWriteLeavesTheFileWhole) {
     struct rlimit small = previous;
     small.rlim_cur = 10;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    setDynamicSettings(1000, 500);
-    const auto answer = SetDynamicThreshold("900");
+    dynamic.emplace(1000, 500);
+    const auto answer = dynamic->setThreshold("900");
     ::setrlimit(RLIMIT_FSIZE, &previous);
     std::signal(SIGXFSZ, previousHandler);
     EXPECT_EQ(testing::answer(answer), std::make_pair(false, std::string("ERROR: Threshold update failed.")));
     EXPECT_EQ(read("config/settings.yaml"), text);
-    EXPECT_EQ(GetDynamicThreshold(), 1000);
+    EXPECT_EQ(dynamic->threshold(), 1000);
     EXPECT_EQ(filesIn("config"), (std::set<std::string>{"modes", "numbers.yaml", "settings.yaml"}));
 }
 
 TEST_F(ConfigurationFiles, SavingKeepsThePermissionsOfAPlainSettingsFile) {
     const fs::perms bits = fs::perms::owner_read | fs::perms::owner_write;
     fs::permissions(root() / "config/settings.yaml", bits);
-    setDynamicSettings(1000, 500);
-    ASSERT_TRUE(SetDynamicThreshold("800"));
+    dynamic.emplace(1000, 500);
+    ASSERT_TRUE(dynamic->setThreshold("800"));
     EXPECT_EQ(fs::status(root() / "config/settings.yaml").permissions(), bits);
     EXPECT_EQ(read("config/settings.yaml"), "recognizer: vosk\nmicrophoneThreshold: 800\n");
 }
@@ -180,7 +180,7 @@ TEST_F(ConfigurationFiles, HelpPagesReplaceLinksInsteadOfWritingThroughThem) {
     write("config/modes/victim.yaml", "name: victim\n");
     makeLink("help/victim.html", root() / "outside/victim.html");
     makeLink("help/index.html", root() / "outside/victim.html");
-    ASSERT_FALSE(ReadModeFiles());
+    ASSERT_FALSE(ReadModeFiles(loaded));
     EXPECT_EQ(read("outside/victim.html"), "keep me");
     EXPECT_FALSE(fs::is_symlink(root() / "help/victim.html"));
     EXPECT_FALSE(fs::is_symlink(root() / "help/index.html"));

@@ -22,12 +22,12 @@ const std::string settingsText =
     "utteranceGapMilliseconds: 500\n"
     "  microphoneThreshold: 5\n";
 
-class DynamicSettings : public TempDirectoryTest {
+class DynamicValues : public TempDirectoryTest {
 protected:
     void SetUp() override {
         TempDirectoryTest::SetUp();
         write("config/settings.yaml", settingsText);
-        setDynamicSettings(1000, 500);
+        dynamic.emplace(1000, 500);
     }
 };
 
@@ -38,7 +38,7 @@ struct Answer {
     std::int64_t value;  // in use afterwards
 };
 
-TEST_F(DynamicSettings, ThresholdAnswers) {
+TEST_F(DynamicValues, ThresholdAnswers) {
     for (const Answer& a : {Answer{"", false, "Threshold is empty", 1000},
                             Answer{"abc", false, "Threshold is not a number.", 1000},
                             Answer{"12x", false, "Threshold is not a number.", 1000},
@@ -53,15 +53,15 @@ TEST_F(DynamicSettings, ThresholdAnswers) {
                             Answer{"0800", true, "Threshold unchanged.", 800},
                             Answer{"9223372036854775807", true, "Threshold updated.", 9223372036854775807}}) {
         SCOPED_TRACE(a.text);
-        EXPECT_EQ(testing::answer(SetDynamicThreshold(a.text)), std::make_pair(a.success, a.message));
-        EXPECT_EQ(GetDynamicThreshold(), a.value);
-        EXPECT_EQ(GetDynamicGap(), 500);
+        EXPECT_EQ(testing::answer(dynamic->setThreshold(a.text)), std::make_pair(a.success, a.message));
+        EXPECT_EQ(dynamic->threshold(), a.value);
+        EXPECT_EQ(dynamic->gap(), 500);
     }
 }
 
-TEST_F(DynamicSettings, GapAnswers) {
+TEST_F(DynamicValues, GapAnswers) {
     write("config/settings.yaml", "utteranceGapMilliseconds: 400\n");
-    setDynamicSettings(1000, 400);
+    dynamic.emplace(1000, 400);
     for (const Answer& a : {Answer{"", false, "Gap is empty", 400}, Answer{"x", false, "Gap is not a number.", 400},
                             Answer{"450", false, "Gap minimum is 500.", 400},
                             Answer{"-700", false, "Gap minimum is 500.", 400},
@@ -70,16 +70,16 @@ TEST_F(DynamicSettings, GapAnswers) {
                             Answer{"0500", true, "Gap updated.", 500}, Answer{"500", true, "Gap unchanged.", 500},
                             Answer{"2000", true, "Gap updated.", 2000}}) {
         SCOPED_TRACE(a.text);
-        EXPECT_EQ(testing::answer(SetDynamicGap(a.text)), std::make_pair(a.success, a.message));
-        EXPECT_EQ(GetDynamicGap(), a.value);
-        EXPECT_EQ(GetDynamicThreshold(), 1000);
+        EXPECT_EQ(testing::answer(dynamic->setGap(a.text)), std::make_pair(a.success, a.message));
+        EXPECT_EQ(dynamic->gap(), a.value);
+        EXPECT_EQ(dynamic->threshold(), 1000);
     }
     EXPECT_EQ(read("config/settings.yaml"), "utteranceGapMilliseconds: 2000\n");
 }
 
-TEST_F(DynamicSettings, RewritesOnlyTheNumberOfTheLineAtTheStartOfALine) {
-    ASSERT_EQ(testing::answer(SetDynamicThreshold("900")), std::make_pair(true, std::string("Threshold updated.")));
-    ASSERT_EQ(testing::answer(SetDynamicGap("700")), std::make_pair(true, std::string("Gap updated.")));
+TEST_F(DynamicValues, RewritesOnlyTheNumberOfTheLineAtTheStartOfALine) {
+    ASSERT_EQ(testing::answer(dynamic->setThreshold("900")), std::make_pair(true, std::string("Threshold updated.")));
+    ASSERT_EQ(testing::answer(dynamic->setGap("700")), std::make_pair(true, std::string("Gap updated.")));
     EXPECT_EQ(read("config/settings.yaml"),
               "# comment at the top\n"
               "recognizer: vosk\n"
@@ -88,79 +88,79 @@ TEST_F(DynamicSettings, RewritesOnlyTheNumberOfTheLineAtTheStartOfALine) {
               "  microphoneThreshold: 5\n");
 }
 
-TEST_F(DynamicSettings, EveryMatchingLineIsRewritten) {
+TEST_F(DynamicValues, EveryMatchingLineIsRewritten) {
     write("config/settings.yaml", "microphoneThreshold: 1\nx: y\nmicrophoneThreshold: 22\n");
-    ASSERT_TRUE(SetDynamicThreshold("300"));
+    ASSERT_TRUE(dynamic->setThreshold("300"));
     EXPECT_EQ(read("config/settings.yaml"), "microphoneThreshold: 300\nx: y\nmicrophoneThreshold: 300\n");
 }
 
-TEST_F(DynamicSettings, WithoutAMatchingLineTheValueIsStillUsed) {
+TEST_F(DynamicValues, WithoutAMatchingLineTheValueIsStillUsed) {
     const std::string text = "microphoneThreshold:800\n\"utteranceGapMilliseconds\": 600\n";
     write("config/settings.yaml", text);
-    EXPECT_EQ(testing::answer(SetDynamicThreshold("900")), std::make_pair(true, std::string("Threshold updated.")));
-    EXPECT_EQ(testing::answer(SetDynamicGap("900")), std::make_pair(true, std::string("Gap updated.")));
-    EXPECT_EQ(GetDynamicThreshold(), 900);
-    EXPECT_EQ(GetDynamicGap(), 900);
+    EXPECT_EQ(testing::answer(dynamic->setThreshold("900")), std::make_pair(true, std::string("Threshold updated.")));
+    EXPECT_EQ(testing::answer(dynamic->setGap("900")), std::make_pair(true, std::string("Gap updated.")));
+    EXPECT_EQ(dynamic->threshold(), 900);
+    EXPECT_EQ(dynamic->gap(), 900);
     EXPECT_EQ(read("config/settings.yaml"), text);
 }
 
-TEST_F(DynamicSettings, UnchangedValuesDoNotTouchTheFile) {
+TEST_F(DynamicValues, UnchangedValuesDoNotTouchTheFile) {
     fs::remove(root() / "config/settings.yaml");
-    EXPECT_EQ(testing::answer(SetDynamicThreshold("1000")), std::make_pair(true, std::string("Threshold unchanged.")));
-    EXPECT_EQ(testing::answer(SetDynamicGap("500")), std::make_pair(true, std::string("Gap unchanged.")));
+    EXPECT_EQ(testing::answer(dynamic->setThreshold("1000")), std::make_pair(true, std::string("Threshold unchanged.")));
+    EXPECT_EQ(testing::answer(dynamic->setGap("500")), std::make_pair(true, std::string("Gap unchanged.")));
     EXPECT_FALSE(fs::exists(root() / "config/settings.yaml"));
 }
 
-TEST_F(DynamicSettings, AMissingFileFailsAndKeepsTheOldValue) {
+TEST_F(DynamicValues, AMissingFileFailsAndKeepsTheOldValue) {
     fs::remove(root() / "config/settings.yaml");
-    EXPECT_EQ(testing::answer(SetDynamicThreshold("900")), std::make_pair(false, std::string("ERROR: Threshold update failed.")));
-    EXPECT_EQ(testing::answer(SetDynamicGap("900")), std::make_pair(false, std::string("ERROR: Gap update failed.")));
-    EXPECT_EQ(GetDynamicThreshold(), 1000);
-    EXPECT_EQ(GetDynamicGap(), 500);
+    EXPECT_EQ(testing::answer(dynamic->setThreshold("900")), std::make_pair(false, std::string("ERROR: Threshold update failed.")));
+    EXPECT_EQ(testing::answer(dynamic->setGap("900")), std::make_pair(false, std::string("ERROR: Gap update failed.")));
+    EXPECT_EQ(dynamic->threshold(), 1000);
+    EXPECT_EQ(dynamic->gap(), 500);
 }
 
-TEST_F(DynamicSettings, AReadOnlyFileFailsAndStaysAsItWas) {
+TEST_F(DynamicValues, AReadOnlyFileFailsAndStaysAsItWas) {
     const fs::path file = root() / "config/settings.yaml";
     fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read,
                     fs::perm_options::replace);
-    EXPECT_EQ(testing::answer(SetDynamicThreshold("900")), std::make_pair(false, std::string("ERROR: Threshold update failed.")));
-    EXPECT_EQ(testing::answer(SetDynamicGap("900")), std::make_pair(false, std::string("ERROR: Gap update failed.")));
-    EXPECT_EQ(GetDynamicThreshold(), 1000);
-    EXPECT_EQ(GetDynamicGap(), 500);
+    EXPECT_EQ(testing::answer(dynamic->setThreshold("900")), std::make_pair(false, std::string("ERROR: Threshold update failed.")));
+    EXPECT_EQ(testing::answer(dynamic->setGap("900")), std::make_pair(false, std::string("ERROR: Gap update failed.")));
+    EXPECT_EQ(dynamic->threshold(), 1000);
+    EXPECT_EQ(dynamic->gap(), 500);
     EXPECT_EQ(read("config/settings.yaml"), settingsText);
     EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     EXPECT_FALSE(fs::exists(root() / "config/settings.yaml.tmp"));
 }
 
-TEST_F(DynamicSettings, TheRewriteKeepsPermissionsAndLeavesNoTemporaryFile) {
+TEST_F(DynamicValues, TheRewriteKeepsPermissionsAndLeavesNoTemporaryFile) {
     const fs::path file = root() / "config/settings.yaml";
     const fs::perms mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
     fs::permissions(file, mode, fs::perm_options::replace);
     // As far as the file system keeps them: Windows knows only whether a file is read-only.
     const fs::perms kept = fs::status(file).permissions() & fs::perms::all;
-    ASSERT_TRUE(SetDynamicThreshold("900"));
+    ASSERT_TRUE(dynamic->setThreshold("900"));
     EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, kept);
     EXPECT_EQ(std::distance(fs::directory_iterator(root() / "config"), fs::directory_iterator()), 1);
 }
 
-TEST_F(DynamicSettings, ConcurrentSaversNeverInterleave) {
+TEST_F(DynamicValues, ConcurrentSaversNeverInterleave) {
     std::vector<std::thread> savers;
     for (int i = 0; i < 4; ++i) {
-        savers.emplace_back([i] {
+        savers.emplace_back([this, i] {
             for (int j = 0; j < 10; ++j) {
-                SetDynamicThreshold(std::to_string(100 + i * 10 + j));
-                SetDynamicGap(std::to_string(500 + 100 * ((i + j) % 10)));
-                GetDynamicThreshold();
+                dynamic->setThreshold(std::to_string(100 + i * 10 + j));
+                dynamic->setGap(std::to_string(500 + 100 * ((i + j) % 10)));
+                dynamic->threshold();
             }
         });
     }
     for (std::thread& saver : savers) saver.join();
     const std::string text = read("config/settings.yaml");
-    EXPECT_NE(text.find("microphoneThreshold: " + std::to_string(GetDynamicThreshold()) + " # the level\n"),
+    EXPECT_NE(text.find("microphoneThreshold: " + std::to_string(dynamic->threshold()) + " # the level\n"),
               std::string::npos)
         << text;
-    EXPECT_NE(text.find("utteranceGapMilliseconds: " + std::to_string(GetDynamicGap()) + "\n"), std::string::npos)
+    EXPECT_NE(text.find("utteranceGapMilliseconds: " + std::to_string(dynamic->gap()) + "\n"), std::string::npos)
         << text;
 }
 

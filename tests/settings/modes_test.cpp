@@ -34,7 +34,7 @@ protected:
 
     std::vector<std::string> loadedNames() const {
         std::vector<std::string> names;
-        for (const ModePtr& mode : Settings.Modes) names.push_back(mode->Name);
+        for (const ModePtr& mode : loaded.Modes) names.push_back(mode->Name);
         return names;
     }
 };
@@ -52,7 +52,7 @@ TEST_F(ModeFiles, LoadInFileNameOrderOnlyYamlFiles) {
     // Names that differ only in case are one file where the file system ignores case (Windows).
     const bool caseSensitive = !fs::exists(root() / "config/modes/B.yaml");
     if (caseSensitive) write("config/modes/B.yaml", "name: upper\n");
-    ASSERT_FALSE(ReadModeFiles());
+    ASSERT_FALSE(ReadModeFiles(loaded));
     if (caseSensitive) {
         EXPECT_EQ(loadedNames(), (std::vector<std::string>{"upper", "edit", "global"}));
     } else {
@@ -61,25 +61,25 @@ TEST_F(ModeFiles, LoadInFileNameOrderOnlyYamlFiles) {
 }
 
 TEST_F(ModeFiles, EachLoadReplacesTheModes) {
-    ASSERT_FALSE(ReadModeFiles());
-    const ModePtr first = Settings.Modes.at(0);
-    ASSERT_FALSE(ReadModeFiles());
-    EXPECT_EQ(Settings.Modes.size(), 1u);
-    EXPECT_NE(Settings.Modes.at(0), first);
+    ASSERT_FALSE(ReadModeFiles(loaded));
+    const ModePtr first = loaded.Modes.at(0);
+    ASSERT_FALSE(ReadModeFiles(loaded));
+    EXPECT_EQ(loaded.Modes.size(), 1u);
+    EXPECT_NE(loaded.Modes.at(0), first);
     EXPECT_EQ(first->Name, "global");  // still usable by whoever held it
 }
 
 TEST_F(ModeFiles, WithoutAGlobalModeTheLoadFails) {
     fs::remove(root() / "config/modes/global.yaml");
     write("config/modes/a.yaml", "name: Global\n");
-    const MaybeError error = ReadModeFiles();
+    const MaybeError error = ReadModeFiles(loaded);
     ASSERT_TRUE(error);
     EXPECT_EQ(error->message(), "Mode file missing for global mode");
 }
 
 TEST_F(ModeFiles, WithoutAModesDirectoryTheLoadFailsForTheGlobalMode) {
     fs::remove_all(root() / "config");
-    const MaybeError error = ReadModeFiles();
+    const MaybeError error = ReadModeFiles(loaded);
     ASSERT_TRUE(error);
     EXPECT_EQ(error->message(), "Mode file missing for global mode");
 }
@@ -88,7 +88,7 @@ TEST_F(ModeFiles, AnInvalidFileIsSkippedWithAWarning) {
     write("config/modes/a.yaml", "name: broken\ncommands: 5\n");
     write("config/modes/b.yaml", "name: [x\n");
     write("config/modes/c.yaml", "name: fine\n");
-    ASSERT_FALSE(ReadModeFiles());
+    ASSERT_FALSE(ReadModeFiles(loaded));
     EXPECT_EQ(loadedNames(), (std::vector<std::string>{"fine", "global"}));
     const std::string warnings = GetErrorMessages();
     EXPECT_TRUE(warnings.starts_with("Mode file " + testing::native("config/modes/a.yaml") +
@@ -104,18 +104,18 @@ TEST_F(ModeFiles, TheApplicationsOfAModeReachItsHelpPage) {
     write("help/mode-template.html", "{{Name}}{{#Application}}[{{.}}]{{/Application}}");
     write("config/modes/b.yaml", "name: browser\napplication:\n  - firefox\n  - \"title:*Mail*\"\n");
     write("config/modes/c.yaml", "name: editor\napplication: [gedit, \"title:*.txt\"]\n");
-    ASSERT_FALSE(ReadModeFiles());
-    ASSERT_EQ(Settings.Modes.size(), 3u);
-    EXPECT_EQ(Settings.Modes[0]->Application, (std::vector<std::string>{"firefox", "title:*Mail*"}));
-    EXPECT_EQ(Settings.Modes[1]->Application, (std::vector<std::string>{"gedit", "title:*.txt"}));
-    EXPECT_TRUE(Settings.Modes[2]->Application.empty());  // a file without the key belongs to no program
+    ASSERT_FALSE(ReadModeFiles(loaded));
+    ASSERT_EQ(loaded.Modes.size(), 3u);
+    EXPECT_EQ(loaded.Modes[0]->Application, (std::vector<std::string>{"firefox", "title:*Mail*"}));
+    EXPECT_EQ(loaded.Modes[1]->Application, (std::vector<std::string>{"gedit", "title:*.txt"}));
+    EXPECT_TRUE(loaded.Modes[2]->Application.empty());  // a file without the key belongs to no program
     EXPECT_EQ(read("help/browser.html"), "browser[firefox][title:*Mail*]");
     EXPECT_EQ(read("help/global.html"), "global");
 }
 
 TEST_F(ModeFiles, AnUnreadableFileFailsTheLoad) {
     fs::create_directories(root() / "config/modes/folder.yaml");
-    const MaybeError error = ReadModeFiles();
+    const MaybeError error = ReadModeFiles(loaded);
     ASSERT_TRUE(error);
     EXPECT_EQ(error->message(),
               "Could not read mode file " + testing::native("config/modes/folder.yaml") + ": read " +
@@ -125,11 +125,11 @@ TEST_F(ModeFiles, AnUnreadableFileFailsTheLoad) {
 TEST_F(ModeFiles, HelpPageNamesReplaceSpaces) {
     write("config/modes/m.yaml", "name: my special mode\ndescription: <b>bold</b> & more\n");
     write("config/modes/n.yaml", "name: a.b_c-d\n");
-    ASSERT_FALSE(ReadModeFiles());
-    ASSERT_EQ(Settings.Modes.size(), 3u);
-    EXPECT_EQ(Settings.Modes[0]->FileName, "global.html");
-    EXPECT_EQ(Settings.Modes[1]->FileName, "my-special-mode.html");
-    EXPECT_EQ(Settings.Modes[2]->FileName, "a.b_c-d.html");
+    ASSERT_FALSE(ReadModeFiles(loaded));
+    ASSERT_EQ(loaded.Modes.size(), 3u);
+    EXPECT_EQ(loaded.Modes[0]->FileName, "global.html");
+    EXPECT_EQ(loaded.Modes[1]->FileName, "my-special-mode.html");
+    EXPECT_EQ(loaded.Modes[2]->FileName, "a.b_c-d.html");
     EXPECT_EQ(read("help/index.html"), "[global|global.html][my special mode|my-special-mode.html][a.b_c-d|a.b_c-d.html]");
     // Values reach the page unescaped.
     EXPECT_EQ(read("help/my-special-mode.html"), "my special mode:<b>bold</b> & more");
@@ -142,7 +142,7 @@ TEST_F(ModeFiles, ModeNamesThatWouldLeaveTheHelpDirectoryAreSkipped) {
     for (std::size_t i = 0; i < names.size(); ++i) {
         write("config/modes/bad" + std::to_string(i) + ".yaml", "name: '" + names[i] + "'\n");
     }
-    ASSERT_FALSE(ReadModeFiles());
+    ASSERT_FALSE(ReadModeFiles(loaded));
     EXPECT_EQ(loadedNames(), std::vector<std::string>{"global"});
     EXPECT_FALSE(fs::exists(root() / "escape.html"));
     EXPECT_FALSE(fs::exists(root() / "help/sub/page.html"));
@@ -165,9 +165,9 @@ TEST_F(ModeFiles, AModeWhoseNameOrHelpPageIsTakenIsSkippedNamingBothFiles) {
     // One page where the file system ignores case.
     write("config/modes/e.yaml", "name: Edit\n");
     write("config/modes/f.yaml", "name: edit\n");
-    ASSERT_FALSE(ReadModeFiles());
+    ASSERT_FALSE(ReadModeFiles(loaded));
     EXPECT_EQ(loadedNames(), (std::vector<std::string>{"browser", "mouse guide", "Edit", "global"}));
-    EXPECT_EQ(Settings.Modes.at(0)->Commands.at(0).Name, "first");
+    EXPECT_EQ(loaded.Modes.at(0)->Commands.at(0).Name, "first");
     EXPECT_EQ(read("help/browser.html"), "browser:;first");
     EXPECT_EQ(read("help/mouse-guide.html"), "mouse guide:;grid");
     EXPECT_EQ(GetErrorMessages(),
@@ -184,20 +184,20 @@ TEST_F(ModeFiles, AModeWhoseNameOrHelpPageIsTakenIsSkippedNamingBothFiles) {
 
 TEST_F(ModeFiles, ASecondGlobalModeIsSkippedAndTheFirstStays) {
     write("config/modes/0.yaml", "name: global\ncommands: [{name: mine}]\n");
-    ASSERT_FALSE(ReadModeFiles());
+    ASSERT_FALSE(ReadModeFiles(loaded));
     EXPECT_EQ(loadedNames(), std::vector<std::string>{"global"});
-    EXPECT_EQ(Settings.Modes.at(0)->Commands.at(0).Name, "mine");
+    EXPECT_EQ(loaded.Modes.at(0)->Commands.at(0).Name, "mine");
     EXPECT_NE(GetErrorMessages().find(testing::native("config/modes/global.yaml") + " is already the name"),
               std::string::npos);
 }
 
 TEST_F(ModeFiles, MissingOrBrokenTemplatesFailTheLoad) {
     fs::remove(root() / "help/mode-template.html");
-    MaybeError error = ReadModeFiles();
+    MaybeError error = ReadModeFiles(loaded);
     ASSERT_TRUE(error);
     EXPECT_EQ(error->message(), "open " + testing::native("help/mode-template.html") + ": no such file or directory");
     write("help/mode-template.html", "{{#Commands}}unclosed");
-    error = ReadModeFiles();
+    error = ReadModeFiles(loaded);
     ASSERT_TRUE(error);
     EXPECT_TRUE(error->message().starts_with("template: mode-template.html: ")) << error->message();
 }
@@ -205,7 +205,7 @@ TEST_F(ModeFiles, MissingOrBrokenTemplatesFailTheLoad) {
 TEST_F(ModeFiles, AMissingHelpDirectoryFailsTheLoad) {
     fs::remove_all(root() / "help");
     fs::create_directories(root() / "templates");
-    const MaybeError error = ReadModeFiles();
+    const MaybeError error = ReadModeFiles(loaded);
     ASSERT_TRUE(error);
     EXPECT_EQ(error->message(), "open " + testing::native("help/home-template.html") + ": no such file or directory");
 }
@@ -223,8 +223,8 @@ commands:
   - name: .net
   - name: a.b*
 )");
-    ASSERT_FALSE(ReadModeFiles());
-    const Mode& mode = *Settings.Modes.at(1);
+    ASSERT_FALSE(ReadModeFiles(loaded));
+    const Mode& mode = *loaded.Modes.at(1);
     ASSERT_EQ(mode.Commands.size(), 7u);
     EXPECT_DOUBLE_EQ(mode.Commands[0].Bias.Factor, 1.2);
     EXPECT_DOUBLE_EQ(mode.Commands[1].Bias.Factor, 0.5);
@@ -263,12 +263,12 @@ commands:
   - name: keep me
 )");
     write("config/modes/n.yaml", "name: n\nbiases:\n  - expression: Ok\n    factor: 1.5\n");
-    ASSERT_FALSE(ReadModeFiles());
-    const Mode& m = *Settings.Modes.at(1);
+    ASSERT_FALSE(ReadModeFiles(loaded));
+    const Mode& m = *loaded.Modes.at(1);
     EXPECT_TRUE(m.Biases.empty());
     ASSERT_EQ(m.Commands.size(), 1u);
     EXPECT_TRUE(m.Commands[0].Bias.Reg);
-    const Mode& n = *Settings.Modes.at(2);
+    const Mode& n = *loaded.Modes.at(2);
     ASSERT_EQ(n.Biases.size(), 1u);
     ASSERT_TRUE(n.Biases[0].Reg);
     EXPECT_TRUE(re2::RE2::PartialMatch("it is OK", *n.Biases[0].Reg));
@@ -279,13 +279,13 @@ commands:
 
 TEST_F(ModeFiles, HandlesKeepTheirModeAlive) {
     write("config/modes/m.yaml", "name: m\nbiases: [{expression: x, factor: 2}]\ncommands: [{name: go}]\n");
-    ASSERT_FALSE(ReadModeFiles());
-    const CommandPtr command = commandOf(Settings.Modes.at(1), 0);
-    const BiasPtr bias = biasOf(Settings.Modes.at(1), 0);
+    ASSERT_FALSE(ReadModeFiles(loaded));
+    const CommandPtr command = commandOf(loaded.Modes.at(1), 0);
+    const BiasPtr bias = biasOf(loaded.Modes.at(1), 0);
     const BiasPtr automatic = commandBiasOf(command);
-    Settings.Modes.clear();
-    ASSERT_FALSE(ReadModeFiles());
-    Settings.Modes.clear();
+    loaded.Modes.clear();
+    ASSERT_FALSE(ReadModeFiles(loaded));
+    loaded.Modes.clear();
     EXPECT_EQ(command->Name, "go");
     EXPECT_EQ(bias->Expression, "x");
     EXPECT_TRUE(re2::RE2::PartialMatch("go", *automatic->Reg));
@@ -329,14 +329,14 @@ TEST_F(ModeFiles, ModeNamesOfTheHelpFilesThemselvesAreSkipped) {
         expected += "Mode name " + quoted + " in mode file " + testing::native(file) +
                     " cannot name a help page; the mode is skipped.";
     }
-    ASSERT_FALSE(ReadModeFiles());
+    ASSERT_FALSE(ReadModeFiles(loaded));
     EXPECT_EQ(loadedNames(), std::vector<std::string>{"global"});
     EXPECT_EQ(GetErrorMessages(), expected);
     EXPECT_EQ(read("help/home-template.html"), homeTemplate);
     EXPECT_EQ(read("help/mode-template.html"), modeTemplate);
     EXPECT_EQ(read("help/index.html"), "[global|global.html]");
     // The next load renders from the same templates.
-    ASSERT_FALSE(ReadModeFiles());
+    ASSERT_FALSE(ReadModeFiles(loaded));
     EXPECT_EQ(read("help/global.html"), "global:;quit voxmere");
 }
 
@@ -349,8 +349,8 @@ TEST_F(ModeFiles, ALargeModeFileWithinTheLimitsLoads) {
                 "      - {name: type, fixedArguments: [c, d], utteranceArguments: 1}\n";
     }
     write("config/modes/large.yaml", text);
-    ASSERT_FALSE(ReadModeFiles());
-    EXPECT_EQ(Settings.Modes.at(1)->Commands.size(), 2000u);
+    ASSERT_FALSE(ReadModeFiles(loaded));
+    EXPECT_EQ(loaded.Modes.at(1)->Commands.size(), 2000u);
     EXPECT_EQ(GetErrorMessages(), "");
 }
 
@@ -362,7 +362,7 @@ TEST_F(ModeFiles, AnAliasBombIsRefusedNamingItsFile) {
     text += "name: bomb\ncommands:\n";
     for (int i = 0; i < 100; ++i) text += "  - {name: c" + std::to_string(i) + ", functions: *functions}\n";
     write("config/modes/bomb.yaml", text);
-    ASSERT_FALSE(ReadModeFiles());
+    ASSERT_FALSE(ReadModeFiles(loaded));
     EXPECT_EQ(loadedNames(), std::vector<std::string>{"global"});
     EXPECT_EQ(GetErrorMessages(), "Mode file " + testing::native("config/modes/bomb.yaml") +
                                       " is not valid YAML: yaml: document expands to more than 100000 nodes (each use "
@@ -375,11 +375,11 @@ TEST_F(ModeFiles, FilesBeyondTheSizeLimitAreNotRead) {
     std::string text = "name: huge\n#";
     text += std::string(limit - text.size() - 1, 'x') + "\n";
     write("config/modes/huge.yaml", text);
-    ASSERT_FALSE(ReadModeFiles());
+    ASSERT_FALSE(ReadModeFiles(loaded));
     EXPECT_EQ(loadedNames(), (std::vector<std::string>{"global", "huge"}));
 
     write("config/modes/huge.yaml", text + " ");
-    const MaybeError error = ReadModeFiles();
+    const MaybeError error = ReadModeFiles(loaded);
     ASSERT_TRUE(error);
     EXPECT_EQ(error->message(), "Could not read mode file " + testing::native("config/modes/huge.yaml") + ": read " +
                                     testing::native("config/modes/huge.yaml") +
@@ -388,7 +388,7 @@ TEST_F(ModeFiles, FilesBeyondTheSizeLimitAreNotRead) {
 
 TEST_F(ModeFiles, HelpPagesLeaveNoTemporaryFilesBehind) {
     write("help/global.html", "old page");
-    ASSERT_FALSE(ReadModeFiles());
+    ASSERT_FALSE(ReadModeFiles(loaded));
     EXPECT_EQ(read("help/global.html"), "global:;quit voxmere");
     std::set<std::string> files;
     for (const auto& entry : fs::directory_iterator(root() / "help")) files.insert(entry.path().filename().string());
@@ -413,21 +413,21 @@ protected:
 };
 
 TEST_F(ShippedData, LoadsWithoutErrorsOrWarnings) {
-    ASSERT_FALSE(readMainSettings());
+    ASSERT_FALSE(readMain());
     // The engine that hears speech on a fresh installation, with the installed model.
-    EXPECT_EQ(Settings.Recognizer, "pocketsphinx");
-    EXPECT_TRUE(Settings.PocketsphinxRecognizerConfig.Model.empty());
-    EXPECT_TRUE(Settings.PocketsphinxRecognizerConfig.Dictionary.empty());
-    EXPECT_EQ(Settings.MicrophoneThreshold, 1000);
-    EXPECT_EQ(Settings.UtteranceGapMilliseconds, 500);
-    EXPECT_TRUE(Settings.EndUtteranceOnCommand);
-    EXPECT_EQ(Settings.UserInterfaceHeight, 48);
-    EXPECT_EQ(Settings.LabelFontHeight, 14);
-    EXPECT_FALSE(Settings.ArgumentCompletion.empty());
-    EXPECT_FALSE(Settings.TitleSkip.empty());
-    ASSERT_FALSE(ReadNumberSettings());
-    EXPECT_EQ(Settings.NumericInterpretation.NumberWords.size(), 28u);
-    ASSERT_FALSE(ReadModeFiles());
+    EXPECT_EQ(loaded.Recognizer, "pocketsphinx");
+    EXPECT_TRUE(loaded.PocketsphinxRecognizerConfig.Model.empty());
+    EXPECT_TRUE(loaded.PocketsphinxRecognizerConfig.Dictionary.empty());
+    EXPECT_EQ(loaded.MicrophoneThreshold, 1000);
+    EXPECT_EQ(loaded.UtteranceGapMilliseconds, 500);
+    EXPECT_TRUE(loaded.EndUtteranceOnCommand);
+    EXPECT_EQ(loaded.UserInterfaceHeight, 48);
+    EXPECT_EQ(loaded.LabelFontHeight, 14);
+    EXPECT_FALSE(loaded.ArgumentCompletion.empty());
+    EXPECT_FALSE(loaded.TitleSkip.empty());
+    ASSERT_FALSE(ReadNumberSettings(loaded));
+    EXPECT_EQ(loaded.NumericInterpretation.NumberWords.size(), 28u);
+    ASSERT_FALSE(ReadModeFiles(loaded));
     EXPECT_EQ(GetErrorMessages(), "");
 }
 
@@ -440,10 +440,10 @@ TEST_F(ShippedData, ModesUseEveryBuiltInFunctionAndOnlyThose) {
         "reloadSettings", "sleep", "smash", "snake", "title", "toggleMode", "type", "updateMicrophone",
         "updateMouseGuide", "upper"};
     ASSERT_EQ(builtIn.size(), 41u);
-    ASSERT_FALSE(ReadModeFiles());
+    ASSERT_FALSE(ReadModeFiles(loaded));
     std::set<std::string> used;
     bool exclusiveWithDefault = false;
-    for (const ModePtr& mode : Settings.Modes) {
+    for (const ModePtr& mode : loaded.Modes) {
         for (const Command& command : mode->Commands) {
             if (mode->Exclusive && command.Name == "_default") exclusiveWithDefault = true;
             for (const Function& function : command.Functions) {
@@ -457,9 +457,9 @@ TEST_F(ShippedData, ModesUseEveryBuiltInFunctionAndOnlyThose) {
 }
 
 TEST_F(ShippedData, PhrasesAreLowerCaseAndUniqueAcrossModes) {
-    ASSERT_FALSE(ReadModeFiles());
+    ASSERT_FALSE(ReadModeFiles(loaded));
     std::set<std::string> phrases;
-    for (const ModePtr& mode : Settings.Modes) {
+    for (const ModePtr& mode : loaded.Modes) {
         for (const Command& command : mode->Commands) {
             std::vector<std::string> all{command.Name};
             all.insert(all.end(), command.Alternates.begin(), command.Alternates.end());
@@ -472,9 +472,9 @@ TEST_F(ShippedData, PhrasesAreLowerCaseAndUniqueAcrossModes) {
 }
 
 TEST_F(ShippedData, HelpPagesShowTheModesTheirCommandsAndLinks) {
-    ASSERT_FALSE(ReadModeFiles());
+    ASSERT_FALSE(ReadModeFiles(loaded));
     const std::string index = read("help/index.html");
-    for (const ModePtr& mode : Settings.Modes) {
+    for (const ModePtr& mode : loaded.Modes) {
         SCOPED_TRACE(mode->Name);
         EXPECT_NE(index.find("<a href=\"" + mode->FileName + "\">" + mode->Name + "</a>"), std::string::npos);
         const std::string page = read("help/" + mode->FileName);

@@ -110,30 +110,27 @@ TEST_F(MainSettings, ThresholdAndGapRules) {
                           Case{"utteranceGapMilliseconds: 3000\nmicrophoneThreshold: 7\n", 7, 3000}}) {
         SCOPED_TRACE(c.lines);
         write("config/settings.yaml", minimalSettings + c.lines);
-        ASSERT_FALSE(readMainSettings());
-        EXPECT_EQ(Settings.MicrophoneThreshold, c.threshold);
-        EXPECT_EQ(Settings.UtteranceGapMilliseconds, c.gap);
-        EXPECT_EQ(GetDynamicThreshold(), c.threshold);
-        EXPECT_EQ(GetDynamicGap(), c.gap);
+        ASSERT_FALSE(readMain());
+        EXPECT_EQ(loaded.MicrophoneThreshold, c.threshold);
+        EXPECT_EQ(loaded.UtteranceGapMilliseconds, c.gap);
     }
 }
 
 TEST_F(MainSettings, NumbersAndModesSectionsHaveNoEffect) {
-    Settings.NumericInterpretation.SignWords.push_back(SignWord{.Word = "minus", .Value = -1});
     write("config/settings.yaml",
           "recognizer: vosk\nnumericInterpretation:\n  signWords: [{word: plus, value: 1}]\nmodes:\n  - name: global\n");
-    ASSERT_FALSE(readMainSettings());
-    ASSERT_EQ(Settings.NumericInterpretation.SignWords.size(), 1u);
-    EXPECT_EQ(Settings.NumericInterpretation.SignWords[0].Word, "minus");
-    EXPECT_TRUE(Settings.Modes.empty());
+    ASSERT_FALSE(readMain());
+    EXPECT_EQ(loaded.Recognizer, "vosk");
+    EXPECT_TRUE(loaded.NumericInterpretation.SignWords.empty());
+    EXPECT_TRUE(loaded.Modes.empty());
 }
 
 TEST_F(MainSettings, ReadAndDecodeErrorsArePassedOnUnchanged) {
-    MaybeError error = readMainSettings();
+    MaybeError error = readMain();
     ASSERT_TRUE(error);
     EXPECT_EQ(error->message(), "open " + testing::native("config/settings.yaml") + ": no such file or directory");
     write("config/settings.yaml", "recognizer: vosk\nmicrophoneThreshold: loud\n");
-    error = readMainSettings();
+    error = readMain();
     ASSERT_TRUE(error);
     EXPECT_EQ(error->message(), "yaml: line 2: cannot unmarshal !!str `loud` into int");
 }
@@ -141,24 +138,24 @@ TEST_F(MainSettings, ReadAndDecodeErrorsArePassedOnUnchanged) {
 using NumberSettings = TempDirectoryTest;
 
 TEST_F(NumberSettings, ReplacesTheNumbersWhole) {
-    Settings.NumericInterpretation.Magnitudes.push_back(Magnitude{.Word = "old"});
+    loaded.NumericInterpretation.Magnitudes.push_back(Magnitude{.Word = "old"});
     write("config/numbers.yaml", "signWords: [{word: minus, value: -1}]\n");
-    ASSERT_FALSE(ReadNumberSettings());
-    EXPECT_EQ(Settings.NumericInterpretation.SignWords.size(), 1u);
-    EXPECT_TRUE(Settings.NumericInterpretation.Magnitudes.empty());
+    ASSERT_FALSE(ReadNumberSettings(loaded));
+    EXPECT_EQ(loaded.NumericInterpretation.SignWords.size(), 1u);
+    EXPECT_TRUE(loaded.NumericInterpretation.Magnitudes.empty());
 }
 
 TEST_F(NumberSettings, AFailureKeepsThePreviousNumbers) {
-    Settings.NumericInterpretation.Magnitudes.push_back(Magnitude{.Word = "old"});
-    MaybeError error = ReadNumberSettings();
+    loaded.NumericInterpretation.Magnitudes.push_back(Magnitude{.Word = "old"});
+    MaybeError error = ReadNumberSettings(loaded);
     ASSERT_TRUE(error);
     EXPECT_EQ(error->message(), "open " + testing::native("config/numbers.yaml") + ": no such file or directory");
     write("config/numbers.yaml", "signWords: [{word: minus, value: minus}]\n");
-    error = ReadNumberSettings();
+    error = ReadNumberSettings(loaded);
     ASSERT_TRUE(error);
     EXPECT_EQ(error->message(), "yaml: line 1: cannot unmarshal !!str `minus` into float64");
-    ASSERT_EQ(Settings.NumericInterpretation.Magnitudes.size(), 1u);
-    EXPECT_EQ(Settings.NumericInterpretation.Magnitudes[0].Word, "old");
+    ASSERT_EQ(loaded.NumericInterpretation.Magnitudes.size(), 1u);
+    EXPECT_EQ(loaded.NumericInterpretation.Magnitudes[0].Word, "old");
 }
 
 using InitializeSettings = TempDirectoryTest;
@@ -174,10 +171,12 @@ TEST_F(InitializeSettings, LoadsTheShippedDataDirectoryAndLogsInTheStartingDirec
     const MaybeError error = Initialize(2, argv, [&](const SettingsData& settings) -> MaybeError {
         checkedRecognizer = settings.Recognizer;
         return std::nullopt;
-    });
+    }, loaded);
     log::Terminate();
     ASSERT_FALSE(error) << error->message();
     EXPECT_EQ(checkedRecognizer, "pocketsphinx");
+    EXPECT_EQ(loaded.NumericInterpretation.NumberWords.size(), 28u);
+    EXPECT_FALSE(loaded.Modes.empty());
     EXPECT_EQ(fs::current_path(), root() / "data");
     const std::string logText = read("start/log.txt");
     EXPECT_TRUE(logText.starts_with(std::string("Voxmere Voice version: 1.09\nOperating system: ") + VOXMERE_OPERATING_SYSTEM + "\n"
@@ -195,11 +194,13 @@ TEST_F(InitializeSettings, ARefusedRecognizerStopsTheLoadBeforeTheModes) {
     std::string flag = "-data_dir=" + (root() / "data").string();
     char* argv[] = {program.data(), flag.data(), nullptr};
     const MaybeError error =
-        Initialize(2, argv, [](const SettingsData&) -> MaybeError { return makeError("refused"); });
+        Initialize(2, argv, [](const SettingsData&) -> MaybeError { return makeError("refused"); }, loaded);
     log::Terminate();
     ASSERT_TRUE(error);
     EXPECT_EQ(error->message(), "refused");
-    EXPECT_TRUE(Settings.Modes.empty());
+    EXPECT_TRUE(loaded.Modes.empty());
+    // What was read stays for the toolbar that shows the error.
+    EXPECT_EQ(loaded.UserInterfaceHeight, 48);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #pragma once
-// A fresh directory that is the working directory for one test, with the settings state
-// cleared; both are restored afterwards.
+// A fresh directory that is the working directory for one test, with the loader's warnings
+// cleared; both are restored afterwards. The settings the test reads go into its own record.
 
 #include <gtest/gtest.h>
 
@@ -29,19 +29,29 @@ protected:
         directory_.emplace();
         root_ = directory_->path();
         std::filesystem::current_path(root_);
-        Settings = SettingsData{};
-        AudioDataFormat = AudioDataFormatInt16;
         GetErrorMessages();
     }
 
     void TearDown() override {
         std::filesystem::current_path(previous_);
         directory_.reset();
-        Settings = SettingsData{};
         GetErrorMessages();
     }
 
     const std::filesystem::path& root() const { return root_; }
+
+    // Reads config/settings.yaml into loaded; a failure leaves loaded as it was.
+    MaybeError readMain() {
+        Result<SettingsData> read = readMainSettings();
+        if (!read) return read.error();
+        loaded = std::move(*read);
+        return std::nullopt;
+    }
+
+    // What the test has read.
+    SettingsData loaded;
+    // The threshold and gap as the setup window changes them, once the test makes them.
+    std::optional<DynamicSettings> dynamic;
 
     // Writes a file relative to the temporary directory.
     void write(const std::string& name, const std::string& text) { writeText(root_ / name, text); }

@@ -11,10 +11,10 @@
 
 #include "log/log.h"
 #include "messaging/bus.h"
-#include "recognizer/deepgram/deepgram_protocol.h"
-#include "recognizer/backends.h"
+#include "recognizer/engines/deepgram/deepgram_protocol.h"
+#include "recognizer/factory.h"
 #include "recognizer/deepgram/fake_live_service.h"
-#include "recognizer/deepgram/live_socket.h"
+#include "recognizer/engines/deepgram/live_socket.h"
 #include "settings/settings.h"
 #include "support/eventually.h"
 #include "support/temporary_directory.h"
@@ -107,13 +107,13 @@ private:
 class DeepgramTest : public ::testing::Test {
 protected:
     void configure(const std::string& url, double minConfidence = 0) {
-        settings::Settings.DeepgramRecognizerConfig = settings::DeepgramRecognizer{
+        recognizerSettings.Recognizer = "deepgram";
+        recognizerSettings.DeepgramRecognizerConfig = settings::DeepgramRecognizer{
             .SecretKey = secretKey, .Model = "nova-2", .Alternatives = 2, .MinConfidence = minConfidence, .Url = url};
     }
-    void TearDown() override { settings::Settings.DeepgramRecognizerConfig = {}; }
 
     void startAndExpectReadiness() {
-        createDeepgramRecognizer()->Start(bus, waitGroup);
+        NewRecognizer(recognizerSettings)->Start(bus, waitGroup);
         const auto ready = bus.UiChannel.receiveFor(15s);
         ASSERT_TRUE(ready);
         EXPECT_EQ(ready->Type, messaging::UiRequestType_UtteranceComplete);
@@ -141,6 +141,7 @@ protected:
     LoggedDirectory logged;
     messaging::Bus bus;
     messaging::WaitGroup waitGroup;
+    settings::SettingsData recognizerSettings;
 };
 
 struct Case {
@@ -280,7 +281,7 @@ TEST_F(DeepgramTest, ServiceConversationsGiveTheirHistoryAndLogTexts) {
         configure(service.url(), c.minConfidence);
         ::testing::internal::CaptureStdout();
 
-        createDeepgramRecognizer()->Start(caseBus, caseWaitGroup);
+        NewRecognizer(recognizerSettings)->Start(caseBus, caseWaitGroup);
         std::vector<std::string> texts;
         auto nextUi = [&] {
             auto request = caseBus.UiChannel.receiveFor(15s);
@@ -458,7 +459,7 @@ TEST_F(DeepgramTest, NoConnectionAfterThreeAttemptsDisablesTheRecognizer) {
         support::TemporaryDirectory elsewhere;
         configure(failure.url(elsewhere.path()));
         FakeLiveService::trust(other.certificateFile());
-        createDeepgramRecognizer()->Start(caseBus, caseWaitGroup);
+        NewRecognizer(recognizerSettings)->Start(caseBus, caseWaitGroup);
         ASSERT_TRUE(caseBus.UiChannel.receiveFor(15s));
         ASSERT_TRUE(caseBus.UiChannel.receiveFor(15s));
         for (int buffer = 0; buffer < 3; ++buffer) {
@@ -495,7 +496,7 @@ TEST_F(DeepgramTest, ARefusalByTheServiceIsFinalAtOnce) {
         service.refuseUpgrades(refusal);
         FakeLiveService::trust(service.certificateFile());
         configure(service.url());
-        createDeepgramRecognizer()->Start(caseBus, caseWaitGroup);
+        NewRecognizer(recognizerSettings)->Start(caseBus, caseWaitGroup);
         ASSERT_TRUE(caseBus.UiChannel.receiveFor(15s));
         ASSERT_TRUE(caseBus.UiChannel.receiveFor(15s));
         caseBus.RecognizerChannel.send(
@@ -584,7 +585,7 @@ TEST(DeepgramProtocolTest, ConfigLineMasksTheKey) {
 
 TEST_F(DeepgramTest, AnAddressThatIsNotWssFailsTheStart) {
     configure("https://speech.example/v1/listen");
-    createDeepgramRecognizer()->Start(bus, waitGroup);
+    NewRecognizer(recognizerSettings)->Start(bus, waitGroup);
     const auto fatal = bus.MasterChannel.receiveFor(15s);
     ASSERT_TRUE(fatal);
     EXPECT_EQ(fatal->Text,

@@ -39,8 +39,8 @@ protected:
     void SetUp() override {
         ::setenv("GOOGLE_APPLICATION_CREDENTIALS", credentials_->serviceAccountFile.c_str(), 1);
         service_ = std::make_unique<FakeSpeechService>(*credentials_);
-        settings::Settings.GoogleV1RecognizerConfig = {.Model = "latest_short", .Endpoint = service_->endpoint()};
-        setBiases({});
+        recognizerSettings_.Recognizer = "google_v1";
+        recognizerSettings_.GoogleV1RecognizerConfig = {.Model = "latest_short", .Endpoint = service_->endpoint()};
     }
 
     void TearDown() override {
@@ -48,7 +48,6 @@ protected:
             bus_.RecognizerQuitChannel.send(true);
             waitGroup_.wait();
         }
-        settings::Settings.GoogleV1RecognizerConfig = {};
     }
 
     // Starts the back end and expects its readiness sequence.
@@ -67,7 +66,7 @@ protected:
     }
 
     void start() {
-        NewRecognizer("google_v1")->Start(bus_, waitGroup_);
+        NewRecognizer(recognizerSettings_)->Start(bus_, waitGroup_);
         started_ = true;
     }
 
@@ -98,6 +97,7 @@ protected:
     messaging::Bus bus_{1000};
     messaging::WaitGroup waitGroup_;
     bool started_ = false;
+    settings::SettingsData recognizerSettings_;
 };
 
 TEST_F(GoogleV1Test, EachUtteranceIsOneCallWithTheConfigFirstAndSilenceAfterShortUtterances) {
@@ -180,9 +180,9 @@ TEST_F(GoogleV1Test, AFailedUtteranceIsOneNumberedHistoryLineAndTheNextUtterance
         service_ = std::make_unique<FakeSpeechService>(*credentials_);
         service_->answerV1({c.answer, V1Answer{.responses = {v1Response({{{"next", 0.5f}}})}}});
         if (c.serviceDown) {
-            settings::Settings.GoogleV1RecognizerConfig.Endpoint = "127.0.0.1:1";
+            recognizerSettings_.GoogleV1RecognizerConfig.Endpoint = "127.0.0.1:1";
         } else {
-            settings::Settings.GoogleV1RecognizerConfig.Endpoint = service_->endpoint();
+            recognizerSettings_.GoogleV1RecognizerConfig.Endpoint = service_->endpoint();
         }
         started_ = false;
         waitGroup_.wait();

@@ -75,17 +75,16 @@ protected:
     void SetUp() override {
         ::setenv("GOOGLE_APPLICATION_CREDENTIALS", credentials_->serviceAccountFile.c_str(), 1);
         service_ = std::make_unique<FakeSpeechService>(*credentials_);
-        settings::Settings.GoogleV2RecognizerConfig = {.Endpoint = service_->endpoint()};
-        setBiases({});
+        recognizerSettings_.Recognizer = "google_v2";
+        recognizerSettings_.GoogleV2RecognizerConfig = {.Endpoint = service_->endpoint()};
     }
 
     void TearDown() override {
         stop();
-        settings::Settings.GoogleV2RecognizerConfig = {};
     }
 
     void start() {
-        NewRecognizer("google_v2")->Start(bus_, waitGroup_);
+        NewRecognizer(recognizerSettings_)->Start(bus_, waitGroup_);
         running_ = true;
     }
 
@@ -114,6 +113,7 @@ protected:
     messaging::Bus bus_{1000};
     messaging::WaitGroup waitGroup_;
     bool running_ = false;
+    settings::SettingsData recognizerSettings_;
 };
 
 TEST_F(GoogleV2Test, TheResourceIsBroughtToTheModelAndLanguageBeforeReadiness) {
@@ -143,7 +143,7 @@ TEST_F(GoogleV2Test, TheResourceIsBroughtToTheModelAndLanguageBeforeReadiness) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         service_ = std::make_unique<FakeSpeechService>(*credentials_);
-        settings::Settings.GoogleV2RecognizerConfig.Endpoint = service_->endpoint();
+        recognizerSettings_.GoogleV2RecognizerConfig.Endpoint = service_->endpoint();
         service_->v2().script(V2Script{.recognizer = c.stored, .pollsBeforeDone = c.pollsBeforeDone});
         start();
         expectReady();
@@ -206,7 +206,7 @@ TEST_F(GoogleV2Test, StartFailuresKeepTheProgramUpWithTheirText) {
 
 TEST_F(GoogleV2Test, TheProjectComesFromTheSettingOrTheCredentials) {
     service_->v2().script(V2Script{.recognizer = resource("latest_short", {"en-US"})});
-    settings::Settings.GoogleV2RecognizerConfig.Project = "other-project";
+    recognizerSettings_.GoogleV2RecognizerConfig.Project = "other-project";
     start();
     expectReady();
     EXPECT_EQ(service_->v2().record().calls,
