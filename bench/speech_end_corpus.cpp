@@ -35,8 +35,8 @@
 #include "log/log.h"
 #include "microphone/segmenter.h"
 #include "recognizer/command_end.h"
-#include "recognizer/pocketsphinx_files.h"
-#include "recognizer/sphinx_engine.h"
+#include "recognizer/engines/pocketsphinx/pocketsphinx_files.h"
+#include "recognizer/engines/pocketsphinx/sphinx_engine.h"
 #include "settings/settings.h"
 
 namespace {
@@ -97,20 +97,26 @@ std::vector<std::string> split(const std::string& text, char separator) {
     return parts;
 }
 
-// The default data directory's initially active commands, as the interpreter publishes them.
-std::optional<messaging::SpeechVocabulary> defaultVocabulary() {
+// The default data directory's settings and modes.
+std::optional<settings::SettingsData> defaultSettings() {
     const fs::path data = fs::temp_directory_path() / fmt::format("voxmere-bench-corpus-data-{}", getpid());
     fs::remove_all(data);
     fs::copy(VOXMERE_DATA_DIR, data, fs::copy_options::recursive);
     const fs::path home = fs::current_path();
     fs::current_path(data);
-    const bool loaded = !settings::readMainSettings() && !settings::ReadNumberSettings() && !settings::ReadModeFiles();
+    Result<settings::SettingsData> read = settings::readMainSettings();
+    const bool loaded = read && !settings::ReadNumberSettings(*read) && !settings::ReadModeFiles(*read);
     fs::current_path(home);
     fs::remove_all(data);
     if (!loaded) return std::nullopt;
+    return std::move(*read);
+}
+
+// Its initially active commands, as the interpreter publishes them.
+messaging::SpeechVocabulary defaultVocabulary(const settings::SettingsData& settings) {
     std::map<std::string, settings::ModePtr> allModes;
     std::unordered_map<std::string, std::shared_ptr<const settings::Command>> active;
-    for (const settings::ModePtr& mode : settings::Settings.Modes) {
+    for (const settings::ModePtr& mode : settings.Modes) {
         allModes[mode->Name] = mode;
         if (mode->Name != "global" && !mode->InitiallyActive) continue;
         for (const settings::Command& command : mode->Commands) {
@@ -119,7 +125,7 @@ std::optional<messaging::SpeechVocabulary> defaultVocabulary() {
             for (const std::string& alternate : command.Alternates) active[alternate] = shared;
         }
     }
-    return interpreter::buildVocabulary(active, allModes, settings::Settings, false);
+    return interpreter::buildVocabulary(active, allModes, settings, false);
 }
 
 // Durations that only name the class: 1 for a complete command, 2 for one that may go on.
@@ -260,12 +266,13 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    const auto vocabulary = defaultVocabulary();
-    if (!vocabulary) {
+    const std::optional<settings::SettingsData> defaults = defaultSettings();
+    if (!defaults) {
         std::fprintf(stderr, "the default data directory could not be loaded\n");
         return 1;
     }
-    auto files = recognizer::pocketsphinxFiles(settings::Settings.PocketsphinxRecognizerConfig);
+    const messaging::SpeechVocabulary vocabulary = defaultVocabulary(*defaults);
+    auto files = recognizer::pocketsphinxFiles(defaults->PocketsphinxRecognizerConfig);
     if (!files) {
         std::fprintf(stderr, "no pocketsphinx model: %s\n", files.error().message().c_str());
         return 1;
@@ -275,7 +282,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", engine.error().message().c_str());
         return 1;
     }
-    (void)engine->setVocabulary(*vocabulary);
+    (void)engine->setVocabulary(vocabulary);
 
     std::vector<Utterance> corpus;
     std::set<std::string> voices;
@@ -287,11 +294,11 @@ int main(int argc, char** argv) {
         utterance.pauses = fields[4];
         utterance.speechEnd = std::stol(fields[5]);
 
-        const Heard whole = heardOf(utterance.phrase, *vocabulary);
+        const Heard whole = heardOf(utterance.phrase, vocabulary);
         utterance.kind = whole == Heard::Complete      ? Kind::ArgumentFree
                          : whole == Heard::MayContinue ? Kind::WithArguments
                                                        : Kind::NeverEarly;
-        observe(utterance, readRaw(corpusDirectory / (utterance.id + ".raw")), *engine, *vocabulary, threshold);
+        observe(utterance, readRaw(corpusDirectory / (utterance.id + ".raw")), *engine, vocabulary, threshold);
         voices.insert(utterance.voice);
         corpus.push_back(std::move(utterance));
     }
