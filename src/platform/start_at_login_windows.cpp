@@ -36,7 +36,9 @@ std::string systemMessage(LSTATUS status) {
 
 std::string startAtLoginCommand(const std::filesystem::path& executable) {
     // A Run value is a command line: the program's path in quotes, as it may hold spaces.
-    return "\"" + toUtf8(executable.wstring()) + "\"";
+    std::string command(1, '"');
+    command.append(toUtf8(executable.wstring())).push_back('"');
+    return command;
 }
 
 MaybeError setStartAtLogin(bool enabled, const std::filesystem::path& executable) {
