@@ -7,11 +7,11 @@
 ; it without questions. The uninstaller keeps the user's data unless asked, or given
 ; /RemoveUserData.
 
-Unicode true
+; A 64-bit installer: it runs only where the 64-bit program does.
+Target amd64-unicode
 !include MUI2.nsh
 !include FileFunc.nsh
 !include LogicLib.nsh
-!include x64.nsh
 
 !define PRODUCT "Voxmere Voice"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\VoxmereVoice"
@@ -43,10 +43,6 @@ BrandingText "${PRODUCT} ${VERSION}"
 !insertmacro MUI_LANGUAGE "English"
 
 Function .onInit
-  ${IfNot} ${RunningX64}
-    MessageBox MB_ICONSTOP "${PRODUCT} needs 64-bit Windows." /SD IDOK
-    Abort
-  ${EndIf}
   SetRegView 64
   !insertmacro MULTIUSER_INIT
 FunctionEnd

@@ -13,11 +13,30 @@ namespace {
 
 const fs::path settingsFile = fs::path("config") / "settings.yaml";
 
+// File by file rather than with one recursive copy, whose handling of existing folders differs
+// between standard libraries (MinGW's refuses to enter one).
 MaybeError copyMissing(const fs::path& from, const fs::path& to) {
+    const auto failed = [&](const std::error_code& code) {
+        return makeError("Could not copy the default data from {} to {}: {}", fromPath(from), fromPath(to),
+                         code.message());
+    };
     std::error_code code;
-    fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::skip_existing, code);
-    if (code) return makeError("Could not copy the default data from {} to {}: {}", fromPath(from), fromPath(to),
-                               code.message());
+    fs::recursive_directory_iterator entries(from, code);
+    if (code) return failed(code);
+    fs::create_directories(to, code);
+    if (code) return failed(code);
+    for (fs::recursive_directory_iterator end; entries != end; entries.increment(code)) {
+        if (code) return failed(code);
+        const fs::path target = to / fs::relative(entries->path(), from, code);
+        if (code) return failed(code);
+        if (entries->is_directory(code)) {
+            fs::create_directories(target, code);
+        } else if (!code) {
+            fs::copy_file(entries->path(), target, fs::copy_options::skip_existing, code);
+        }
+        if (code) return failed(code);
+    }
+    if (code) return failed(code);
     return std::nullopt;
 }
 
