@@ -18,7 +18,7 @@ std::FILE* file = nullptr;
 
 }  // namespace
 
-MaybeError Initialize(bool verboseFlag) {
+MaybeError Initialize(bool verboseFlag, const std::filesystem::path& directory) {
     verbose = verboseFlag;
     std::lock_guard lock(mu);
     if (file != nullptr) std::fclose(file);
@@ -26,8 +26,11 @@ MaybeError Initialize(bool verboseFlag) {
     // The start directory may be anybody's: a link or a second name planted at log.txt must not
     // lead the log into another file. The file is binary and unbuffered, so each line reaches it
     // whole and unchanged (no CR added on Windows).
-    if (platform::MaybeFileFailure failure = platform::openEmptiedRegularFile("log.txt", file)) {
-        return makeError("Failed to open log file: {} log.txt: {}\n", failure->operation, failure->code.message());
+    const std::filesystem::path path = directory / "log.txt";
+    if (platform::MaybeFileFailure failure = platform::openEmptiedRegularFile(path, file)) {
+        const std::u8string name = path.u8string();
+        return makeError("Failed to open log file: {} {}: {}\n", failure->operation, std::string(name.begin(), name.end()),
+                         failure->code.message());
     }
     return std::nullopt;
 }

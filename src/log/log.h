@@ -1,8 +1,9 @@
 #pragma once
-// The application log: one line per call to log.txt in the starting directory and to standard
-// output, written at once. Callers put their own prefix ("Microphone: ", "UI: ", ...) into the
+// The application log: one line per call to log.txt (in the starting directory, or the user's
+// state folder for an installed program) and to standard output, written at once. Callers put their own prefix ("Microphone: ", "UI: ", ...) into the
 // text; the log adds nothing.
 
+#include <filesystem>
 #include <utility>
 
 #include <fmt/format.h>
@@ -12,8 +13,9 @@
 
 namespace voxmere::log {
 
-// Stores the verbose flag and opens (creating or truncating) log.txt in the working directory.
-MaybeError Initialize(bool verbose);
+// Stores the verbose flag and opens (creating or truncating) log.txt in the directory, by default
+// the working directory.
+MaybeError Initialize(bool verbose, const std::filesystem::path& directory = {});
 // Closes the file; later lines go to standard output only.
 void Terminate();
 

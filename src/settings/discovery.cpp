@@ -18,7 +18,41 @@ MaybeError changeDirectory(const std::string& directory) {
     return std::nullopt;
 }
 
+bool holdsSettings(const std::filesystem::path& directory) {
+    std::error_code code;
+    return std::filesystem::is_regular_file(directory / toPath(settingsFileName), code);
+}
+
 }  // namespace
+
+MaybeError useUserFolder(const DataLocation& location) {
+    log::Info("{}", describe(location));
+    if (location.makeFrom) {
+        if (MaybeError error = makeUserFolder(*location.makeFrom, location.dataDirectory)) return error;
+    }
+    if (MaybeError error = changeDirectory(fromPath(location.dataDirectory))) {
+        return makeError("Could not change to data directory {}: {}", fromPath(location.dataDirectory), *error);
+    }
+    return std::nullopt;
+}
+
+Result<DataLocation> locateData(const std::string& dataDirectoryFlag) {
+    DataSearch search{.dataDirectoryFlag = dataDirectoryFlag};
+    std::error_code code;
+    search.workingDirectory = std::filesystem::current_path(code);
+    if (code) return makeError("Could not get working directory: {}", code.message());
+    search.workingDirectoryHasSettings = holdsSettings(search.workingDirectory);
+    const Result<std::string> directory = executableDirectory();
+    if (!directory) return makeError("Could not get executable directory: {}", directory.error());
+    search.executableDirectory = toPath(*directory);
+    search.executableDirectoryHasSettings = holdsSettings(search.executableDirectory);
+    if (const std::filesystem::path shipped = shippedDefaultsOf(search.executableDirectory); holdsSettings(shipped)) {
+        search.shippedDefaults = shipped;
+    }
+    search.userFolders = userFoldersFromEnvironment();
+    search.userFolderHasSettings = search.userFolders && holdsSettings(search.userFolders->data);
+    return chooseDataLocation(search);
+}
 
 MaybeError findDataDirectory(const std::string& dataDirectoryFlag) {
     if (!dataDirectoryFlag.empty()) {

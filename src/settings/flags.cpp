@@ -31,7 +31,9 @@ std::string flagUsage(const std::string& program) {
         "  -data_dir string\n"
         "    \tdata directory\n"
         "  -verbose\n"
-        "    \ttrue for verbose logging\n",
+        "    \ttrue for verbose logging\n"
+        "  -version\n"
+        "    \tprint the version and exit\n",
         program);
 }
 
@@ -81,6 +83,11 @@ FlagParseResult parseFlags(const std::vector<std::string>& arguments) {
             if (!value && next < arguments.size()) value = arguments[next++];
             if (!value) return fail("flag needs an argument: -" + name);
             result.flags.DataDir = *value;
+        } else if (name == "version") {
+            result.message = fmt::format("Voxmere Voice {}\n", VOXMERE_VERSION);
+            result.messageIsOutput = true;
+            result.exitStatus = 0;
+            return result;
         } else if (name == "help" || name == "h") {
             result.message = flagUsage(program);
             result.exitStatus = 0;
@@ -98,7 +105,7 @@ Flags parseCommandLine(int argc, char** argv) {
     const std::vector<std::string> arguments(argv, argv + argc);
     FlagParseResult result = parseFlags(arguments);
     if (result.exitStatus) {
-        std::fputs(result.message.c_str(), stderr);
+        std::fputs(result.message.c_str(), result.messageIsOutput ? stdout : stderr);
         std::fflush(stderr);
         std::fflush(stdout);
         // At once, as a bad command line asks: other threads may already run and must not be

@@ -20,6 +20,8 @@ struct FlagParseResult {
     // a request for help); `message` then holds what goes to standard error.
     std::optional<int> exitStatus;
     std::string message;
+    // Whether the message is the answer asked for (the version), which goes to standard output.
+    bool messageIsOutput = false;
     // The arguments after the flags.
     std::vector<std::string> remaining;
 };

@@ -57,7 +57,16 @@ MaybeError ReadNumberSettings(SettingsData& settings) {
 
 MaybeError Initialize(int argc, char** argv, const RecognizerCheck& checkRecognizer, SettingsData& settings) {
     const Flags flags = parseCommandLine(argc, argv);
-    if (MaybeError error = log::Initialize(flags.Verbose)) {
+    // An installed program keeps its log in the user's state folder; otherwise, and when the
+    // search fails, the log is where the program was started.
+    const Result<DataLocation> location = locateData(flags.DataDir);
+    std::filesystem::path logDirectory;
+    if (location && location->rule == DataRule::UserFolder) {
+        logDirectory = location->logDirectory;
+        std::error_code ignored;  // a folder that cannot be made fails the log's opening below
+        std::filesystem::create_directories(logDirectory, ignored);
+    }
+    if (MaybeError error = log::Initialize(flags.Verbose, logDirectory)) {
         return makeError(
             "Could not open the log file for writing. Please verify that you have installed the application in a "
             "directory that provides you read and write access to files. Error received: {}",
@@ -65,7 +74,11 @@ MaybeError Initialize(int argc, char** argv, const RecognizerCheck& checkRecogni
     }
     log::Info("Voxmere Voice version: {}", Version);
     log::Info("Operating system: {}", OperatingSystem);
-    if (MaybeError error = findDataDirectory(flags.DataDir)) return error;
+    if (location && location->rule == DataRule::UserFolder) {
+        if (MaybeError error = useUserFolder(*location)) return error;
+    } else if (MaybeError error = findDataDirectory(flags.DataDir)) {
+        return error;
+    }
     Result<SettingsData> mainSettings = readMainSettings();
     if (!mainSettings) return mainSettings.error();
     settings = std::move(*mainSettings);

@@ -14,7 +14,9 @@ const std::string usage =
     "  -data_dir string\n"
     "    \tdata directory\n"
     "  -verbose\n"
-    "    \ttrue for verbose logging\n";
+    "    \ttrue for verbose logging\n"
+    "  -version\n"
+    "    \tprint the version and exit\n";
 
 struct FlagCase {
     std::vector<std::string> arguments;
@@ -78,6 +80,7 @@ TEST_P(FlagFailures, EndWithUsage) {
     ASSERT_TRUE(result.exitStatus);
     EXPECT_EQ(*result.exitStatus, GetParam().status);
     EXPECT_EQ(result.message, GetParam().message);
+    EXPECT_FALSE(result.messageIsOutput);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -92,6 +95,16 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{{"---verbose"}, 2, "bad flag syntax: ---verbose\n" + usage},
         FailureCase{{"-=x"}, 2, "bad flag syntax: -=x\n" + usage}, FailureCase{{"-h"}, 0, usage},
         FailureCase{{"-help"}, 0, usage}, FailureCase{{"--help"}, 0, usage}, FailureCase{{"-h=1"}, 0, usage}));
+
+TEST(FlagVersion, PrintsTheBuildsVersionToStandardOutputAndEnds) {
+    for (const char* flag : {"-version", "--version"}) {
+        const FlagParseResult result = parseFlags({"prog", "-verbose", flag, "-x"});
+        ASSERT_TRUE(result.exitStatus) << flag;
+        EXPECT_EQ(*result.exitStatus, 0);
+        EXPECT_EQ(result.message, std::string("Voxmere Voice ") + VOXMERE_VERSION + "\n");
+        EXPECT_TRUE(result.messageIsOutput);
+    }
+}
 
 }  // namespace
 }  // namespace voxmere::settings
