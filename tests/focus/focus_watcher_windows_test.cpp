@@ -1,6 +1,7 @@
 // The focus watcher with two Win32 windows of different classes (runs under Wine in the Windows
 // build): an application mode follows them into the interpreter's active commands.
 
+#include <algorithm>
 #include <windows.h>
 
 #include <mutex>
@@ -77,7 +78,7 @@ protected:
             std::chrono::seconds(15), [] { support::pumpWindowMessages(20ms); });
     }
 
-    bool active(const std::string& name) { return interpreter->activeModes.contains(name); }
+    bool active(const std::string& name) { return std::ranges::count(interpreter->activeModeNames(), name) > 0; }
 
     // What the watcher reported, for a failure's message.
     std::string reports() {

@@ -1,6 +1,7 @@
 // The focus watcher on a private X display: two windows of different classes take the focus in
 // turn, and an application mode follows them into the interpreter's active commands.
 
+#include <algorithm>
 #include <unistd.h>
 
 #include <cstring>
@@ -101,7 +102,7 @@ protected:
         });
     }
 
-    bool active(const std::string& name) { return interpreter->activeModes.contains(name); }
+    bool active(const std::string& name) { return std::ranges::count(interpreter->activeModeNames(), name) > 0; }
 
     Display* display = nullptr;
     std::unique_ptr<focus::FocusWatcher> watcher;
@@ -130,7 +131,7 @@ TEST_F(FocusOnX11, AnApplicationModeFollowsTheFocusedWindow) {
 
     otherWindow.activate();
     ASSERT_TRUE(eventuallyInterpreted([&] { return !active("editor"); }));
-    EXPECT_FALSE(interpreter->activeCommands.contains("save"));
+    EXPECT_FALSE(interpreter->isActivePhrase("save"));
     drain();
     interpreter->handleText("save");
     EXPECT_EQ(device.take(), (std::vector<std::string>{"type save"}));
