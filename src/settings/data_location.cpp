@@ -29,10 +29,16 @@ MaybeError copyMissing(const fs::path& from, const fs::path& to) {
         if (code) return failed(code);
         const fs::path target = to / fs::relative(entries->path(), from, code);
         if (code) return failed(code);
+        // An existing name is the user's, whatever it is; MinGW's copy_file fails on one even when
+        // told to skip it.
         if (entries->is_directory(code)) {
             fs::create_directories(target, code);
         } else if (!code) {
-            fs::copy_file(entries->path(), target, fs::copy_options::skip_existing, code);
+            const fs::file_status existing = fs::symlink_status(target, code);
+            if (existing.type() == fs::file_type::not_found) {
+                code.clear();
+                fs::copy_file(entries->path(), target, code);
+            }
         }
         if (code) return failed(code);
     }

@@ -112,7 +112,8 @@ protected:
 };
 
 TEST_F(UserFolderTest, AFirstStartCopiesTheDefaultsAndLeavesNoPartialFolder) {
-    ASSERT_EQ(makeUserFolder(shipped(), user()), std::nullopt);
+    const MaybeError error = makeUserFolder(shipped(), user());
+    ASSERT_FALSE(error) << error->message();
     EXPECT_EQ(readText(user() / "config" / "settings.yaml"), "recognizer: pocketsphinx\n");
     EXPECT_EQ(readText(user() / "config" / "modes" / "keys.yaml"), "shipped keys\n");
     EXPECT_EQ(readText(user() / "images" / "help.png"), "png");
@@ -121,14 +122,16 @@ TEST_F(UserFolderTest, AFirstStartCopiesTheDefaultsAndLeavesNoPartialFolder) {
 
 TEST_F(UserFolderTest, TheUsersFilesAreNeverReplaced) {
     writeText(user() / "config" / "modes" / "keys.yaml", "my keys\n");
-    ASSERT_EQ(makeUserFolder(shipped(), user()), std::nullopt);
+    const MaybeError error = makeUserFolder(shipped(), user());
+    ASSERT_FALSE(error) << error->message();
     EXPECT_EQ(readText(user() / "config" / "modes" / "keys.yaml"), "my keys\n");
     EXPECT_EQ(readText(user() / "config" / "settings.yaml"), "recognizer: pocketsphinx\n");
 }
 
 TEST_F(UserFolderTest, APartialFolderLeftByAnInterruptedStartIsMadeAgain) {
     writeText(user().parent_path() / "voxmere.new" / "config" / "settings.yaml", "half");
-    ASSERT_EQ(makeUserFolder(shipped(), user()), std::nullopt);
+    const MaybeError error = makeUserFolder(shipped(), user());
+    ASSERT_FALSE(error) << error->message();
     EXPECT_EQ(readText(user() / "config" / "settings.yaml"), "recognizer: pocketsphinx\n");
 }
 
