@@ -140,8 +140,9 @@ struct DeepgramRecognizer {
 struct SettingsData {
     std::int64_t MicrophoneThreshold = 0;
     std::int64_t UtteranceGapMilliseconds = 0;
-    // Whether an utterance that is exactly one command taking no spoken arguments ends at the
-    // first quiet audio instead of after the whole gap (recognizers that give partial results).
+    // Whether an utterance that is one complete command ends once the quiet after it is long
+    // enough that nothing more is likely to follow, before the whole gap (recognizers that give
+    // partial results; recognizer/command_end.h has the rule).
     bool EndUtteranceOnCommand = false;
     std::int64_t UserInterfaceHeight = 0;
     std::int64_t LabelFontHeight = 0;
