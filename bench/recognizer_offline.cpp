@@ -22,6 +22,7 @@
 
 #include <fmt/format.h>
 
+#include "default_data.h"
 #include "interpreter/vocabulary.h"
 #include "log/log.h"
 #include "messaging/bus.h"
@@ -77,31 +78,16 @@ struct Corpus {
     bool ok = false;
 
     Corpus() {
-        const fs::path data = fs::temp_directory_path() / fmt::format("voxmere-bench-data-{}", getpid());
-        fs::remove_all(data);
-        fs::copy(VOXMERE_DATA_DIR, data, fs::copy_options::recursive);
-        const fs::path home = fs::current_path();
-        fs::current_path(data);
-        Result<settings::SettingsData> read = settings::readMainSettings();
-        const bool loaded = read && !settings::ReadNumberSettings(*read) && !settings::ReadModeFiles(*read);
-        fs::current_path(home);
-        fs::remove_all(data);
-        if (!loaded) return;
+        const std::optional<settings::SettingsData> read = bench::readDataDirectory(VOXMERE_DATA_DIR);
+        if (!read) return;
         const settings::SettingsData& settings = *read;
-        std::map<std::string, settings::ModePtr> allModes;
-        std::unordered_map<std::string, std::shared_ptr<const settings::Command>> active;
+        const bench::InitialCommands commands = bench::initialCommands(settings);
         for (const settings::ModePtr& mode : settings.Modes) {
-            allModes[mode->Name] = mode;
-            if (mode->Name != "global" && !mode->InitiallyActive) continue;
+            if (!bench::initiallyActive(*mode)) continue;
             for (const settings::RecognitionBias& bias : mode->Biases) biases.emplace_back(mode, &bias);
-            for (const settings::Command& command : mode->Commands) {
-                biases.emplace_back(mode, &command.Bias);
-                std::shared_ptr<const settings::Command> shared(mode, &command);
-                active[command.Name] = shared;
-                for (const std::string& alternate : command.Alternates) active[alternate] = shared;
-            }
+            for (const settings::Command& command : mode->Commands) biases.emplace_back(mode, &command.Bias);
         }
-        vocabulary = interpreter::buildVocabulary(active, allModes, settings, false);
+        vocabulary = interpreter::buildVocabulary(commands.active, commands.allModes, settings, false);
         auto defaults = recognizer::pocketsphinxFiles(settings.PocketsphinxRecognizerConfig);
         if (!defaults) return;
         files.decoder = *defaults;

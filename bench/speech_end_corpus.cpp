@@ -31,6 +31,7 @@
 
 #include <fmt/format.h>
 
+#include "default_data.h"
 #include "interpreter/vocabulary.h"
 #include "log/log.h"
 #include "microphone/segmenter.h"
@@ -97,35 +98,10 @@ std::vector<std::string> split(const std::string& text, char separator) {
     return parts;
 }
 
-// The default data directory's settings and modes.
-std::optional<settings::SettingsData> defaultSettings() {
-    const fs::path data = fs::temp_directory_path() / fmt::format("voxmere-bench-corpus-data-{}", getpid());
-    fs::remove_all(data);
-    fs::copy(VOXMERE_DATA_DIR, data, fs::copy_options::recursive);
-    const fs::path home = fs::current_path();
-    fs::current_path(data);
-    Result<settings::SettingsData> read = settings::readMainSettings();
-    const bool loaded = read && !settings::ReadNumberSettings(*read) && !settings::ReadModeFiles(*read);
-    fs::current_path(home);
-    fs::remove_all(data);
-    if (!loaded) return std::nullopt;
-    return std::move(*read);
-}
-
-// Its initially active commands, as the interpreter publishes them.
+// The default data directory's initially active commands, as the interpreter publishes them.
 messaging::SpeechVocabulary defaultVocabulary(const settings::SettingsData& settings) {
-    std::map<std::string, settings::ModePtr> allModes;
-    std::unordered_map<std::string, std::shared_ptr<const settings::Command>> active;
-    for (const settings::ModePtr& mode : settings.Modes) {
-        allModes[mode->Name] = mode;
-        if (mode->Name != "global" && !mode->InitiallyActive) continue;
-        for (const settings::Command& command : mode->Commands) {
-            std::shared_ptr<const settings::Command> shared(mode, &command);
-            active[command.Name] = shared;
-            for (const std::string& alternate : command.Alternates) active[alternate] = shared;
-        }
-    }
-    return interpreter::buildVocabulary(active, allModes, settings, false);
+    const bench::InitialCommands commands = bench::initialCommands(settings);
+    return interpreter::buildVocabulary(commands.active, commands.allModes, settings, false);
 }
 
 // Durations that only name the class: 1 for a complete command, 2 for one that may go on.
@@ -266,7 +242,7 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    const std::optional<settings::SettingsData> defaults = defaultSettings();
+    const std::optional<settings::SettingsData> defaults = bench::readDataDirectory(VOXMERE_DATA_DIR);
     if (!defaults) {
         std::fprintf(stderr, "the default data directory could not be loaded\n");
         return 1;

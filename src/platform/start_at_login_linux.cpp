@@ -1,26 +1,19 @@
 #include "platform/start_at_login.h"
 
-#include <cstdlib>
 #include <string_view>
 #include <system_error>
 
 #include "platform/files.h"
+#include "platform/xdg_directories.h"
 
 namespace voxmere::platform {
 namespace {
 
-// The autostart folder of the XDG specification: $XDG_CONFIG_HOME/autostart, by default
-// ~/.config/autostart. Empty where the environment names no home.
+// The desktop's autostart entry, in $XDG_CONFIG_HOME/autostart (by default ~/.config/autostart).
+// Empty where the environment names no home.
 std::filesystem::path autostartEntry() {
-    std::filesystem::path config;
-    if (const char* value = std::getenv("XDG_CONFIG_HOME"); value != nullptr && value[0] == '/') {
-        config = value;
-    } else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
-        config = std::filesystem::path(home) / ".config";
-    } else {
-        return {};
-    }
-    return config / "autostart" / "voxmere.desktop";
+    const auto config = xdgBaseDirectory("XDG_CONFIG_HOME", ".config");
+    return config ? *config / "autostart" / "voxmere.desktop" : std::filesystem::path();
 }
 
 }  // namespace

@@ -60,8 +60,9 @@ MaybeError Initialize(int argc, char** argv, const RecognizerCheck& checkRecogni
     // An installed program keeps its log in the user's state folder; otherwise, and when the
     // search fails, the log is where the program was started.
     const Result<DataLocation> location = locateData(flags.DataDir);
+    const bool inUserFolder = location && location->rule == DataRule::UserFolder;
     std::filesystem::path logDirectory;
-    if (location && location->rule == DataRule::UserFolder) {
+    if (inUserFolder) {
         logDirectory = location->logDirectory;
         std::error_code ignored;  // a folder that cannot be made fails the log's opening below
         std::filesystem::create_directories(logDirectory, ignored);
@@ -74,7 +75,7 @@ MaybeError Initialize(int argc, char** argv, const RecognizerCheck& checkRecogni
     }
     log::Info("Voxmere Voice version: {}", Version);
     log::Info("Operating system: {}", OperatingSystem);
-    if (location && location->rule == DataRule::UserFolder) {
+    if (inUserFolder) {
         if (MaybeError error = useUserFolder(*location)) return error;
     } else if (MaybeError error = findDataDirectory(flags.DataDir)) {
         return error;

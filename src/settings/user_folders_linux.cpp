@@ -1,28 +1,13 @@
-#include <cstdlib>
-#include <filesystem>
-
+#include "platform/xdg_directories.h"
 #include "settings/data_location.h"
 
 namespace voxmere::settings {
-namespace {
-
-// An XDG base directory: the variable when it names an absolute path (the specification of
-// those variables says to ignore a relative one), otherwise the default under the home folder.
-std::filesystem::path baseDirectory(const char* variable, const std::filesystem::path& home,
-                                    const std::filesystem::path& fallback) {
-    if (const char* value = std::getenv(variable); value != nullptr && value[0] == '/') return value;
-    return home / fallback;
-}
-
-}  // namespace
 
 std::optional<UserFolders> userFoldersFromEnvironment() {
-    const char* home = std::getenv("HOME");
-    if (home == nullptr || home[0] != '/') return std::nullopt;
-    return UserFolders{
-        .data = baseDirectory("XDG_CONFIG_HOME", home, ".config") / "voxmere",
-        .log = baseDirectory("XDG_STATE_HOME", home, std::filesystem::path(".local") / "state") / "voxmere",
-    };
+    const auto config = platform::xdgBaseDirectory("XDG_CONFIG_HOME", ".config");
+    const auto state = platform::xdgBaseDirectory("XDG_STATE_HOME", std::filesystem::path(".local") / "state");
+    if (!config || !state) return std::nullopt;
+    return UserFolders{.data = *config / "voxmere", .log = *state / "voxmere"};
 }
 
 }  // namespace voxmere::settings

@@ -46,9 +46,9 @@
 #include <memory>
 #include <thread>
 
-#include <stb_image_write.h>
 
 #include "messaging/bus.h"
+#include "support/button_images.h"
 #include "support/eventually.h"
 #include "support/screen_pixels.h"
 #include "support/temporary_directory.h"
@@ -67,8 +67,8 @@ inline const Rgb paneGrey{230, 230, 230};
 inline const Rgb labelYellow{255, 255, 128};
 inline const Rgb white{255, 255, 255};
 inline const Rgb black{0, 0, 0};
-inline const Rgb microphoneOnGreen{0, 200, 0};
-inline const Rgb microphoneOffRed{200, 0, 0};
+inline const Rgb microphoneOnGreen = support::buttonOnGreen;
+inline const Rgb microphoneOffRed = support::buttonOffRed;
 
 // Some desktops (Wine) are slow to bring windows up: generous waits.
 inline bool eventually(const std::function<bool()>& condition) { return support::eventually(condition, 20s); }
@@ -79,24 +79,7 @@ public:
     static void SetUpTestSuite() {
         directory = new support::TemporaryDirectory;
         const std::filesystem::path& root = directory->path();
-        std::filesystem::create_directories(root / "images");
-        // Recognisable button images: on green, off red, pause blue, close and help white.
-        const std::pair<const char*, Rgb> images[] = {{"microphone-on", microphoneOnGreen},
-                                                      {"microphone-off", microphoneOffRed},
-                                                      {"microphone-pause", {0, 0, 200}},
-                                                      {"close", white},
-                                                      {"help", white}};
-        for (const auto& [name, colour] : images) {
-            std::vector<std::uint8_t> pixels;
-            for (int i = 0; i < 32 * 32; ++i) {
-                pixels.insert(pixels.end(), {static_cast<std::uint8_t>(colour.r), static_cast<std::uint8_t>(colour.g),
-                                             static_cast<std::uint8_t>(colour.b), 255});
-            }
-            const std::string path = (root / "images" / (std::string(name) + ".png")).string();
-            ASSERT_TRUE(stbi_write_png(path.c_str(), 32, 32, 4, pixels.data(), 32 * 4));
-        }
-        std::filesystem::copy_file(std::filesystem::path(VOXMERE_DATA_DIR) / "images" / "icon.ico",
-                                   root / "images" / "icon.ico");
+        ASSERT_TRUE(support::writeButtonImages(root));
         std::filesystem::current_path(root);
         Driver::prepare(root);
 

@@ -18,12 +18,13 @@
 #include <iterator>
 #include <thread>
 
-#include <stb_image_write.h>
 
 #include "interpreter/screenshot/capture.h"
 #include "log/log.h"
 #include "messaging/bus.h"
 #include "platform/utf16.h"
+#include "support/window_surface_windows.h"
+#include "support/button_images.h"
 #include "support/eventually.h"
 #include "support/screen_pixels.h"
 #include "support/temporary_directory.h"
@@ -50,37 +51,9 @@ bool eventually(const std::function<bool()>& condition, std::chrono::seconds lim
 
 screenshot::Image capture(const std::string& name) { return support::capture(artifacts, "win32-" + name); }
 
-// What a window shows. Wine's screen capture leaves layered windows out (as the program's own
-// capture does on Windows), so the guide overlay is read from its own surface, where the
-// transparent parts have the key colour.
+// What a window shows, kept under the name.
 screenshot::Image captureWindow(const std::string& name, HWND from) {
-    HDC screen = GetDC(from);
-    HDC memory = CreateCompatibleDC(screen);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = 1920;
-    info.bmiHeader.biHeight = -1080;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ previous = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, 1920, 1080, screen, 0, 0, SRCCOPY | CAPTUREBLT);
-    GdiFlush();
-    screenshot::Image image;
-    image.resize(1920, 1080);
-    const auto* in = static_cast<const std::uint8_t*>(bits);
-    for (std::size_t i = 0; i < image.pixels.size(); i += 4) {
-        image.pixels[i] = in[i + 2];
-        image.pixels[i + 1] = in[i + 1];
-        image.pixels[i + 2] = in[i];
-        image.pixels[i + 3] = 255;
-    }
-    SelectObject(memory, previous);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(from, screen);
+    screenshot::Image image = support::captureWindowSurface(from);
     support::keep(image, artifacts, "win32-" + name);
     return image;
 }
@@ -116,30 +89,7 @@ protected:
     static void SetUpTestSuite() {
         directory = new support::TemporaryDirectory;
         const std::filesystem::path& root = directory->path();
-        std::filesystem::create_directories(root / "images");
-        // Recognisable button images: on green, off red, pause blue, close and help white. The
-        // left half of each is fully transparent black, so a fringe of black would show there.
-        const std::vector<std::pair<const char*, Rgb>> images = {{"microphone-on", {0, 200, 0}},
-                                                                 {"microphone-off", {200, 0, 0}},
-                                                                 {"microphone-pause", {0, 0, 200}},
-                                                                 {"close", {255, 255, 255}},
-                                                                 {"help", {255, 255, 255}}};
-        for (const auto& [name, colour] : images) {
-            std::vector<std::uint8_t> pixels;
-            for (int i = 0; i < 32 * 32; ++i) {
-                const bool opaque = i % 32 >= 16 || std::string(name) == "close" || std::string(name) == "help";
-                if (opaque) {
-                    pixels.insert(pixels.end(), {static_cast<std::uint8_t>(colour.r), static_cast<std::uint8_t>(colour.g),
-                                                 static_cast<std::uint8_t>(colour.b), 255});
-                } else {
-                    pixels.insert(pixels.end(), {0, 0, 0, 0});
-                }
-            }
-            const std::string path = (root / "images" / (std::string(name) + ".png")).string();
-            ASSERT_TRUE(stbi_write_png(path.c_str(), 32, 32, 4, pixels.data(), 32 * 4));
-        }
-        std::filesystem::copy_file(std::filesystem::path(VOXMERE_DATA_DIR) / "images" / "icon.ico",
-                                   root / "images" / "icon.ico");
+        ASSERT_TRUE(support::writeButtonImages(root, support::ButtonAlpha::MicrophoneLeftHalfTransparent));
         std::filesystem::current_path(root);
         ASSERT_FALSE(log::Initialize(false));
 

@@ -9,6 +9,7 @@
 #include <gtk/gtk.h>
 
 #include "input/input.h"
+#include "support/gtk_screen_position.h"
 
 namespace voxmere::ui {
 namespace {
@@ -63,17 +64,7 @@ std::string paneText(const char* name) {
 
 std::string entryText(const char* name) { return gtk_entry_get_text(GTK_ENTRY(widgetNamed(name))); }
 
-// Where a widget's top-left corner is on the screen.
-std::pair<int, int> screenPosition(GtkWidget* widget) {
-    GtkWidget* top = gtk_widget_get_toplevel(widget);
-    int x = 0;
-    int y = 0;
-    gtk_widget_translate_coordinates(widget, top, 0, 0, &x, &y);
-    int originX = 0;
-    int originY = 0;
-    gdk_window_get_origin(gtk_widget_get_window(top), &originX, &originY);
-    return {originX + x, originY + y};
-}
+using support::screenPosition;
 
 struct GtkDriver {
     using Layer = GtkWindowLayer;

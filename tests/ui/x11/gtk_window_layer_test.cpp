@@ -22,13 +22,14 @@
 #include <thread>
 
 #include <fmt/format.h>
-#include <stb_image_write.h>
 
 #include "input/input.h"
+#include "support/gtk_screen_position.h"
 #include "interpreter/screenshot/capture.h"
 #include "interpreter/screenshot/screenshot.h"
 #include "messaging/bus.h"
 #include "platform/x11_monitor.h"
+#include "support/button_images.h"
 #include "support/eventually.h"
 #include "support/screen_pixels.h"
 #include "support/x11_client.h"
@@ -55,41 +56,13 @@ const Rgb toolbarGrey{30, 30, 30};
 const Rgb paneGrey{230, 230, 230};
 const Rgb labelYellow{255, 255, 128};
 
-// Where a widget's top-left corner is on the screen; runs on the window thread.
-std::pair<int, int> screenPosition(GtkWidget* widget) {
-    GtkWidget* top = gtk_widget_get_toplevel(widget);
-    int x = 0;
-    int y = 0;
-    gtk_widget_translate_coordinates(widget, top, 0, 0, &x, &y);
-    int originX = 0;
-    int originY = 0;
-    gdk_window_get_origin(gtk_widget_get_window(top), &originX, &originY);
-    return {originX + x, originY + y};
-}
+using support::screenPosition;
 
 class WindowLayerOnX11 : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         directory = std::filesystem::temp_directory_path() / ("voxmere-x11-" + std::to_string(getpid()));
-        std::filesystem::create_directories(directory / "images");
-        // Recognisable button images: on green, off red, pause blue, close and help white.
-        const std::vector<std::pair<const char*, Rgb>> images = {{"microphone-on", {0, 200, 0}},
-                                                                 {"microphone-off", {200, 0, 0}},
-                                                                 {"microphone-pause", {0, 0, 200}},
-                                                                 {"close", {255, 255, 255}},
-                                                                 {"help", {255, 255, 255}}};
-        for (const auto& [name, colour] : images) {
-            std::vector<std::uint8_t> pixels;
-            for (int i = 0; i < 32 * 32; ++i) {
-                pixels.insert(pixels.end(), {static_cast<std::uint8_t>(colour.r), static_cast<std::uint8_t>(colour.g),
-                                             static_cast<std::uint8_t>(colour.b), 255});
-            }
-            const std::string path = (directory / "images" / (std::string(name) + ".png")).string();
-            ASSERT_TRUE(stbi_write_png(path.c_str(), 32, 32, 4, pixels.data(), 32 * 4));
-        }
-        // The shipped window icon, as the program finds it in its data directory.
-        std::filesystem::copy_file(std::filesystem::path(VOXMERE_DATA_DIR) / "images" / "icon.ico",
-                                   directory / "images" / "icon.ico");
+        ASSERT_TRUE(support::writeButtonImages(directory));
         std::filesystem::current_path(directory);
 
         bus = new messaging::Bus;
