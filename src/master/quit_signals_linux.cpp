@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
@@ -39,6 +40,11 @@ void listen(messaging::Bus& bus) {
     const sigset_t set = quitSignals();
     pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
     for (;;) {
+        // The wait is a poll, not a blocking read: ThreadSanitizer runs a handler only once the
+        // thread leaves a call it knows may block, and a read it does not know would wait for
+        // ever on the byte the handler is yet to write.
+        pollfd readable{.fd = pipeEnds[0], .events = POLLIN, .revents = 0};
+        if (poll(&readable, 1, -1) < 0 && errno == EINTR) continue;
         unsigned char received = StopListening;
         const ssize_t got = read(pipeEnds[0], &received, 1);
         if (got < 0 && errno == EINTR) continue;

@@ -18,7 +18,8 @@ using namespace std::chrono_literals;
 constexpr auto RequestLimit = 60s;
 
 // Libraries may start threads before main: they do not block the quit signals, and a signal
-// taken on one of them must still become a quit request instead of ending the process.
+// taken on one of them must still become a quit request instead of ending the process. Without
+// such a thread the listening thread takes a signal sent to the process while it waits.
 TEST(QuitSignals, SignalsOnAnyThreadBecomeQuitRequests) {
     std::jthread earlier([](std::stop_token stop) {
         while (!stop.stop_requested()) std::this_thread::sleep_for(5ms);
@@ -30,6 +31,8 @@ TEST(QuitSignals, SignalsOnAnyThreadBecomeQuitRequests) {
         auto request = bus.MasterChannel.receiveFor(RequestLimit);
         ASSERT_TRUE(request);
         EXPECT_EQ(request->Type, messaging::MasterRequestType_Quit);
+        earlier.request_stop();
+        earlier.join();
         kill(getpid(), SIGINT);
         request = bus.MasterChannel.receiveFor(RequestLimit);
         ASSERT_TRUE(request);
