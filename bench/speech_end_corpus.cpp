@@ -10,7 +10,9 @@
 //   - the time from the end of the last word to the cut, by kind of phrase (p50, p90).
 // Then it fits the durations as the program's are fitted: each voice in turn is held out, the
 // pair with no false split on the other voices and the least time to the cut is chosen, and the
-// held-out voice is checked with it.
+// held-out voice is checked with it. The same is done for rules that also ask the engine how well
+// its words fit the audio so far, and shorten the quiet when they fit well: a mishearing during a
+// pause inside a phrase should fit worse than a command said in full.
 //
 // Usage: bench_speech_end_corpus [corpus directory] [threshold]
 // The corpus is written there first when it is missing (about two minutes).
@@ -74,6 +76,8 @@ struct Utterance {
     std::vector<bool> loud;
     std::vector<int> quiet;
     std::vector<Heard> heard;
+    // How well the words heard fit the audio so far (SphinxEngine::fitSoFar); NaN without words.
+    std::vector<double> fit;
     std::vector<std::string> words;
     std::string pauses;
     // Sample at which the first loud buffer begins.
@@ -143,6 +147,7 @@ void observe(Utterance& utterance, const std::vector<std::int16_t>& samples, rec
         utterance.quiet.push_back(trailingQuiet);
         (void)engine.feed(buffer);
         utterance.words.push_back(engine.wordsSoFar());
+        utterance.fit.push_back(engine.fitSoFar().value_or(NAN));
         utterance.heard.push_back(heardOf(utterance.words.back(), vocabulary));
         if (quietBuffers * microphone::bufferDuration >= gapMilliseconds) break;
     }
@@ -154,13 +159,22 @@ struct Cut {
     bool early = false;
 };
 
+// The quiet asked for: the short durations when the words fit the audio at least this well, the
+// long ones otherwise.
+struct Rule {
+    recognizer::QuietToEnd slow;
+    recognizer::QuietToEnd fast;
+    double minimumFit = INFINITY;
+};
+
 // The microphone's cut with these durations: a quiet buffer ends the utterance when the words heard
 // up to the buffer before asked for no more quiet than there is now; the word on a buffer ends it
 // at once when its own quiet end is long enough; otherwise the gap does.
-Cut replay(const Utterance& utterance, recognizer::QuietToEnd durations) {
-    const auto needed = [&](Heard heard) -> std::optional<int> {
-        if (heard == Heard::Complete) return durations.complete;
-        if (heard == Heard::MayContinue) return durations.mayContinue;
+Cut replay(const Utterance& utterance, const Rule& rule) {
+    const auto needed = [&](std::size_t j) -> std::optional<int> {
+        const recognizer::QuietToEnd& durations = utterance.fit[j] >= rule.minimumFit ? rule.fast : rule.slow;
+        if (utterance.heard[j] == Heard::Complete) return durations.complete;
+        if (utterance.heard[j] == Heard::MayContinue) return durations.mayContinue;
         return std::nullopt;
     };
     const std::size_t count = utterance.loud.size();
@@ -169,9 +183,9 @@ Cut replay(const Utterance& utterance, recognizer::QuietToEnd durations) {
         const bool last = j + 1 == count;
         if (last && !utterance.loud[j]) return {end, false};
         if (!utterance.loud[j] && j > 0) {
-            if (auto quiet = needed(utterance.heard[j - 1]); quiet && utterance.quiet[j] >= *quiet) return {end, true};
+            if (auto quiet = needed(j - 1); quiet && utterance.quiet[j] >= *quiet) return {end, true};
         }
-        if (auto quiet = needed(utterance.heard[j]); quiet && utterance.quiet[j] >= *quiet) return {end, true};
+        if (auto quiet = needed(j); quiet && utterance.quiet[j] >= *quiet) return {end, true};
     }
     return {utterance.start + static_cast<long>(count * bufferSamples), false};
 }
@@ -194,13 +208,12 @@ struct Score {
     std::set<std::string> splitPhrases;
 };
 
-Score score(const std::vector<Utterance>& corpus, recognizer::QuietToEnd durations, const std::string& voice,
-            bool heldOut) {
+Score score(const std::vector<Utterance>& corpus, const Rule& rule, const std::string& voice, bool heldOut) {
     Score result;
     for (const Utterance& utterance : corpus) {
         if ((utterance.voice == voice) != heldOut) continue;
         ++result.utterances;
-        const Cut cut = replay(utterance, durations);
+        const Cut cut = replay(utterance, rule);
         if (cut.sample < utterance.lastLoud) {
             ++(cut.early ? result.splits : result.gapSplits);
             if (cut.early) result.splitPhrases.insert(utterance.phrase);
@@ -218,7 +231,7 @@ Score score(const std::vector<Utterance>& corpus, recognizer::QuietToEnd duratio
 
 std::string describe(const Score& score) {
     std::string text =
-        fmt::format("{:3} false splits of {:3} ({} by the gap)", score.splits, score.utterances, score.gapSplits);
+        fmt::format("{:3} false splits of {:3} ({:2} by the gap)", score.splits, score.utterances, score.gapSplits);
     for (Kind kind : {Kind::ArgumentFree, Kind::WithArguments, Kind::NeverEarly}) {
         const auto found = score.delays.find(kind);
         if (found == score.delays.end()) continue;
@@ -282,13 +295,15 @@ int main(int argc, char** argv) {
 
     std::vector<int> grid;
     for (int ms = 50; ms <= gapMilliseconds; ms += 50) grid.push_back(ms);
-    const auto all = [&](recognizer::QuietToEnd durations) { return score(corpus, durations, "", false); };
-    std::printf("All voices (complete / may continue, ms):\n");
+    const auto quietOnly = [](recognizer::QuietToEnd durations) {
+        return Rule{.slow = durations, .fast = durations, .minimumFit = INFINITY};
+    };
+    const auto all = [&](const Rule& rule) { return score(corpus, rule, "", false); };
+    std::printf("Quiet alone, all voices (complete / may continue, ms):\n");
     for (int complete : grid) {
         for (int mayContinue : grid) {
             if (mayContinue < complete) continue;
-            const recognizer::QuietToEnd durations{.complete = complete, .mayContinue = mayContinue};
-            const Score result = all(durations);
+            const Score result = all(quietOnly({.complete = complete, .mayContinue = mayContinue}));
             std::string phrases;
             for (const std::string& phrase : result.splitPhrases) phrases += (phrases.empty() ? "" : ", ") + phrase;
             std::printf("%3d / %3d: %s%s%s\n", complete, mayContinue, describe(result).c_str(),
@@ -296,38 +311,76 @@ int main(int argc, char** argv) {
         }
     }
 
+    // Rules to choose from: quiet alone, and the shipped durations shortened where the words fit
+    // the audio at least as well as one of the fits seen after a complete command.
+    const recognizer::QuietToEnd shipped = recognizer::fittedQuietToEnd;
+    std::vector<double> fits;
+    for (const Utterance& utterance : corpus) {
+        for (std::size_t j = 0; j < utterance.fit.size(); ++j) {
+            if (utterance.heard[j] != Heard::Nothing && std::isfinite(utterance.fit[j])) fits.push_back(utterance.fit[j]);
+        }
+    }
+    std::vector<double> fitLevels;
+    for (int step = 0; step <= 20; ++step) fitLevels.push_back(percentile(fits, step / 20.0));
+    std::vector<Rule> rules;
+    for (int complete : grid) {
+        for (int mayContinue : grid) {
+            if (mayContinue < complete) continue;
+            const recognizer::QuietToEnd durations{.complete = complete, .mayContinue = mayContinue};
+            rules.push_back(quietOnly(durations));
+            if (complete > shipped.complete || mayContinue > shipped.mayContinue) continue;
+            for (double level : fitLevels) rules.push_back({.slow = shipped, .fast = durations, .minimumFit = level});
+        }
+    }
+    const auto cost = [](const Score& result) {
+        double sum = 0;
+        for (const auto& [kind, delays] : result.delays) {
+            if (kind != Kind::NeverEarly) sum += percentile(delays, 0.5);
+        }
+        return sum;
+    };
+    const auto name = [](const Rule& rule) {
+        if (!std::isfinite(rule.minimumFit)) return fmt::format("{} / {}", rule.slow.complete, rule.slow.mayContinue);
+        return fmt::format("{} / {} when the fit is at least {:.4f}, else {} / {}", rule.fast.complete,
+                           rule.fast.mayContinue, rule.minimumFit, rule.slow.complete, rule.slow.mayContinue);
+    };
+
+    std::printf("\nWith the fit, all voices: the quickest rule per fit level with no false split\n");
+    for (double level : fitLevels) {
+        std::optional<Rule> best;
+        double bestCost = 0;
+        for (const Rule& rule : rules) {
+            if (rule.minimumFit != level) continue;
+            const Score result = all(rule);
+            if (result.splits > 0) continue;
+            if (!best || cost(result) < bestCost) best = rule, bestCost = cost(result);
+        }
+        if (best) std::printf("  %s: %s\n", name(*best).c_str(), describe(all(*best)).c_str());
+    }
+
     std::printf("\nEach voice held out: fitted on the others (no false split, least p50 summed over the kinds)\n");
     for (const std::string& voice : voices) {
-        std::optional<recognizer::QuietToEnd> best;
-        double bestCost = 0;
-        for (int complete : grid) {
-            for (int mayContinue : grid) {
-                if (mayContinue < complete) continue;
-                const recognizer::QuietToEnd durations{.complete = complete, .mayContinue = mayContinue};
-                const Score fit = score(corpus, durations, voice, false);
+        for (bool withFit : {false, true}) {
+            std::optional<Rule> best;
+            double bestCost = 0;
+            for (const Rule& rule : rules) {
+                if (std::isfinite(rule.minimumFit) != withFit) continue;
+                const Score fit = score(corpus, rule, voice, false);
                 if (fit.splits > 0) continue;
-                double cost = 0;
-                for (const auto& [kind, delays] : fit.delays) {
-                    if (kind != Kind::NeverEarly) cost += percentile(delays, 0.5);
-                }
-                if (!best || cost < bestCost) {
-                    best = durations;
-                    bestCost = cost;
-                }
+                if (!best || cost(fit) < bestCost) best = rule, bestCost = cost(fit);
             }
+            if (!best) {
+                std::printf("held out %-13s no rule without false splits on the other voices\n", voice.c_str());
+                continue;
+            }
+            std::printf("held out %-13s fitted %s\n    on it: %s\n", voice.c_str(), name(*best).c_str(),
+                        describe(score(corpus, *best, voice, true)).c_str());
         }
-        if (!best) {
-            std::printf("held out %-13s no pair without false splits on the other voices\n", voice.c_str());
-            continue;
-        }
-        std::printf("held out %-13s fitted %3d / %3d  on it: %s\n", voice.c_str(), best->complete, best->mayContinue,
-                    describe(score(corpus, *best, voice, true)).c_str());
     }
-    const recognizer::QuietToEnd shipped = recognizer::fittedQuietToEnd;
     std::printf("\nShipped %d / %d, all voices: %s\n", shipped.complete, shipped.mayContinue,
-                describe(all(shipped)).c_str());
+                describe(all(quietOnly(shipped))).c_str());
     for (const std::string& voice : voices) {
-        std::printf("  %-13s %s\n", voice.c_str(), describe(score(corpus, shipped, voice, true)).c_str());
+        std::printf("  %-13s %s\n", voice.c_str(), describe(score(corpus, quietOnly(shipped), voice, true)).c_str());
     }
     return 0;
 }

@@ -168,6 +168,12 @@ std::string Decoder::wordsSoFar() const {
     return std::string(text ? text : "");
 }
 
+Hypothesis Decoder::hypothesisSoFar() const {
+    std::int32_t score = 0;
+    const char* text = ps_get_hyp(decoder_.get(), &score);
+    return {.text = text ? text : "", .score = logmath_log_to_ln(ps_get_logmath(decoder_.get()), score)};
+}
+
 Result<std::vector<Hypothesis>> Decoder::finishUtterance(std::size_t maxHypotheses) {
     ps_decoder_t* decoder = decoder_.get();
     if (ps_end_utt(decoder) < 0) return libraryError("could not finish decoding");

@@ -59,11 +59,13 @@ public:
     MaybeError feed(std::span<const std::int16_t> samples);
     // The best words of the open utterance so far.
     std::string wordsSoFar() const;
+    // The same with the path's score so far (natural-log units).
+    Hypothesis hypothesisSoFar() const;
     Result<std::vector<Hypothesis>> finishUtterance(std::size_t maxHypotheses);
     // Ends an utterance whose words are not wanted.
     void abandonUtterance();
-    // The 10 ms frames that the words of the last finished utterance's best hypothesis take,
-    // without the silence and noise around and between them.
+    // The 10 ms frames that the words of the best hypothesis take (of the open utterance so far,
+    // or of the last finished one), without the silence and noise around and between them.
     int speechFrames() const;
 
 private:

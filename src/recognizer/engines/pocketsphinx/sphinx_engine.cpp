@@ -142,6 +142,14 @@ std::string SphinxEngine::wordsSoFar() const {
     return hasGrammar_ && wordsOpen_ && !failure_ ? words_.wordsSoFar() : std::string();
 }
 
+std::optional<double> SphinxEngine::fitSoFar() const {
+    if (!hasGrammar_ || !wordsOpen_ || failure_) return std::nullopt;
+    const pocketsphinx::Hypothesis words = words_.hypothesisSoFar();
+    if (words.text.empty()) return std::nullopt;
+    const pocketsphinx::Hypothesis phones = phones_.hypothesisSoFar();
+    return (words.score - phones.score) / std::max(words_.speechFrames(), 1);
+}
+
 bool SphinxEngine::sure(const std::vector<pocketsphinx::Hypothesis>& hypotheses, double reference,
                         int speechFrames) const {
     const double perFrame = 1.0 / std::max(speechFrames, 1);

@@ -56,6 +56,9 @@ public:
     MaybeError feed(std::span<const std::int16_t> samples);
     // The best command words of the utterance so far (empty when no command can be said).
     std::string wordsSoFar() const;
+    // How well those words fit the audio so far against the phone decode, per frame of speech in
+    // the decoder's natural-log units (0 as well as any phones, lower the worse); none without words.
+    std::optional<double> fitSoFar() const;
     // Ends the utterance: what little decoding is left, the sureness check and the alternatives.
     Result<SphinxRecognition> finish();
     // A whole utterance, fed in pieces as the program feeds it.
