@@ -40,7 +40,8 @@ int main(int argc, char** argv) {
         MaybeError error = settings::Initialize(process.argc(), process.argv(), checkRecognizer, read);
         snapshot = std::make_shared<const settings::SettingsData>(std::move(read));
         dynamicSettings = std::make_unique<settings::DynamicSettings>(snapshot->MicrophoneThreshold,
-                                                                      snapshot->UtteranceGapMilliseconds);
+                                                                      snapshot->UtteranceGapMilliseconds,
+                                                                      snapshot->StartAtLogin);
         return error;
     };
     services.startUi = [&](Bus& bus, WaitGroup& waitGroup) {

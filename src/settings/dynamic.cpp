@@ -22,6 +22,12 @@ const re2::RE2& gapRegexp() {
     return expression;
 }
 
+// The value only, so that a comment after it stays.
+const re2::RE2& startAtLoginRegexp() {
+    static const re2::RE2 expression("(?m)^startAtLogin:[ \\t]*[A-Za-z]*");
+    return expression;
+}
+
 // A decimal integer with an optional sign and nothing around it, fitting 64 bits.
 std::optional<std::int64_t> parseDecimal(std::string_view text) {
     if (!text.empty() && text[0] == '+') {
@@ -68,6 +74,14 @@ Result<std::string> store(const Setting& setting, std::int64_t value, std::int64
     return fmt::format("{} updated.", setting.label);
 }
 
+// The settings file with its startAtLogin line saying enabled, added at the end when missing.
+std::string withStartAtLogin(std::string content, bool enabled) {
+    const std::string line = fmt::format("startAtLogin: {}", enabled);
+    if (re2::RE2::GlobalReplace(&content, startAtLoginRegexp(), line) > 0) return content;
+    if (!content.empty() && !content.ends_with('\n')) content += '\n';
+    return content + line + '\n';
+}
+
 }  // namespace
 
 std::int64_t DynamicSettings::threshold() const {
@@ -78,6 +92,11 @@ std::int64_t DynamicSettings::threshold() const {
 std::int64_t DynamicSettings::gap() const {
     std::lock_guard lock(mutex_);
     return gap_;
+}
+
+bool DynamicSettings::startAtLogin() const {
+    std::lock_guard lock(mutex_);
+    return startAtLogin_;
 }
 
 Result<std::string> DynamicSettings::setThreshold(std::string_view text) {
@@ -100,6 +119,25 @@ Result<std::string> DynamicSettings::setGap(std::string_view text) {
     if (*value > 2000) return Error("Gap maximum is 2000.");
     if (*value % 100 != 0) return Error("Gap must be a multiple of 100.");
     return store(gap, *value, gap_);
+}
+
+Result<std::string> DynamicSettings::setStartAtLogin(bool enabled) {
+    std::lock_guard lock(mutex_);
+    if (enabled == startAtLogin_) return std::string();
+    log::Info("Reading main settings file for start at login update: {}", settingsFileName);
+    Result<std::string> content = readFile(settingsFileName);
+    if (!content) {
+        log::Info("Error reading settings file {}: {}", settingsFileName, content.error());
+        return Error("ERROR: Start at login update failed.");
+    }
+    log::Info("Writing main settings file for start at login update: {}", enabled);
+    if (MaybeError error = replaceFileContent(settingsFileName, withStartAtLogin(std::move(*content), enabled),
+                                              LinkHandling::ReplaceTarget)) {
+        log::Info("Error writing settings file {}: {}", settingsFileName, *error);
+        return Error("ERROR: Start at login update failed.");
+    }
+    startAtLogin_ = enabled;
+    return std::string("Start at login updated.");
 }
 
 }  // namespace voxmere::settings

@@ -8,11 +8,17 @@ namespace voxmere::settings {
 
 const char* const OperatingSystem = "linux";
 
-Result<std::string> executableDirectory() {
+Result<std::filesystem::path> executablePath() {
     std::error_code code;
-    const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", code);
+    std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", code);
     if (code) return fileError("readlink", "/proc/self/exe", code);
-    return fromPath(executable.parent_path());
+    return executable;
+}
+
+Result<std::string> executableDirectory() {
+    const Result<std::filesystem::path> executable = executablePath();
+    if (!executable) return executable.error();
+    return fromPath(executable->parent_path());
 }
 
 }  // namespace voxmere::settings

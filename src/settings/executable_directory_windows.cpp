@@ -11,7 +11,7 @@ namespace voxmere::settings {
 
 const char* const OperatingSystem = "windows";
 
-Result<std::string> executableDirectory() {
+Result<std::filesystem::path> executablePath() {
     // Paths may be longer than MAX_PATH; grow until the name fits.
     std::wstring buffer(MAX_PATH, L'\0');
     for (;;) {
@@ -26,7 +26,13 @@ Result<std::string> executableDirectory() {
         }
         buffer.resize(buffer.size() * 2);
     }
-    return fromPath(std::filesystem::path(buffer).parent_path());
+    return std::filesystem::path(buffer);
+}
+
+Result<std::string> executableDirectory() {
+    const Result<std::filesystem::path> executable = executablePath();
+    if (!executable) return executable.error();
+    return fromPath(executable->parent_path());
 }
 
 }  // namespace voxmere::settings

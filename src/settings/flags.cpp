@@ -84,7 +84,7 @@ FlagParseResult parseFlags(const std::vector<std::string>& arguments) {
             if (!value) return fail("flag needs an argument: -" + name);
             result.flags.DataDir = *value;
         } else if (name == "version") {
-            result.message = fmt::format("Voxmere Voice {}\n", VOXMERE_VERSION);
+            result.message = fmt::format("{}\n", ProgramNameAndVersion);
             result.messageIsOutput = true;
             result.exitStatus = 0;
             return result;

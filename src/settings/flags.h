@@ -9,6 +9,9 @@
 
 namespace voxmere::settings {
 
+// What "voxmere --version" prints, and the setup window's About line shows.
+inline constexpr const char* ProgramNameAndVersion = "Voxmere Voice " VOXMERE_VERSION;
+
 struct Flags {
     bool Verbose = false;
     std::string DataDir;

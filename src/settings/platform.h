@@ -2,6 +2,7 @@
 // What differs between the operating systems for the settings package; one implementation file
 // per system.
 
+#include <filesystem>
 #include <string>
 
 #include "error/error.h"
@@ -10,6 +11,9 @@ namespace voxmere::settings {
 
 // "linux" or "windows", as logged at start.
 extern const char* const OperatingSystem;
+
+// The running program's executable file, as the system names it (the autostart entry starts it).
+Result<std::filesystem::path> executablePath();
 
 // The directory holding the running program's executable file, as UTF-8 text.
 Result<std::string> executableDirectory();

@@ -157,6 +157,8 @@ struct SettingsData {
     std::string ArgumentCompletion;
     // Whether the interpreter starts with auto utterance spacing on.
     bool AutoUtteranceSpacing = false;
+    // Whether the desktop starts the program when the user logs in (the setup window's check box).
+    bool StartAtLogin = false;
     std::string CaseChangeUpper;
     std::string CaseChangeLower;
     std::vector<std::string> TitleSkip;

@@ -363,6 +363,7 @@ public:
             else if (key == "numericInterpretation") decode(value, out.NumericInterpretation);
             else if (key == "argumentCompletion") decode(value, out.ArgumentCompletion);
             else if (key == "autoUtteranceSpacing") decode(value, out.AutoUtteranceSpacing);
+            else if (key == "startAtLogin") decode(value, out.StartAtLogin);
             else if (key == "caseChangeUpper") decode(value, out.CaseChangeUpper);
             else if (key == "caseChangeLower") decode(value, out.CaseChangeLower);
             else if (key == "titleSkip") decode(value, out.TitleSkip);

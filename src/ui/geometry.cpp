@@ -72,7 +72,9 @@ SetupWindowGeometry layoutSetupWindow(const ControlRectangle& toolbar, int scree
     s.gapEdit = {labelWidth + 2 * k, i + 2 * k + e, editWidth, e};
     s.saveButton = {w / 2 - 2 * k - buttonWidth, i + 3 * k + 2 * e, buttonWidth, j};
     s.closeButton = {w / 2 + 2 * k, s.saveButton.y, buttonWidth, j};
-    s.window = {screenWidth / 2 - w / 2, toolbar.y + toolbar.h, w, s.saveButton.y + 2 * j + 4 * k};
+    s.startAtLoginBox = {k, s.saveButton.y + j + k, labelWidth, e};
+    s.about = {k, s.startAtLoginBox.y + e, w - 4 * k, e};
+    s.window = {screenWidth / 2 - w / 2, toolbar.y + toolbar.h, w, s.saveButton.y + 2 * j + 4 * k + 2 * e};
     return s;
 }
 

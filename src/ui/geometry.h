@@ -41,6 +41,9 @@ struct SetupWindowGeometry {
     ControlRectangle gapEdit;
     ControlRectangle saveButton;
     ControlRectangle closeButton;
+    // Below the buttons, so that the rest of the window stays where it always was.
+    ControlRectangle startAtLoginBox;
+    ControlRectangle about;
     ControlRectangle window;
 };
 

@@ -51,6 +51,13 @@ std::string setupResponse(const Result<std::string>& threshold, const Result<std
     return response;
 }
 
+std::string withStartAtLoginAnswer(std::string response, const Result<std::string>& startAtLogin) {
+    const std::string answer = startAtLogin ? *startAtLogin : startAtLogin.error().message();
+    if (answer.empty()) return response;
+    if (!response.empty() && !response.ends_with(' ')) response += ' ';
+    return response + answer;
+}
+
 Service::Service(Bus& bus, PointerControl& pointer, SettingsAccess settings, std::filesystem::path imageDirectory)
     : bus_(bus),
       pointer_(pointer), settings_(std::move(settings)), images_(std::move(imageDirectory)) {}
@@ -172,7 +179,8 @@ void Service::dispatch(UiRequest request) {
             break;
         case UiRequestType_OpenSetup:
             window_->openSetup(static_cast<int>(settings_.getThreshold ? settings_.getThreshold() : 0),
-                               static_cast<int>(settings_.getGap ? settings_.getGap() : 0), "");
+                               static_cast<int>(settings_.getGap ? settings_.getGap() : 0),
+                               settings_.getStartAtLogin && settings_.getStartAtLogin(), "");
             break;
         default: break;
     }
@@ -218,12 +226,26 @@ void Service::updateActiveModes(std::vector<std::string> states, std::vector<std
 void Service::setupSave(setupValues& values) {
     const std::string threshold = trimSpace(values.threshold);
     const std::string gap = trimSpace(values.gap);
-    log::Info("UI: setup save values: threshold={}, gap={}", log::quote(threshold), log::quote(gap));
+    log::Info("UI: setup save values: threshold={}, gap={}, startAtLogin={}", log::quote(threshold), log::quote(gap),
+              values.startAtLogin);
     const auto thresholdResult = settings_.setThreshold(threshold);
     const auto gapResult = settings_.setGap(gap);
     if (thresholdResult) window_->updateMicrophoneThreshold(static_cast<int>(settings_.getThreshold()));
     bus_.MicrophoneChannel.send(MicrophoneRequest{MicrophoneRequestType_DynamicSettingsUpdate});
-    values.response = setupResponse(thresholdResult, gapResult);
+    values.response =
+        withStartAtLoginAnswer(setupResponse(thresholdResult, gapResult), saveStartAtLogin(values.startAtLogin));
+}
+
+Result<std::string> Service::saveStartAtLogin(bool enabled) {
+    // The setting is stored whatever becomes of the entry, so that the next start and the next
+    // opening of the window show what the user chose.
+    const Result<std::string> stored = settings_.setStartAtLogin(enabled);
+    // Also when unchanged: an entry the user removed with the desktop's own tools comes back.
+    if (MaybeError error = settings_.applyStartAtLogin(enabled)) {
+        log::Info("UI: start at login could not be {}: {}", enabled ? "set" : "removed", *error);
+        return makeError("ERROR: Start at login could not be {}: {}", enabled ? "set" : "removed", error->message());
+    }
+    return stored;
 }
 
 void Service::openGuideWindow(GuideType type, const std::vector<UiScreenLabel>& labels) {
@@ -320,8 +342,8 @@ void Service::goGuideWindowClosed() {
 
 void Service::goLogInfo(const std::string& line) { log::Info("{}: {}", layerName(), line); }
 
-std::string Service::goSetupSave(const std::string& threshold, const std::string& gap) {
-    setupSaveChannel_.send(setupValues{threshold, gap, ""});
+std::string Service::goSetupSave(const std::string& threshold, const std::string& gap, bool startAtLogin) {
+    setupSaveChannel_.send(setupValues{threshold, gap, "", startAtLogin});
     return setupSaveChannel_.receive().response;
 }
 

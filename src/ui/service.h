@@ -36,6 +36,7 @@ struct setupValues {
     std::string threshold;
     std::string gap;
     std::string response;
+    bool startAtLogin = false;
 };
 
 // The grid rectangle after choosing cell s (1..9, rows of three from the top left); none for
@@ -47,6 +48,9 @@ std::string activeModesText(std::vector<std::string> states, std::vector<std::st
 
 // The status-bar answer of one save from both setters' results.
 std::string setupResponse(const Result<std::string>& threshold, const Result<std::string>& gap);
+// That answer followed by what became of the start-at-login check box, when there is something
+// to say.
+std::string withStartAtLoginAnswer(std::string response, const Result<std::string>& startAtLogin);
 
 // The few settings the service reads or changes while it runs.
 struct SettingsAccess {
@@ -58,6 +62,11 @@ struct SettingsAccess {
     std::function<std::int64_t()> getGap;
     std::function<Result<std::string>(const std::string&)> setThreshold;
     std::function<Result<std::string>(const std::string&)> setGap;
+    std::function<bool()> getStartAtLogin;
+    // Stores the check box in the settings file.
+    std::function<Result<std::string>(bool)> setStartAtLogin;
+    // Writes or removes the desktop's autostart entry for this program.
+    std::function<MaybeError(bool)> applyStartAtLogin;
 };
 
 class Service : public WindowCallbacks {
@@ -107,11 +116,12 @@ public:
     void goSetMonitorSize(int width, int height, double scaling) override;
     void goGuideWindowClosed() override;
     void goLogInfo(const std::string& line) override;
-    std::string goSetupSave(const std::string& threshold, const std::string& gap) override;
+    std::string goSetupSave(const std::string& threshold, const std::string& gap, bool startAtLogin) override;
     bool goProcessImages(int largeSize, int smallSize) override;
 
 private:
     void setMicrophone(MicrophoneState state);
+    Result<std::string> saveStartAtLogin(bool enabled);
     void updateActiveModes(std::vector<std::string> states, std::vector<std::string> modes);
     void updateGuideWindowGrid(std::int64_t selection);
     void updateGuideWindowHorizontal(std::int64_t selection);

@@ -4,7 +4,9 @@
 #include <memory>
 #include <thread>
 
+#include "platform/start_at_login.h"
 #include "settings/dynamic.h"
+#include "settings/platform.h"
 #include "settings/settings.h"
 #include "ui/service.h"
 
@@ -21,6 +23,13 @@ SettingsAccess realSettings(const settings::SettingsData& settings, settings::Dy
     access.getGap = [&dynamicSettings] { return dynamicSettings.gap(); };
     access.setThreshold = [&dynamicSettings](const std::string& text) { return dynamicSettings.setThreshold(text); };
     access.setGap = [&dynamicSettings](const std::string& text) { return dynamicSettings.setGap(text); };
+    access.getStartAtLogin = [&dynamicSettings] { return dynamicSettings.startAtLogin(); };
+    access.setStartAtLogin = [&dynamicSettings](bool enabled) { return dynamicSettings.setStartAtLogin(enabled); };
+    access.applyStartAtLogin = [](bool enabled) -> MaybeError {
+        const Result<std::filesystem::path> executable = settings::executablePath();
+        if (!executable) return executable.error();
+        return platform::setStartAtLogin(enabled, *executable);
+    };
     return access;
 }
 

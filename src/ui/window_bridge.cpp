@@ -68,20 +68,21 @@ void WindowBridge::openMessageBox(std::string title, std::string message) {
     });
 }
 
-void WindowBridge::openSetup(int threshold, int gap, std::string message) {
+void WindowBridge::openSetup(int threshold, int gap, bool startAtLogin, std::string message) {
     logInfo("post open setup window");
-    post(PostedMessage::OpenSetup, [this, threshold, gap, message = std::move(message)]() mutable {
+    post(PostedMessage::OpenSetup, [this, threshold, gap, startAtLogin, message = std::move(message)]() mutable {
         logInfo("WM_VOXMERE_OPEN_SETUP for setup window");
-        setup_ = openedSetup(threshold, gap, std::move(message));
+        setup_ = openedSetup(threshold, gap, startAtLogin, std::move(message));
         if (drawing()) setupView_->showSetup(setup_);
     });
 }
 
-void WindowBridge::saveSetup(const std::string& typedThreshold, const std::string& typedGap) {
+void WindowBridge::saveSetup(const std::string& typedThreshold, const std::string& typedGap, bool startAtLogin) {
     logInfo("clicked setup save button");
     setup_.threshold = setupFieldValue(typedThreshold);
     setup_.gap = setupFieldValue(typedGap);
-    setup_.status = callbacks_.goSetupSave(setup_.threshold, setup_.gap);
+    setup_.startAtLogin = startAtLogin;
+    setup_.status = callbacks_.goSetupSave(setup_.threshold, setup_.gap, startAtLogin);
     if (drawing()) setupView_->showStatus(setup_.status);
 }
 

@@ -26,7 +26,7 @@ public:
     void updateActiveModes(std::string text) final;
     void appendHistory(std::string text) final;
     void openMessageBox(std::string title, std::string message) final;
-    void openSetup(int threshold, int gap, std::string message) final;
+    void openSetup(int threshold, int gap, bool startAtLogin, std::string message) final;
     void openGuideWindow(GuideType type, int x, int y, int width, int height) final;
     void openScreenGuideWindow(std::vector<ScreenLabel> labels) final;
     void updateGuideWindow(GuideType type, int x, int y, int width, int height) final;
@@ -37,9 +37,9 @@ public:
     const SetupModel& setupModel() const { return setup_; }
     const GuideModel& guideModel() const { return guide_; }
 
-    // The setup window's Save with the fields as typed, on the window thread: the service
-    // stores the values and its answer goes to the status bar.
-    void saveSetup(const std::string& typedThreshold, const std::string& typedGap);
+    // The setup window's Save with the fields as typed and the check box as ticked, on the window
+    // thread: the service stores the values and its answer goes to the status bar.
+    void saveSetup(const std::string& typedThreshold, const std::string& typedGap, bool startAtLogin);
 
     // Runs work on the window thread after everything posted before it (for tests).
     void runOnWindowThread(std::function<void()> work) { post(PostedMessage::UpdateMicrophoneLevel, std::move(work)); }

@@ -35,7 +35,7 @@ public:
     // One line of the window layer's log, without its prefix.
     virtual void goLogInfo(const std::string& line) = 0;
     // The setup window's Save; returns the text for its status bar once the values are stored.
-    virtual std::string goSetupSave(const std::string& threshold, const std::string& gap) = 0;
+    virtual std::string goSetupSave(const std::string& threshold, const std::string& gap, bool startAtLogin) = 0;
     // At every geometry computation: true when the button images were rewritten for these sizes.
     virtual bool goProcessImages(int largeSize, int smallSize) = 0;
 };
@@ -60,7 +60,7 @@ public:
     virtual void updateActiveModes(std::string text) = 0;
     virtual void appendHistory(std::string text) = 0;
     virtual void openMessageBox(std::string title, std::string message) = 0;
-    virtual void openSetup(int threshold, int gap, std::string message) = 0;
+    virtual void openSetup(int threshold, int gap, bool startAtLogin, std::string message) = 0;
 
     // The rectangle is (x, y, x + width, y + height).
     virtual void openGuideWindow(GuideType type, int x, int y, int width, int height) = 0;

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "settings/flags.h"
+
 namespace voxmere::ui {
 
 MicrophoneImage microphoneImage(MicrophoneState state) {
@@ -27,9 +29,11 @@ LevelBar ToolbarModel::levelBar(int meterWidth, int meterHeight) const {
     return ui::levelBar(meterWidth, meterHeight, threshold_, level_, isUtterance_);
 }
 
-SetupModel openedSetup(int threshold, int gap, std::string message) {
-    return {std::to_string(threshold), std::to_string(gap), std::move(message)};
+SetupModel openedSetup(int threshold, int gap, bool startAtLogin, std::string message) {
+    return {std::to_string(threshold), std::to_string(gap), std::move(message), startAtLogin};
 }
+
+std::string setupAboutLine() { return settings::ProgramNameAndVersion; }
 
 std::string setupFieldValue(const std::string& typed) {
     constexpr int MaximumCharacters = 7;

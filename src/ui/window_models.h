@@ -48,16 +48,20 @@ private:
     std::string history_;
 };
 
-// The setup window's two fields and its status bar.
+// The setup window's two fields, its status bar and its start-at-login check box.
 struct SetupModel {
     std::string threshold;
     std::string gap;
     std::string status;
+    bool startAtLogin = false;
     bool operator==(const SetupModel&) const = default;
 };
 
 // Filled when the window opens: the stored values, and the message (often none) in the status.
-SetupModel openedSetup(int threshold, int gap, std::string message);
+SetupModel openedSetup(int threshold, int gap, bool startAtLogin, std::string message);
+
+// The setup window's About line: the program and its version, as "voxmere --version" says them.
+std::string setupAboutLine();
 
 // What a save reads of a field: its first seven characters, which is more than any valid value
 // has, so that a pasted page of text never reaches the settings.

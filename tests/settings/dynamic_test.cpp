@@ -144,6 +144,40 @@ TEST_F(DynamicValues, TheRewriteKeepsPermissionsAndLeavesNoTemporaryFile) {
     EXPECT_EQ(std::distance(fs::directory_iterator(root() / "config"), fs::directory_iterator()), 1);
 }
 
+TEST_F(DynamicValues, StartAtLoginRewritesItsLineOrAddsIt) {
+    struct Case {
+        std::string before;
+        bool enabled;
+        std::string after;
+    };
+    for (const Case& c : {Case{"startAtLogin: false # at login\nx: 1\n", true, "startAtLogin: true # at login\nx: 1\n"},
+                          Case{"startAtLogin:no\n", true, "startAtLogin: true\n"},
+                          // Files from before the check box have no line: it is added at the end.
+                          Case{"x: 1\n  startAtLogin: false\n", true, "x: 1\n  startAtLogin: false\nstartAtLogin: true\n"},
+                          Case{"x: 1", true, "x: 1\nstartAtLogin: true\n"},
+                          Case{"", true, "startAtLogin: true\n"}}) {
+        SCOPED_TRACE(c.before);
+        write("config/settings.yaml", c.before);
+        dynamic.emplace(1000, 500, !c.enabled);
+        EXPECT_EQ(testing::answer(dynamic->setStartAtLogin(c.enabled)), std::make_pair(true, std::string("Start at login updated.")));
+        EXPECT_EQ(dynamic->startAtLogin(), c.enabled);
+        EXPECT_EQ(read("config/settings.yaml"), c.after);
+    }
+    // Off again: the line is rewritten, and an unchanged value says nothing and leaves the file.
+    ASSERT_TRUE(dynamic->setStartAtLogin(false));
+    EXPECT_EQ(read("config/settings.yaml"), "startAtLogin: false\n");
+    fs::remove(root() / "config/settings.yaml");
+    EXPECT_EQ(testing::answer(dynamic->setStartAtLogin(false)), std::make_pair(true, std::string()));
+    EXPECT_FALSE(fs::exists(root() / "config/settings.yaml"));
+}
+
+TEST_F(DynamicValues, StartAtLoginThatCannotBeWrittenKeepsTheOldValue) {
+    fs::remove(root() / "config/settings.yaml");
+    EXPECT_EQ(testing::answer(dynamic->setStartAtLogin(true)),
+              std::make_pair(false, std::string("ERROR: Start at login update failed.")));
+    EXPECT_FALSE(dynamic->startAtLogin());
+}
+
 TEST_F(DynamicValues, ConcurrentSaversNeverInterleave) {
     std::vector<std::thread> savers;
     for (int i = 0; i < 4; ++i) {

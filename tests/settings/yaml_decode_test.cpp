@@ -49,8 +49,10 @@ argumentCompletion: over
 caseChangeUpper: capital
 caseChangeLower: lowercase
 titleSkip: [a, of, the]
+startAtLogin: true
 )");
     EXPECT_EQ(settings.MicrophoneThreshold, 800);
+    EXPECT_TRUE(settings.StartAtLogin);
     EXPECT_EQ(settings.UtteranceGapMilliseconds, 700);
     EXPECT_TRUE(settings.EndUtteranceOnCommand);
     EXPECT_EQ(settings.UserInterfaceHeight, 50);
@@ -150,10 +152,12 @@ magnitudes: [{word: point, factor: 1, isPartDelimiter: true}]
 TEST(YamlDecode, MissingUnknownAndMisspelledKeysLeaveZeroValues) {
     const SettingsData settings = decoded<SettingsData>(
         "MicrophoneThreshold: 5\nmicrophone_threshold: 6\nsomethingElse: [1, 2]\nrecognizer: ~\nlabelFontHeight:\n"
-        "EndUtteranceOnCommand: true\n");
+        "EndUtteranceOnCommand: true\nStartAtLogin: true\n");
     EXPECT_EQ(settings.MicrophoneThreshold, 0);
-    // Settings files from before the key existed keep waiting the whole gap.
+    // Settings files from before the key existed keep waiting the whole gap, and do not start at
+    // login.
     EXPECT_FALSE(settings.EndUtteranceOnCommand);
+    EXPECT_FALSE(settings.StartAtLogin);
     EXPECT_EQ(settings.Recognizer, "");
     EXPECT_EQ(settings.LabelFontHeight, 0);
 }

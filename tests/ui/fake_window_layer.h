@@ -38,8 +38,8 @@ public:
     void openMessageBox(std::string title, std::string message) override {
         record("openMessageBox " + title + ": " + message);
     }
-    void openSetup(int threshold, int gap, std::string message) override {
-        record(fmt::format("openSetup {} {} '{}'", threshold, gap, message));
+    void openSetup(int threshold, int gap, bool startAtLogin, std::string message) override {
+        record(fmt::format("openSetup {} {} {} '{}'", threshold, gap, startAtLogin, message));
     }
     void openGuideWindow(GuideType type, int x, int y, int width, int height) override {
         record(fmt::format("openGuideWindow {} {} {} {} {}", static_cast<int>(type), x, y, width, height));

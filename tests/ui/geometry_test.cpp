@@ -93,7 +93,10 @@ TEST(SetupGeometry, At96DPI) {
     EXPECT_EQ(s.gapEdit, (ControlRectangle{320, 296, 100, 26}));
     EXPECT_EQ(s.saveButton, (ControlRectangle{672 - 20 - 70, 332, 70, 40}));
     EXPECT_EQ(s.closeButton, (ControlRectangle{672 + 20, 332, 70, 40}));
-    EXPECT_EQ(s.window, (ControlRectangle{960 - 672, 48, 1344, 332 + 80 + 40}));
+    // The check box and the About line below the buttons, one padding after them.
+    EXPECT_EQ(s.startAtLoginBox, (ControlRectangle{10, 382, 300, 26}));
+    EXPECT_EQ(s.about, (ControlRectangle{10, 408, 1344 - 40, 26}));
+    EXPECT_EQ(s.window, (ControlRectangle{960 - 672, 48, 1344, 332 + 80 + 40 + 52}));
 }
 
 TEST(SetupGeometry, At144DPI) {
@@ -103,6 +106,7 @@ TEST(SetupGeometry, At144DPI) {
     EXPECT_EQ(s.instructions.h, 376);
     EXPECT_EQ(s.thresholdLabel.y, 376 + 32);
     EXPECT_EQ(s.saveButton.y, 376 + 48 + 80);
+    EXPECT_EQ(s.about.y, s.saveButton.y + 60 + 16 + 40);
     EXPECT_EQ(s.window.y, 72);
     EXPECT_EQ(s.window.w, 1400);
     EXPECT_EQ(s.window.x, 1000 - 700);

@@ -52,6 +52,17 @@ protected:
             gap = value;
             return "Gap updated.";
         };
+        s.getStartAtLogin = [this] { return startAtLogin; };
+        s.setStartAtLogin = [this](bool enabled) -> Result<std::string> {
+            if (settingsFileFails) return Error("ERROR: Start at login update failed.");
+            if (enabled == startAtLogin) return std::string();
+            startAtLogin = enabled;
+            return std::string("Start at login updated.");
+        };
+        s.applyStartAtLogin = [this](bool enabled) -> MaybeError {
+            entryCalls.push_back(enabled);
+            return entryFailure;
+        };
         return s;
     }
 
@@ -74,6 +85,10 @@ protected:
     std::int64_t gap = 1000;
     std::vector<std::string> thresholdTexts;
     std::vector<std::string> gapTexts;
+    bool startAtLogin = false;
+    bool settingsFileFails = false;
+    MaybeError entryFailure;
+    std::vector<bool> entryCalls;  // what the autostart entry was told, in order
     Service service;
 };
 
@@ -188,7 +203,10 @@ TEST_F(ServiceTest, MessageBoxAndSetup) {
     service.dispatch(UiRequest{.Type = UiRequestType_ErrorMessageBox, .Text = "bad mode file"});
     service.dispatch(UiRequest{.Type = UiRequestType_OpenSetup});
     service.dispatch(UiRequest{.Type = UiRequestType_Unspecified});
-    EXPECT_THAT(window.take(), ElementsAre("openMessageBox Voxmere Voice Error: bad mode file", "openSetup 640 1100 ''"));
+    startAtLogin = true;
+    service.dispatch(UiRequest{.Type = UiRequestType_OpenSetup});
+    EXPECT_THAT(window.take(), ElementsAre("openMessageBox Voxmere Voice Error: bad mode file", "openSetup 640 1100 false ''",
+                                           "openSetup 640 1100 true ''"));
 }
 
 TEST(SetupResponse, JoinsMessagesOrReportsFailures) {
@@ -215,18 +233,70 @@ TEST_F(ServiceTest, SetupSaveTrimsStoresAndTellsTheMicrophone) {
     EXPECT_THAT(lines, HasSubstr("\"1250\""));
 }
 
+TEST(SetupResponse, EndsWithWhatBecameOfStartAtLogin) {
+    using Answer = Result<std::string>;
+    EXPECT_EQ(withStartAtLoginAnswer("Threshold unchanged. Gap unchanged.", Answer("")), "Threshold unchanged. Gap unchanged.");
+    EXPECT_EQ(withStartAtLoginAnswer("Threshold unchanged. Gap updated.", Answer("Start at login updated.")),
+              "Threshold unchanged. Gap updated. Start at login updated.");
+    EXPECT_EQ(withStartAtLoginAnswer("ERROR: Threshold is empty ", Error("ERROR: Start at login update failed.")),
+              "ERROR: Threshold is empty ERROR: Start at login update failed.");
+}
+
+// Saving stores the check box and always brings the autostart entry in line with it; an entry
+// that cannot be written is the user's message, and the setting is kept all the same.
+TEST_F(ServiceTest, SetupSaveStoresStartAtLoginAndWritesTheEntry) {
+    struct Case {
+        const char* name;
+        bool storedBefore;
+        bool ticked;
+        bool fileFails;
+        MaybeError entry;
+        bool storedAfter;
+        std::string response;
+    };
+    const std::string values = "Threshold unchanged. Gap unchanged.";
+    for (const Case& c : {
+             Case{"ticked", false, true, false, std::nullopt, true, values + " Start at login updated."},
+             Case{"cleared", true, false, false, std::nullopt, false, values + " Start at login updated."},
+             Case{"unchanged", false, false, false, std::nullopt, false, values},
+             Case{"entry fails", false, true, false, Error("Could not write /home/a/.config/autostart/voxmere.desktop: Permission denied"),
+                  true, values + " ERROR: Start at login could not be set: Could not write "
+                                 "/home/a/.config/autostart/voxmere.desktop: Permission denied"},
+             Case{"removal fails", true, false, false, Error("Could not remove x: Busy"), false,
+                  values + " ERROR: Start at login could not be removed: Could not remove x: Busy"},
+             Case{"settings file fails", false, true, true, std::nullopt, false,
+                  values + " ERROR: Start at login update failed."},
+         }) {
+        SCOPED_TRACE(c.name);
+        startAtLogin = c.storedBefore;
+        settingsFileFails = c.fileFails;
+        entryFailure = c.entry;
+        entryCalls.clear();
+        setupValues saved{"500", "1000", "", c.ticked};
+        const std::string lines = log([&] { service.setupSave(saved); });
+        EXPECT_THAT(entryCalls, ElementsAre(c.ticked));
+        EXPECT_EQ(startAtLogin, c.storedAfter);
+        EXPECT_EQ(saved.response, c.response);
+        if (c.entry) {
+            EXPECT_THAT(lines, HasSubstr(c.entry->message()));
+        }
+        drain(bus.MicrophoneChannel);
+    }
+}
+
 TEST_F(ServiceTest, SetupSaveRoundTripThroughTheListener) {
     std::thread listener([&] { service.runListener(true); });
     std::string first;
     std::string second;
     const std::string lines = log([&] {
-        first = service.goSetupSave("800", "1000");
-        second = service.goSetupSave("", "1500");
+        first = service.goSetupSave("800", "1000", true);
+        second = service.goSetupSave("", "1500", true);
         bus.UiQuitChannel.send(true);
         listener.join();
     });
-    EXPECT_EQ(first, "Threshold updated. Gap unchanged.");
+    EXPECT_EQ(first, "Threshold updated. Gap unchanged. Start at login updated.");
     EXPECT_EQ(second, "ERROR: Threshold is empty ");
+    EXPECT_THAT(entryCalls, ElementsAre(true, true));
     EXPECT_EQ(gap, 1500);  // the accepted value is stored even when the other is refused
     EXPECT_THAT(window.take(), ElementsAre("updateMicrophoneThreshold 800", "quit"));
     EXPECT_EQ(drain(bus.MicrophoneChannel).size(), 2u);

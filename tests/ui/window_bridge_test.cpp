@@ -24,8 +24,8 @@ public:
     void goSetMonitorSize(int, int, double) override {}
     void goGuideWindowClosed() override { ++guideClosed; }
     void goLogInfo(const std::string& line) override { lines.push_back(line); }
-    std::string goSetupSave(const std::string& threshold, const std::string& gap) override {
-        saved.push_back(threshold + "|" + gap);
+    std::string goSetupSave(const std::string& threshold, const std::string& gap, bool startAtLogin) override {
+        saved.push_back(fmt::format("{}|{}|{}", threshold, gap, startAtLogin));
         return "Threshold updated. Gap unchanged.";
     }
     bool goProcessImages(int, int) override { return false; }
@@ -45,7 +45,7 @@ public:
     void showModes(const std::string& text) override { calls.push_back("modes " + text); }
     void appendHistory(const std::string& text) override { calls.push_back("history " + text); }
     void showSetup(const SetupModel& setup) override {
-        calls.push_back(fmt::format("setup {} {} '{}'", setup.threshold, setup.gap, setup.status));
+        calls.push_back(fmt::format("setup {} {} {} '{}'", setup.threshold, setup.gap, setup.startAtLogin, setup.status));
     }
     void showStatus(const std::string& text) override { calls.push_back("status " + text); }
     void showGuide(const GuideModel& guide, bool opened) override {
@@ -122,11 +122,13 @@ TEST(WindowBridge, ViewsDrawTheModelsAsRequestsArrive) {
     EXPECT_THAT(handled([&] { bridge.updateMicrophoneLevel(500, true); }), IsEmpty());
     EXPECT_EQ(bridge.toolbarModel().threshold(), 500);
 
-    EXPECT_THAT(handled([&] { bridge.openSetup(500, 1000, ""); }), ElementsAre("setup 500 1000 ''"));
-    bridge.saveSetup("123456789", "1500");
-    EXPECT_THAT(log.saved, ElementsAre("1234567|1500"));
+    EXPECT_THAT(handled([&] { bridge.openSetup(500, 1000, false, ""); }), ElementsAre("setup 500 1000 false ''"));
+    bridge.saveSetup("123456789", "1500", true);
+    EXPECT_THAT(log.saved, ElementsAre("1234567|1500|true"));
     EXPECT_THAT(bridge.views.take(), ElementsAre("status Threshold updated. Gap unchanged."));
-    EXPECT_EQ(bridge.setupModel(), (SetupModel{"1234567", "1500", "Threshold updated. Gap unchanged."}));
+    EXPECT_EQ(bridge.setupModel(), (SetupModel{"1234567", "1500", "Threshold updated. Gap unchanged.", true}));
+    // Opened again, the box shows the stored value.
+    EXPECT_THAT(handled([&] { bridge.openSetup(500, 1000, true, ""); }), ElementsAre("setup 500 1000 true ''"));
 
     EXPECT_THAT(handled([&] { bridge.openGuideWindow(GuideType::Grid, 0, 0, 1920, 1080); }),
                 ElementsAre("guide 1 0 opened"));
@@ -150,17 +152,17 @@ TEST(WindowBridge, ALostDisplayKeepsTheModelsAndDrawsNothing) {
     bridge.updateMicrophoneLevel(900, true);
     bridge.appendHistory("\n1. lost");
     bridge.openMessageBox("Voxmere Voice Error", "gone");
-    bridge.openSetup(1, 2, "");
+    bridge.openSetup(1, 2, false, "");
     bridge.openGuideWindow(GuideType::Grid, 0, 0, 10, 10);
     bridge.closeGuideWindow();
     bridge.runAllPosted();
-    bridge.saveSetup("3", "4");
+    bridge.saveSetup("3", "4", false);
     EXPECT_THAT(bridge.views.calls, IsEmpty());
     EXPECT_THAT(bridge.messageBoxes, IsEmpty());
     EXPECT_EQ(bridge.toolbarModel().microphone(), MicrophoneState::On);
     EXPECT_EQ(bridge.toolbarModel().level(), 900);
     EXPECT_EQ(bridge.toolbarModel().history(), "\n1. lost");
-    EXPECT_THAT(log.saved, ElementsAre("3|4"));
+    EXPECT_THAT(log.saved, ElementsAre("3|4|false"));
     EXPECT_EQ(log.guideClosed, 1);
 }
 

@@ -21,6 +21,9 @@
 //       static std::string setupThreshold();
 //       static std::string setupGap();
 //       static std::string setupStatus();
+//       static bool setupStartAtLogin();                 // the check box is ticked
+//       static void clickStartAtLogin();                 // the focus stays in the threshold field
+//       static std::string setupAbout();
 //       static void closeSetupFromItsFrame();
 //       static bool guideShown();
 //       static std::optional<std::string> errorMessageBoxText();   // none while none is open
@@ -44,7 +47,10 @@
 #include <filesystem>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 
 #include "messaging/bus.h"
@@ -100,6 +106,15 @@ public:
             const bool changed = std::stoll(text) != storedGap.exchange(std::stoll(text));
             return changed ? "Gap updated." : "Gap unchanged.";
         };
+        settings.getStartAtLogin = [] { return storedStartAtLogin.load(); };
+        settings.setStartAtLogin = [](bool enabled) -> Result<std::string> {
+            return enabled != storedStartAtLogin.exchange(enabled) ? "Start at login updated." : "";
+        };
+        settings.applyStartAtLogin = [](bool enabled) -> MaybeError {
+            std::lock_guard lock(entryMutex);
+            entryCalls.push_back(enabled);
+            return std::nullopt;
+        };
         service = new Service(*bus, *pointer, settings);
         layer = new typename Driver::Layer(*service);
         service->setWindowLayer(layer);
@@ -121,7 +136,7 @@ public:
         // After the loop has ended, work handed over is released at once (ASan checks for leaks).
         layer->appendHistory(std::string(1000, 'x'));
         layer->openScreenGuideWindow({{"1", 0, 0}, {"2", 5, 5}});
-        layer->openSetup(1, 2, "late");
+        layer->openSetup(1, 2, true, "late");
         Driver::finish();
         delete layer;
         delete service;
@@ -155,6 +170,28 @@ public:
     static inline std::thread listener;
     static inline std::atomic<std::int64_t> storedThreshold{500};
     static inline std::atomic<std::int64_t> storedGap{1000};
+    static inline std::atomic<bool> storedStartAtLogin{false};
+    static inline std::mutex entryMutex;
+    static inline std::vector<bool> entryCalls;  // what the autostart entry was told, in order
+
+    static std::vector<bool> takeEntryCalls() {
+        std::lock_guard lock(entryMutex);
+        return std::exchange(entryCalls, {});
+    }
+
+    // Saves the window with the values it holds and waits for the answer.
+    static std::string saveUnchangedValues() {
+        const std::string threshold = std::to_string(storedThreshold.load());
+        const std::string gap = std::to_string(storedGap.load());
+        if (!Driver::typeSetupValuesAndPressEnter(threshold, gap)) return "(not typed)";
+        std::string status;
+        eventually([&] {
+            status = onWindowThread([] { return Driver::setupStatus(); });
+            return !status.empty();
+        });
+        (void)bus->MicrophoneChannel.receive();  // the save's reload request
+        return status;
+    }
 };
 
 TYPED_TEST_SUITE_P(WindowLayerContract);
@@ -290,6 +327,62 @@ TYPED_TEST_P(WindowLayerContract, SetupWindowSavesTypedValuesAndShowsTheAnswer) 
     EXPECT_TRUE(eventually([] { return !T::onWindowThread([] { return Driver::setupShown(); }); }));
 }
 
+TYPED_TEST_P(WindowLayerContract, SetupWindowShowsStartAtLoginAndTheVersion) {
+    using T = TestFixture;
+    using Driver = TypeParam;
+    T::takeEntryCalls();
+    const auto reopen = [] {
+        T::send({.Type = messaging::UiRequestType_OpenSetup});
+        return eventually([] {
+            return T::onWindowThread([] { return Driver::setupShown() && Driver::setupStatus().empty(); });
+        });
+    };
+    ASSERT_TRUE(reopen());
+    EXPECT_EQ(T::onWindowThread([] { return Driver::setupAbout(); }), std::string("Voxmere Voice ") + VOXMERE_VERSION);
+    EXPECT_FALSE(T::onWindowThread([] { return Driver::setupStartAtLogin(); }));
+    const auto closeSetup = [] {
+        T::onWindowThread([] {
+            Driver::closeSetupFromItsFrame();
+            return 0;
+        });
+        return eventually([] { return !T::onWindowThread([] { return Driver::setupShown(); }); });
+    };
+
+    // A click that is not saved is forgotten: the window opens with the stored setting.
+    T::onWindowThread([] {
+        Driver::clickStartAtLogin();
+        return 0;
+    });
+    EXPECT_TRUE(T::onWindowThread([] { return Driver::setupStartAtLogin(); }));
+    ASSERT_TRUE(closeSetup());
+    ASSERT_TRUE(reopen());
+    EXPECT_FALSE(T::onWindowThread([] { return Driver::setupStartAtLogin(); }));
+    EXPECT_THAT(T::takeEntryCalls(), ::testing::IsEmpty());
+
+    // Ticked and saved: the setting and the autostart entry follow, and the window opens ticked.
+    T::onWindowThread([] {
+        Driver::clickStartAtLogin();
+        return 0;
+    });
+    EXPECT_EQ(T::saveUnchangedValues(), "Threshold unchanged. Gap unchanged. Start at login updated.");
+    EXPECT_TRUE(T::storedStartAtLogin.load());
+    EXPECT_THAT(T::takeEntryCalls(), ::testing::ElementsAre(true));
+    ASSERT_TRUE(closeSetup());
+    ASSERT_TRUE(reopen());
+    EXPECT_TRUE(T::onWindowThread([] { return Driver::setupStartAtLogin(); }));
+    T::capture("setup-start-at-login");
+
+    // Cleared and saved: the entry is removed.
+    T::onWindowThread([] {
+        Driver::clickStartAtLogin();
+        return 0;
+    });
+    EXPECT_EQ(T::saveUnchangedValues(), "Threshold unchanged. Gap unchanged. Start at login updated.");
+    EXPECT_FALSE(T::storedStartAtLogin.load());
+    EXPECT_THAT(T::takeEntryCalls(), ::testing::ElementsAre(false));
+    EXPECT_TRUE(closeSetup());
+}
+
 TYPED_TEST_P(WindowLayerContract, GuidesOpenNarrowAndCloseWithTheAnswer) {
     using T = TestFixture;
     using Driver = TypeParam;
@@ -385,6 +478,7 @@ TYPED_TEST_P(WindowLayerContract, ErrorMessageBoxShowsTheTextUntilAnswered) {
 
 REGISTER_TYPED_TEST_SUITE_P(WindowLayerContract, ToolbarControlsSitWhereTheGeometrySays,
                             PanesShowModesAndHistoryInAnyScript, SetupWindowSavesTypedValuesAndShowsTheAnswer,
+                            SetupWindowShowsStartAtLoginAndTheVersion,
                             GuidesOpenNarrowAndCloseWithTheAnswer, ErrorMessageBoxShowsTheTextUntilAnswered);
 
 }  // namespace voxmere::ui::contract

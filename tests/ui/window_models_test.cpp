@@ -43,8 +43,12 @@ TEST(ToolbarModel, ModesAreReplacedAndHistoryGrows) {
 }
 
 TEST(SetupModel, OpensWithTheStoredValuesAndTheMessage) {
-    EXPECT_EQ(openedSetup(500, 1000, ""), (SetupModel{"500", "1000", ""}));
-    EXPECT_EQ(openedSetup(-3, 0, "saved"), (SetupModel{"-3", "0", "saved"}));
+    EXPECT_EQ(openedSetup(500, 1000, false, ""), (SetupModel{"500", "1000", "", false}));
+    EXPECT_EQ(openedSetup(-3, 0, true, "saved"), (SetupModel{"-3", "0", "saved", true}));
+}
+
+TEST(SetupModel, TheAboutLineNamesTheProgramAndItsVersion) {
+    EXPECT_EQ(setupAboutLine(), std::string("Voxmere Voice ") + VOXMERE_VERSION);
 }
 
 TEST(SetupModel, ASaveReadsSevenCharactersOfAField) {

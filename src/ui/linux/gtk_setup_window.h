@@ -1,6 +1,6 @@
 #pragma once
-// The setup window: the microphone threshold and the utterance gap, saved with the answer in
-// its status bar; closing it only hides it.
+// The setup window: the microphone threshold, the utterance gap and the start-at-login check box,
+// saved with the answer in its status bar, and the About line; closing it only hides it.
 
 #include <gtk/gtk.h>
 
@@ -38,6 +38,8 @@ private:
     GtkWidget* gapEdit_ = nullptr;
     GtkWidget* saveButton_ = nullptr;
     GtkWidget* closeButton_ = nullptr;
+    GtkWidget* startAtLoginBox_ = nullptr;
+    GtkWidget* about_ = nullptr;
     GtkWidget* statusBar_ = nullptr;
 };
 

@@ -84,6 +84,10 @@ void SetupWindow::create() {
     gtk_window_set_default(GTK_WINDOW(window_), saveButton_);
     gtk_entry_set_activates_default(GTK_ENTRY(thresholdEdit_), TRUE);
     gtk_entry_set_activates_default(GTK_ENTRY(gapEdit_), TRUE);
+    startAtLoginBox_ = gtk_check_button_new_with_label("Start at login");
+    gtk_widget_set_name(startAtLoginBox_, "startAtLogin");
+    about_ = createLeftLabel(setupAboutLine().c_str());
+    gtk_widget_set_name(about_, "setupAbout");
     statusBar_ = createLeftLabel("");
     gtk_widget_set_name(statusBar_, "setupStatus");
     applyCss(statusBar_, "label { padding: 4px; border-top: 1px solid rgb(200,200,200); }");
@@ -102,10 +106,13 @@ void SetupWindow::relayout() {
     place(fixed_, gapEdit_, s.gapEdit);
     place(fixed_, saveButton_, s.saveButton);
     place(fixed_, closeButton_, s.closeButton);
+    place(fixed_, startAtLoginBox_, s.startAtLoginBox);
+    place(fixed_, about_, s.about);
     const std::string font = fmt::format("* {{ font-family: Roboto, sans-serif; font-size: {}px; }}",
                                          s.controlFontHeight * 3 / 4);
     for (GtkWidget* control :
-         {thresholdLabel_, thresholdEdit_, gapLabel_, gapEdit_, saveButton_, closeButton_, statusBar_}) {
+         {thresholdLabel_, thresholdEdit_, gapLabel_, gapEdit_, saveButton_, closeButton_, startAtLoginBox_, about_,
+          statusBar_}) {
         applyCss(control, font);
     }
     // The status bar lies inside the window's height, below the controls (measured in its font).
@@ -120,6 +127,7 @@ void SetupWindow::showSetup(const SetupModel& setup) {
     gtk_window_present(GTK_WINDOW(window_));
     gtk_entry_set_text(GTK_ENTRY(thresholdEdit_), setup.threshold.c_str());
     gtk_entry_set_text(GTK_ENTRY(gapEdit_), setup.gap.c_str());
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(startAtLoginBox_), setup.startAtLogin ? TRUE : FALSE);
     showStatus(setup.status);
 }
 
@@ -133,7 +141,8 @@ void SetupWindow::destroy() {
 }
 
 void SetupWindow::save() {
-    layer_.saveSetup(gtk_entry_get_text(GTK_ENTRY(thresholdEdit_)), gtk_entry_get_text(GTK_ENTRY(gapEdit_)));
+    layer_.saveSetup(gtk_entry_get_text(GTK_ENTRY(thresholdEdit_)), gtk_entry_get_text(GTK_ENTRY(gapEdit_)),
+                     gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(startAtLoginBox_)) == TRUE);
 }
 
 }  // namespace voxmere::ui::gtk

@@ -1,6 +1,6 @@
 #pragma once
-// The setup window: the microphone threshold and the utterance gap, saved through the UI
-// service, with the answer in the status bar. Hidden, never destroyed, until the program ends.
+// The setup window: the microphone threshold, the utterance gap and the start-at-login check box,
+// saved through the UI service, with the answer in the status bar, and the About line. Hidden, never destroyed, until the program ends.
 
 #include <windows.h>
 
@@ -42,6 +42,8 @@ private:
     HWND gapEdit_ = nullptr;
     HWND saveButton_ = nullptr;
     HWND closeButton_ = nullptr;
+    HWND startAtLoginBox_ = nullptr;
+    HWND about_ = nullptr;
     HWND statusBar_ = nullptr;
     Font controlFont_;
     Brush staticBackground_;

@@ -20,6 +20,8 @@ enum ControlId : int {
     SaveButtonId = 113,
     CloseButtonId = 114,
     StatusBarId = 115,
+    StartAtLoginBoxId = 116,
+    AboutId = 117,
 };
 
 std::string readValue(HWND edit) {
@@ -60,6 +62,10 @@ bool SetupWindow::create() {
     if (saveButton_ == nullptr) return false;
     closeButton_ = createTextButton(layer_, window_, CloseButtonId, L"Close", s.closeButton);
     if (closeButton_ == nullptr) return false;
+    startAtLoginBox_ = createCheckBox(layer_, window_, StartAtLoginBoxId, L"Start at login", s.startAtLoginBox);
+    if (startAtLoginBox_ == nullptr) return false;
+    about_ = createLabel(layer_, window_, AboutId, platform::toUtf16(setupAboutLine()).c_str(), s.about);
+    if (about_ == nullptr) return false;
     statusBar_ = createStatusBar(layer_, window_, StatusBarId);
     return statusBar_ != nullptr;
 }
@@ -77,8 +83,11 @@ void SetupWindow::resizeSetupWindow() {
     moveControl(gapEdit_, s.gapEdit);
     moveControl(saveButton_, s.saveButton);
     moveControl(closeButton_, s.closeButton);
+    moveControl(startAtLoginBox_, s.startAtLoginBox);
+    moveControl(about_, s.about);
     createControlFont();
-    for (HWND control : {thresholdLabel_, thresholdEdit_, gapLabel_, gapEdit_, saveButton_, closeButton_, statusBar_}) {
+    for (HWND control : {thresholdLabel_, thresholdEdit_, gapLabel_, gapEdit_, saveButton_, closeButton_,
+                         startAtLoginBox_, about_, statusBar_}) {
         updateControlFont(control, controlFont_.get());
     }
     SendMessageW(statusBar_, WM_SIZE, 0, 0);
@@ -91,6 +100,7 @@ void SetupWindow::showSetup(const SetupModel& setup) {
     SetForegroundWindow(window_);
     SetWindowTextW(thresholdEdit_, platform::toUtf16(setup.threshold).c_str());
     SetWindowTextW(gapEdit_, platform::toUtf16(setup.gap).c_str());
+    SendMessageW(startAtLoginBox_, BM_SETCHECK, setup.startAtLogin ? BST_CHECKED : BST_UNCHECKED, 0);
     showStatus(setup.status);
     // Ready to type over the threshold.
     SetFocus(thresholdEdit_);
@@ -105,7 +115,10 @@ void SetupWindow::showStatus(const std::string& text) {
     SendMessageW(statusBar_, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(platform::toUtf16(text).c_str()));
 }
 
-void SetupWindow::onSetupSaveClick() { layer_.saveSetup(readValue(thresholdEdit_), readValue(gapEdit_)); }
+void SetupWindow::onSetupSaveClick() {
+    const bool startAtLogin = SendMessageW(startAtLoginBox_, BM_GETCHECK, 0, 0) == BST_CHECKED;
+    layer_.saveSetup(readValue(thresholdEdit_), readValue(gapEdit_), startAtLogin);
+}
 
 LRESULT SetupWindow::onMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (layer_.handlePosted(message)) return 0;

@@ -31,6 +31,7 @@ HWND createWindow(Win32WindowLayer& layer, const wchar_t* className, const wchar
                   const ControlRectangle& rectangle, FrameStyle style, void* part);
 HWND createImageButton(Win32WindowLayer& layer, HWND parent, int id, HBITMAP bitmap, const ControlRectangle& r);
 HWND createTextButton(Win32WindowLayer& layer, HWND parent, int id, const wchar_t* text, const ControlRectangle& r);
+HWND createCheckBox(Win32WindowLayer& layer, HWND parent, int id, const wchar_t* text, const ControlRectangle& r);
 HWND createLabel(Win32WindowLayer& layer, HWND parent, int id, const wchar_t* text, const ControlRectangle& r);
 HWND createEdit(Win32WindowLayer& layer, HWND parent, int id, const wchar_t* text, const ControlRectangle& r,
                 int textPadding);

@@ -93,6 +93,13 @@ HWND createTextButton(Win32WindowLayer& layer, HWND parent, int id, const wchar_
     return button;
 }
 
+HWND createCheckBox(Win32WindowLayer& layer, HWND parent, int id, const wchar_t* text, const ControlRectangle& r) {
+    HWND box = createControl(layer, L"BUTTON", text, BS_AUTOCHECKBOX | WS_TABSTOP, parent, id, r,
+                             fmt::format("createCheckBox:CreateWindowEx({})", id));
+    if (box != nullptr) updateControlFont(box, layer.controlFont());
+    return box;
+}
+
 HWND createLabel(Win32WindowLayer& layer, HWND parent, int id, const wchar_t* text, const ControlRectangle& r) {
     HWND label = createControl(layer, L"STATIC", text, SS_LEFT, parent, id, r,
                                fmt::format("createLabel:CreateWindowEx({})", id));

@@ -102,6 +102,18 @@ struct Win32Driver {
     static std::string setupThreshold() { return windowText(GetDlgItem(setupWindow(), 110)); }
     static std::string setupGap() { return windowText(GetDlgItem(setupWindow(), 112)); }
     static std::string setupStatus() { return statusText(GetDlgItem(setupWindow(), 115)); }
+    static bool setupStartAtLogin() {
+        return SendMessageW(GetDlgItem(setupWindow(), 116), BM_GETCHECK, 0, 0) == BST_CHECKED;
+    }
+    // A click takes the focus; it goes back to the threshold, ready to be typed over as when the
+    // window opened.
+    static void clickStartAtLogin() {
+        SendMessageW(GetDlgItem(setupWindow(), 116), BM_CLICK, 0, 0);
+        HWND threshold = GetDlgItem(setupWindow(), 110);
+        SetFocus(threshold);
+        SendMessageW(threshold, EM_SETSEL, 0, -1);
+    }
+    static std::string setupAbout() { return windowText(GetDlgItem(setupWindow(), 117)); }
     static void closeSetupFromItsFrame() { PostMessageW(setupWindow(), WM_CLOSE, 0, 0); }
     // The threshold is ready to be typed over when the window opens; Tab moves to the gap,
     // Enter saves.

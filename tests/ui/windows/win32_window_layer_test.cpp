@@ -110,6 +110,9 @@ protected:
             const bool changed = std::stoll(text) != storedGap.exchange(std::stoll(text));
             return changed ? "Gap updated." : "Gap unchanged.";
         };
+        // The check box is the contract suite's; here it only needs to save.
+        settings.setStartAtLogin = [](bool) -> Result<std::string> { return std::string(); };
+        settings.applyStartAtLogin = [](bool) -> MaybeError { return std::nullopt; };
         service = new Service(*bus, *pointer, settings);
         layer = new Win32WindowLayer(*service);
         service->setWindowLayer(layer);
@@ -144,7 +147,7 @@ protected:
         // After the loop has ended, work handed over is released at once.
         layer->appendHistory(std::string(1000, 'x'));
         layer->openScreenGuideWindow({{"1", 0, 0}, {"2", 5, 5}});
-        layer->openSetup(1, 2, "late");
+        layer->openSetup(1, 2, true, "late");
         log::Terminate();
         delete layer;
         delete service;

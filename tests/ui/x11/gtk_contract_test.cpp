@@ -102,6 +102,11 @@ struct GtkDriver {
     static std::string setupThreshold() { return entryText("thresholdEdit"); }
     static std::string setupGap() { return entryText("gapEdit"); }
     static std::string setupStatus() { return gtk_label_get_text(GTK_LABEL(widgetNamed("setupStatus"))); }
+    static bool setupStartAtLogin() {
+        return gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(widgetNamed("startAtLogin"))) == TRUE;
+    }
+    static void clickStartAtLogin() { gtk_button_clicked(GTK_BUTTON(widgetNamed("startAtLogin"))); }
+    static std::string setupAbout() { return gtk_label_get_text(GTK_LABEL(widgetNamed("setupAbout"))); }
     static void closeSetupFromItsFrame() { gtk_window_close(GTK_WINDOW(widgetNamed("voxmereSetup"))); }
     static bool typeSetupValuesAndPressEnter(const std::string& threshold, const std::string& gap);
 

@@ -82,6 +82,9 @@ protected:
             const bool changed = std::stoll(text) != storedGap.exchange(std::stoll(text));
             return changed ? "Gap updated." : "Gap unchanged.";
         };
+        // The check box is the contract suite's; here it only needs to save.
+        settings.setStartAtLogin = [](bool) -> Result<std::string> { return std::string(); };
+        settings.applyStartAtLogin = [](bool) -> MaybeError { return std::nullopt; };
         service = new Service(*bus, *pointer, settings);
         layer = new GtkWindowLayer(*service);
         service->setWindowLayer(layer);
@@ -102,7 +105,7 @@ protected:
         // After the loop has ended, work handed over is released at once (ASan checks for leaks).
         layer->appendHistory(std::string(1000, 'x'));
         layer->openScreenGuideWindow({{"1", 0, 0}, {"2", 5, 5}});
-        layer->openSetup(1, 2, "late");
+        layer->openSetup(1, 2, true, "late");
         delete layer;
         delete service;
         delete pointer;
