@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include <re2/re2.h>
 
@@ -49,22 +51,30 @@ struct Setting {
     const re2::RE2& regexp;
 };
 
-// Rewrites the value's line in the settings file. A failure is logged here, as the user is only
-// told that the update failed.
-MaybeError rewriteSettingsFile(const Setting& setting, std::int64_t value) {
-    log::Info("Reading main settings file for {} update: {}", setting.what, settingsFileName);
+// Rewrites the settings file with edit applied to its text; value names the new value in the log.
+// A failure is logged here, as the user is only told that the update failed.
+template <class Edit>
+MaybeError rewriteSettingsFile(std::string_view what, const std::string& value, Edit edit) {
+    log::Info("Reading main settings file for {} update: {}", what, settingsFileName);
     Result<std::string> content = readFile(settingsFileName);
     if (!content) {
         log::Info("Error reading settings file {}: {}", settingsFileName, content.error());
         return content.error();
     }
-    re2::RE2::GlobalReplace(&*content, setting.regexp, fmt::format("{}: {}", setting.key, value));
-    log::Info("Writing main settings file for {} update: {}", setting.what, value);
-    if (MaybeError error = replaceFileContent(settingsFileName, *content, LinkHandling::ReplaceTarget)) {
+    log::Info("Writing main settings file for {} update: {}", what, value);
+    if (MaybeError error = replaceFileContent(settingsFileName, edit(std::move(*content)), LinkHandling::ReplaceTarget)) {
         log::Info("Error writing settings file {}: {}", settingsFileName, *error);
         return error;
     }
     return std::nullopt;
+}
+
+// Rewrites the value's line in the settings file.
+MaybeError rewriteSettingsFile(const Setting& setting, std::int64_t value) {
+    return rewriteSettingsFile(setting.what, std::to_string(value), [&](std::string content) {
+        re2::RE2::GlobalReplace(&content, setting.regexp, fmt::format("{}: {}", setting.key, value));
+        return content;
+    });
 }
 
 Result<std::string> store(const Setting& setting, std::int64_t value, std::int64_t& current) {
@@ -124,16 +134,8 @@ Result<std::string> DynamicSettings::setGap(std::string_view text) {
 Result<std::string> DynamicSettings::setStartAtLogin(bool enabled) {
     std::lock_guard lock(mutex_);
     if (enabled == startAtLogin_) return std::string();
-    log::Info("Reading main settings file for start at login update: {}", settingsFileName);
-    Result<std::string> content = readFile(settingsFileName);
-    if (!content) {
-        log::Info("Error reading settings file {}: {}", settingsFileName, content.error());
-        return Error("ERROR: Start at login update failed.");
-    }
-    log::Info("Writing main settings file for start at login update: {}", enabled);
-    if (MaybeError error = replaceFileContent(settingsFileName, withStartAtLogin(std::move(*content), enabled),
-                                              LinkHandling::ReplaceTarget)) {
-        log::Info("Error writing settings file {}: {}", settingsFileName, *error);
+    if (rewriteSettingsFile("start at login", fmt::format("{}", enabled),
+                            [&](std::string content) { return withStartAtLogin(std::move(content), enabled); })) {
         return Error("ERROR: Start at login update failed.");
     }
     startAtLogin_ = enabled;
